@@ -1,0 +1,220 @@
+#include "Json.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+void JsonWriter::beginObject() {
+    separate();
+    m_out.append('{');
+    m_needsComma = false;
+}
+
+void JsonWriter::endObject() {
+    m_out.append('}');
+    m_needsComma = true;
+}
+
+void JsonWriter::beginArray() {
+    separate();
+    m_out.append('[');
+    m_needsComma = false;
+}
+
+void JsonWriter::endArray() {
+    m_out.append(']');
+    m_needsComma = true;
+}
+
+void JsonWriter::key(std::string_view name) {
+    separate();
+    string(name.data(), qsizetype(name.size()));
+    m_out.append(':');
+    m_needsComma = false;
+}
+
+void JsonWriter::key(const QString& name) {
+    separate();
+    const QByteArray utf8 = name.toUtf8();
+    string(utf8.constData(), utf8.size());
+    m_out.append(':');
+    m_needsComma = false;
+}
+
+void JsonWriter::value(const QString& text) {
+    separate();
+    const QByteArray utf8 = text.toUtf8();
+    string(utf8.constData(), utf8.size());
+    m_needsComma = true;
+}
+
+void JsonWriter::value(std::string_view text) {
+    separate();
+    string(text.data(), qsizetype(text.size()));
+    m_needsComma = true;
+}
+
+void JsonWriter::value(qint64 number) {
+    separate();
+    char buf[24];
+    const auto end = std::to_chars(buf, buf + sizeof buf, number).ptr;
+    m_out.append(buf, end - buf);
+    m_needsComma = true;
+}
+
+void JsonWriter::value(double number) {
+    if (!std::isfinite(number)) throw JsonError("a number that JSON cannot hold");
+    separate();
+    char buf[32];
+    // Shortest text that reads back as the same double.
+    const auto end = std::to_chars(buf, buf + sizeof buf, number).ptr;
+    m_out.append(buf, end - buf);
+    m_needsComma = true;
+}
+
+void JsonWriter::value(bool flag) {
+    separate();
+    m_out.append(flag ? "true" : "false");
+    m_needsComma = true;
+}
+
+void JsonWriter::value(const QDateTime& date) {
+    if (!date.isValid()) throw JsonError("an invalid date");
+    if (m_dates == DateForm::referenceSeconds) {
+        value(referenceSeconds(date));
+        return;
+    }
+    separate();
+    m_out.append('"');
+    m_out.append(formatIsoDate(date));
+    m_out.append('"');
+    m_needsComma = true;
+}
+
+void JsonWriter::string(const char* utf8, qsizetype length) {
+    static const char hex[] = "0123456789abcdef";
+    m_out.append('"');
+    qsizetype run = 0; // start of the pending run that needs no escaping
+    for (qsizetype i = 0; i < length; ++i) {
+        const unsigned char c = static_cast<unsigned char>(utf8[i]);
+        if (c >= 0x20 && c != '"' && c != '\\') continue;
+        m_out.append(utf8 + run, i - run);
+        run = i + 1;
+        switch (c) {
+        case '"': m_out.append("\\\""); break;
+        case '\\': m_out.append("\\\\"); break;
+        case '\n': m_out.append("\\n"); break;
+        case '\r': m_out.append("\\r"); break;
+        case '\t': m_out.append("\\t"); break;
+        case '\b': m_out.append("\\b"); break;
+        case '\f': m_out.append("\\f"); break;
+        default: {
+            const char esc[6] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 15]};
+            m_out.append(esc, 6);
+        }
+        }
+    }
+    m_out.append(utf8 + run, length - run);
+    m_out.append('"');
+}
+
+namespace {
+
+// Days since 1970-01-01 of a proleptic Gregorian date, and back.
+constexpr qint64 daysFromCivil(qint64 y, unsigned m, unsigned d) {
+    y -= m <= 2;
+    const qint64 era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = unsigned(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + qint64(doe) - 719468;
+}
+
+struct Civil {
+    qint64 year;
+    unsigned month, day;
+};
+
+constexpr Civil civilFromDays(qint64 z) {
+    z += 719468;
+    const qint64 era = (z >= 0 ? z : z - 146096) / 146097;
+    const unsigned doe = unsigned(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const qint64 y = qint64(yoe) + era * 400;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    const unsigned d = doy - (153 * mp + 2) / 5 + 1;
+    const unsigned m = mp < 10 ? mp + 3 : mp - 9;
+    return {y + (m <= 2), m, d};
+}
+
+bool digits(std::string_view s, size_t at, size_t count, int& out) {
+    if (at + count > s.size()) return false;
+    int v = 0;
+    for (size_t i = at; i < at + count; ++i) {
+        if (s[i] < '0' || s[i] > '9') return false;
+        v = v * 10 + (s[i] - '0');
+    }
+    out = v;
+    return true;
+}
+
+bool isLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+constexpr qint64 kReferenceEpochSeconds = 978307200; // 2001-01-01T00:00:00Z
+
+} // namespace
+
+QByteArray formatIsoDate(const QDateTime& date) {
+    const qint64 ms = date.toMSecsSinceEpoch();
+    qint64 secs = ms / 1000;
+    if (ms % 1000 < 0) --secs; // whole seconds, toward the past
+    qint64 days = secs / 86400;
+    qint64 rem = secs % 86400;
+    if (rem < 0) {
+        rem += 86400;
+        --days;
+    }
+    const Civil c = civilFromDays(days);
+    char buf[40];
+    const int n = std::snprintf(buf, sizeof buf, "%04lld-%02u-%02uT%02d:%02d:%02dZ", static_cast<long long>(c.year),
+                                c.month, c.day, int(rem / 3600), int(rem % 3600 / 60), int(rem % 60));
+    return QByteArray(buf, n);
+}
+
+std::optional<QDateTime> parseIsoDate(std::string_view s) {
+    int year, month, day, hour, minute, second;
+    if (s.size() < 20 || !digits(s, 0, 4, year) || s[4] != '-' || !digits(s, 5, 2, month) || s[7] != '-' ||
+        !digits(s, 8, 2, day) || s[10] != 'T' || !digits(s, 11, 2, hour) || s[13] != ':' ||
+        !digits(s, 14, 2, minute) || s[16] != ':' || !digits(s, 17, 2, second))
+        return std::nullopt;
+    static constexpr int monthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month < 1 || month > 12 || day < 1 ||
+        day > monthDays[month - 1] + (month == 2 && isLeap(year) ? 1 : 0) || hour > 23 || minute > 59 ||
+        second > 59)
+        return std::nullopt;
+    int offset = 0;
+    const std::string_view zone = s.substr(19);
+    if (zone == "Z") {
+        offset = 0;
+    } else if (zone.size() == 6 && (zone[0] == '+' || zone[0] == '-') && zone[3] == ':') {
+        int oh, om;
+        if (!digits(zone, 1, 2, oh) || !digits(zone, 4, 2, om) || oh > 23 || om > 59) return std::nullopt;
+        offset = (oh * 60 + om) * 60 * (zone[0] == '-' ? -1 : 1);
+    } else {
+        return std::nullopt;
+    }
+    const qint64 secs = daysFromCivil(year, unsigned(month), unsigned(day)) * 86400 + hour * 3600 + minute * 60 +
+                        second - offset;
+    return QDateTime::fromSecsSinceEpoch(secs, Qt::UTC);
+}
+
+double referenceSeconds(const QDateTime& date) {
+    return double(date.toMSecsSinceEpoch() - kReferenceEpochSeconds * 1000) / 1000.0;
+}
+
+QDateTime fromReferenceSeconds(double seconds) {
+    if (!std::isfinite(seconds) || std::fabs(seconds) > 1e13) return {};
+    return QDateTime::fromMSecsSinceEpoch(kReferenceEpochSeconds * 1000 + qint64(std::llround(seconds * 1000.0)),
+                                          Qt::UTC);
+}

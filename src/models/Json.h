@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+#include <stdexcept>
+#include <string_view>
+
+// How a record's dates appear in JSON: ISO-8601 text in the library files, seconds since
+// 2001-01-01T00:00:00Z in values kept in the user defaults.
+enum class DateForm { iso8601, referenceSeconds };
+
+class JsonError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Compact JSON output with keys in the order they are written. Throws JsonError on a value
+// JSON cannot hold (a non-finite number).
+class JsonWriter {
+public:
+    explicit JsonWriter(DateForm dates = DateForm::iso8601) : m_dates(dates) {}
+
+    void beginObject();
+    void endObject();
+    void beginArray();
+    void endArray();
+    void key(std::string_view name);
+    void key(const QString& name);
+    void key(const char* name) { key(std::string_view(name)); }
+
+    void value(const QString& text);
+    void value(std::string_view text);
+    void value(const char* text) { value(std::string_view(text)); }
+    void value(qint64 number);
+    void value(int number) { value(qint64(number)); }
+    void value(double number);
+    void value(bool flag);
+    void value(const QDateTime& date);
+
+    template <class T> void field(std::string_view name, const T& v) {
+        key(name);
+        value(v);
+    }
+    // Optional fields are left out when empty.
+    template <class T> void field(std::string_view name, const std::optional<T>& v) {
+        if (v) {
+            key(name);
+            value(*v);
+        }
+    }
+
+    DateForm dates() const { return m_dates; }
+    QByteArray take() { return std::move(m_out); }
+    void reserve(qsizetype bytes) { m_out.reserve(bytes); }
+
+private:
+    void separate() {
+        if (m_needsComma) m_out.append(',');
+    }
+    void string(const char* utf8, qsizetype length);
+
+    QByteArray m_out;
+    DateForm m_dates;
+    bool m_needsComma = false;
+};
+
+// Whole-second UTC text "2024-03-05T10:20:30Z"; fractions are dropped.
+QByteArray formatIsoDate(const QDateTime& date);
+// Reads "YYYY-MM-DDTHH:MM:SSZ" or with a "+HH:MM"/"-HH:MM" offset; nothing else.
+std::optional<QDateTime> parseIsoDate(std::string_view text);
+
+// Seconds since 2001-01-01T00:00:00Z.
+double referenceSeconds(const QDateTime& date);
+QDateTime fromReferenceSeconds(double seconds);
+
+// Strict decoding and compact encoding of the persisted records and their containers.
+// Decoding yields nothing when any part does not read; encoding yields nothing when a value
+// cannot be written.
+template <class T> std::optional<T> decodeJson(const QByteArray& bytes, DateForm dates = DateForm::iso8601);
+template <class T> std::optional<QByteArray> encodeJson(const T& value, DateForm dates = DateForm::iso8601);

@@ -1,0 +1,176 @@
+#pragma once
+
+#include "RawEnum.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <optional>
+
+struct WishlistItem;
+
+enum class MediaKind { movie, show };
+template <> struct RawValues<MediaKind> {
+    static constexpr std::array table{std::pair{MediaKind::movie, std::string_view("movie")},
+                                      std::pair{MediaKind::show, std::string_view("show")}};
+};
+
+enum class MatchState { matched, manual, unmatched };
+template <> struct RawValues<MatchState> {
+    static constexpr std::array table{std::pair{MatchState::matched, std::string_view("matched")},
+                                      std::pair{MatchState::manual, std::string_view("manual")},
+                                      std::pair{MatchState::unmatched, std::string_view("unmatched")}};
+};
+
+inline size_t qHash(MediaKind v, size_t seed = 0) { return hashRaw(v, seed); }
+inline size_t qHash(MatchState v, size_t seed = 0) { return hashRaw(v, seed); }
+
+// One video file of a title: a path on disk, or an http(s) address on a Plex server.
+struct MediaFileRef {
+    QString path;
+    QString filename;
+    qint64 sizeBytes = 0;
+    std::optional<qint64> season;
+    std::optional<qint64> episode;
+    std::optional<qint64> episodeEnd;
+    std::optional<QString> plexRatingKey;
+    std::optional<QString> serverPath;
+    std::optional<double> durationSeconds;
+
+    const QString& id() const { return path; }
+    bool operator==(const MediaFileRef&) const = default;
+
+    // The http(s) address of a server file, else a file URL of the path.
+    QUrl url() const;
+    // The part marker at the end of the file name's stem ("Film cd2.avi" -> 2).
+    std::optional<qint64> partNumber() const;
+    // The stem without its part marker; the parts of one film share it.
+    QString groupKey() const;
+    // "mp4", "m4v", "mov": preferred when several files hold one episode.
+    static const QSet<QString>& nativeExtensions();
+};
+
+// One entry of a show's episode guide.
+struct EpisodeInfo {
+    qint64 season = 0;
+    qint64 number = 0;
+    QString title;
+    QString overview;
+    std::optional<QString> thumbnail;
+    std::optional<QDateTime> airDate;
+    std::optional<double> rating;
+
+    // "2x5": season, "x", episode.
+    QString id() const;
+    bool operator==(const EpisodeInfo&) const = default;
+};
+
+// One title of the library, film or show.
+struct MediaEntry {
+    QString id;
+    MediaKind kind = MediaKind::movie;
+    QString parsedTitle;
+    std::optional<qint64> parsedYear;
+    std::optional<QString> plexLibrary;
+    std::optional<QString> metaID;
+    QString title;
+    std::optional<QString> year;
+    QString overview;
+    QStringList genres;
+    std::optional<double> rating;
+    std::optional<qint64> voteCount;
+    std::optional<QString> poster;
+    std::optional<QString> backdrop;
+    std::optional<QString> logo;
+    QStringList cast;
+    std::optional<QString> runtime;
+    std::optional<QString> trailerURL;
+    QList<EpisodeInfo> episodes;
+    QList<MediaFileRef> files;
+    MatchState matchState = MatchState::unmatched;
+    QDateTime addedAt;
+
+    // The catalogue title when there is one, else the title read from the file names.
+    const QString& displayTitle() const { return title.isEmpty() ? parsedTitle : title; }
+    bool operator==(const MediaEntry&) const = default;
+
+    // Seasons of the guide and of the placed files, ascending.
+    QList<qint64> seasons() const;
+    // The file that plays an episode, preferring native extensions.
+    std::optional<MediaFileRef> file(qint64 season, qint64 episode) const;
+    // The guide of one season by episode number (stable).
+    QList<EpisodeInfo> episodesInSeason(qint64 season) const;
+    // A title record that shows a wishlist item in the title views.
+    static MediaEntry placeholder(const WishlistItem& item);
+};
+
+// The whole scanned library; no equality.
+struct LibraryDocument {
+    QList<MediaEntry> entries;
+    std::optional<QDateTime> lastScan;
+    QStringList scannedFolders;
+    QStringList skippedFiles;
+};
+
+// The user's correction for one group of a title's files.
+struct FileOverride {
+    std::optional<QString> title;
+    std::optional<qint64> season;
+    std::optional<qint64> episode;
+
+    bool operator==(const FileOverride&) const = default;
+};
+
+// Files of one title shown together (the parts of a multi-part film). Not persisted.
+struct FileGroup {
+    QString key;
+    QString title;
+    QList<MediaFileRef> files;
+
+    const QString& id() const { return key; }
+    bool operator==(const FileGroup&) const = default;
+
+    // Groups one title's files so that the parts of a split film stay together. Defined in
+    // the library target, beside the file-name parser whose cleanup names the groups.
+    static QList<FileGroup> group(const QList<MediaFileRef>& files);
+};
+
+// A title the user wants but does not have.
+struct WishlistItem {
+    enum class Source { vantile, plex };
+
+    QString id;
+    QString title;
+    std::optional<QString> year;
+    MediaKind kind = MediaKind::movie;
+    std::optional<QString> poster;
+    QString overview;
+    QDateTime addedAt;
+    Source source = Source::vantile;
+
+    bool operator==(const WishlistItem&) const = default;
+};
+
+template <> struct RawValues<WishlistItem::Source> {
+    static constexpr std::array table{std::pair{WishlistItem::Source::vantile, std::string_view("vantile")},
+                                      std::pair{WishlistItem::Source::plex, std::string_view("plex")}};
+};
+inline size_t qHash(WishlistItem::Source v, size_t seed = 0) { return hashRaw(v, seed); }
+
+size_t qHash(const MediaFileRef& v, size_t seed = 0);
+size_t qHash(const EpisodeInfo& v, size_t seed = 0);
+size_t qHash(const MediaEntry& v, size_t seed = 0);
+size_t qHash(const FileOverride& v, size_t seed = 0);
+size_t qHash(const FileGroup& v, size_t seed = 0);
+size_t qHash(const WishlistItem& v, size_t seed = 0);
+
+// Containers kept as whole files.
+using AttachmentMap = QHash<QString, QStringList>; // episode key -> attached file paths
+using OverrideMap = QHash<QString, FileOverride>;  // title id "|" group key -> correction
+using ArtworkMap = QHash<QString, QString>;        // title id -> chosen poster
+using Wishlist = QList<WishlistItem>;

@@ -1,0 +1,42 @@
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace {
+const char* const kVars[3] = {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"};
+}
+
+ScopedXdgHome::ScopedXdgHome() {
+    const QString dirs[3] = {dataHome(), cacheHome(), configHome()};
+    for (int i = 0; i < 3; ++i) {
+        m_had[i] = qEnvironmentVariableIsSet(kVars[i]);
+        m_saved[i] = qgetenv(kVars[i]);
+        QDir().mkpath(dirs[i]);
+        qputenv(kVars[i], dirs[i].toUtf8());
+    }
+}
+
+ScopedXdgHome::~ScopedXdgHome() {
+    for (int i = 0; i < 3; ++i) {
+        if (m_had[i])
+            qputenv(kVars[i], m_saved[i]);
+        else
+            qunsetenv(kVars[i]);
+    }
+}
+
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return f.readAll();
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    return f.write(bytes) == bytes.size();
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+
+// A scratch folder that XDG_DATA_HOME, XDG_CACHE_HOME and XDG_CONFIG_HOME point into for the
+// life of the object, so each test sees a fresh support folder, cache and defaults file.
+class ScopedXdgHome {
+public:
+    ScopedXdgHome();
+    ~ScopedXdgHome();
+    QString path() const { return m_dir.path(); }
+    QString dataHome() const { return m_dir.path() + QStringLiteral("/data"); }
+    QString cacheHome() const { return m_dir.path() + QStringLiteral("/cache"); }
+    QString configHome() const { return m_dir.path() + QStringLiteral("/config"); }
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_saved[3];
+    bool m_had[3] = {};
+};
+
+QByteArray readFile(const QString& path);
+bool writeFile(const QString& path, const QByteArray& bytes);
