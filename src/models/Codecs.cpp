@@ -19,7 +19,7 @@ MediaFileRef Codec<MediaFileRef>::read(Value& v, const Reader& r) {
     MediaFileRef f;
     Required seen;
     for (auto field : v.get_object()) {
-        const std::string_view k = field.unescaped_key();
+        const std::string_view k = keyOf(field);
         Value x = field.value();
         if (k == "path") req(f.path, x, r, seen, 0);
         else if (k == "filename") req(f.filename, x, r, seen, 1);
@@ -53,7 +53,7 @@ EpisodeInfo Codec<EpisodeInfo>::read(Value& v, const Reader& r) {
     EpisodeInfo e;
     Required seen;
     for (auto field : v.get_object()) {
-        const std::string_view k = field.unescaped_key();
+        const std::string_view k = keyOf(field);
         Value x = field.value();
         if (k == "season") req(e.season, x, r, seen, 0);
         else if (k == "number") req(e.number, x, r, seen, 1);
@@ -95,7 +95,7 @@ MediaEntry Codec<MediaEntry>::read(Value& v, const Reader& r) {
     MediaEntry e;
     Required seen;
     for (auto field : v.get_object()) {
-        const std::string_view k = field.unescaped_key();
+        const std::string_view k = keyOf(field);
         Value x = field.value();
         if (k == "id") req(e.id, x, r, seen, 0);
         else if (k == "kind") req(e.kind, x, r, seen, 1);
@@ -161,7 +161,7 @@ LibraryDocument Codec<LibraryDocument>::read(Value& v, const Reader& r) {
     LibraryDocument d;
     Required seen;
     for (auto field : v.get_object()) {
-        const std::string_view k = field.unescaped_key();
+        const std::string_view k = keyOf(field);
         Value x = field.value();
         if (k == "entries") req(d.entries, x, r, seen, 0);
         else if (k == "lastScan") opt(d.lastScan, x, r);
@@ -188,7 +188,7 @@ void Codec<LibraryDocument>::write(JsonWriter& w, const LibraryDocument& d) {
 FileOverride Codec<FileOverride>::read(Value& v, const Reader& r) {
     FileOverride o;
     for (auto field : v.get_object()) {
-        const std::string_view k = field.unescaped_key();
+        const std::string_view k = keyOf(field);
         Value x = field.value();
         if (k == "title") opt(o.title, x, r);
         else if (k == "season") opt(o.season, x, r);
@@ -209,7 +209,7 @@ WishlistItem Codec<WishlistItem>::read(Value& v, const Reader& r) {
     WishlistItem i;
     Required seen;
     for (auto field : v.get_object()) {
-        const std::string_view k = field.unescaped_key();
+        const std::string_view k = keyOf(field);
         Value x = field.value();
         if (k == "id") req(i.id, x, r, seen, 0);
         else if (k == "title") req(i.title, x, r, seen, 1);
@@ -243,7 +243,7 @@ PlaybackMark Codec<PlaybackMark>::read(Value& v, const Reader& r) {
     PlaybackMark m;
     Required seen;
     for (auto field : v.get_object()) {
-        const std::string_view k = field.unescaped_key();
+        const std::string_view k = keyOf(field);
         Value x = field.value();
         if (k == "season") req(m.season, x, r, seen, 0);
         else if (k == "episode") req(m.episode, x, r, seen, 1);
@@ -271,7 +271,7 @@ WatchState Codec<WatchState>::read(Value& v, const Reader& r) {
     WatchState s;
     Required seen;
     for (auto field : v.get_object()) {
-        const std::string_view k = field.unescaped_key();
+        const std::string_view k = keyOf(field);
         Value x = field.value();
         if (k == "watchedEpisodes") req(s.watchedEpisodes, x, r, seen, 0);
         else if (k == "watchedMovies") req(s.watchedMovies, x, r, seen, 1);
@@ -303,7 +303,7 @@ LibraryTag Codec<LibraryTag>::read(Value& v, const Reader& r) {
     LibraryTag t;
     Required seen;
     for (auto field : v.get_object()) {
-        const std::string_view k = field.unescaped_key();
+        const std::string_view k = keyOf(field);
         Value x = field.value();
         if (k == "name") req(t.name, x, r, seen, 0);
         else if (k == "colorID") req(t.colorID, x, r, seen, 1);
@@ -323,7 +323,7 @@ void Codec<LibraryTag>::write(JsonWriter& w, const LibraryTag& t) {
 TagStore Codec<TagStore>::read(Value& v, const Reader& r) {
     TagStore s;
     for (auto field : v.get_object()) {
-        const std::string_view k = field.unescaped_key();
+        const std::string_view k = keyOf(field);
         Value x = field.value();
         if (k == "tags") s.tags = readOptional<QList<LibraryTag>>(x, r).value_or(QList<LibraryTag>{});
         else if (k == "assignments")

@@ -6,45 +6,43 @@
 
 void JsonWriter::beginObject() {
     separate();
-    m_out.append('{');
+    put('{');
     m_needsComma = false;
 }
 
 void JsonWriter::endObject() {
-    m_out.append('}');
+    put('}');
     m_needsComma = true;
 }
 
 void JsonWriter::beginArray() {
     separate();
-    m_out.append('[');
+    put('[');
     m_needsComma = false;
 }
 
 void JsonWriter::endArray() {
-    m_out.append(']');
+    put(']');
     m_needsComma = true;
 }
 
 void JsonWriter::key(std::string_view name) {
     separate();
     string(name.data(), qsizetype(name.size()));
-    m_out.append(':');
+    put(':');
     m_needsComma = false;
 }
 
 void JsonWriter::key(const QString& name) {
     separate();
-    const QByteArray utf8 = name.toUtf8();
-    string(utf8.constData(), utf8.size());
-    m_out.append(':');
+    string(name);
+    put(':');
     m_needsComma = false;
 }
 
 void JsonWriter::value(const QString& text) {
     separate();
-    const QByteArray utf8 = text.toUtf8();
-    string(utf8.constData(), utf8.size());
+    string(text);
     m_needsComma = true;
 }
 
@@ -58,7 +56,7 @@ void JsonWriter::value(qint64 number) {
     separate();
     char buf[24];
     const auto end = std::to_chars(buf, buf + sizeof buf, number).ptr;
-    m_out.append(buf, end - buf);
+    put(buf, end - buf);
     m_needsComma = true;
 }
 
@@ -68,13 +66,14 @@ void JsonWriter::value(double number) {
     char buf[32];
     // Shortest text that reads back as the same double.
     const auto end = std::to_chars(buf, buf + sizeof buf, number).ptr;
-    m_out.append(buf, end - buf);
+    put(buf, end - buf);
     m_needsComma = true;
 }
 
 void JsonWriter::value(bool flag) {
     separate();
-    m_out.append(flag ? "true" : "false");
+    if (flag) put("true", 4);
+    else put("false", 5);
     m_needsComma = true;
 }
 
@@ -85,37 +84,90 @@ void JsonWriter::value(const QDateTime& date) {
         return;
     }
     separate();
-    m_out.append('"');
-    m_out.append(formatIsoDate(date));
-    m_out.append('"');
+    char buf[40];
+    const int n = formatIsoDate(date, buf);
+    put('"');
+    put(buf, n);
+    put('"');
     m_needsComma = true;
 }
 
+namespace {
+
+const char kHex[] = "0123456789abcdef";
+
+// The escape for a byte below 0x20, a quote or a backslash; its length.
+int escape(unsigned c, char* out) {
+    out[0] = '\\';
+    switch (c) {
+    case '"': out[1] = '"'; return 2;
+    case '\\': out[1] = '\\'; return 2;
+    case '\n': out[1] = 'n'; return 2;
+    case '\r': out[1] = 'r'; return 2;
+    case '\t': out[1] = 't'; return 2;
+    case '\b': out[1] = 'b'; return 2;
+    case '\f': out[1] = 'f'; return 2;
+    default:
+        out[1] = 'u';
+        out[2] = '0';
+        out[3] = '0';
+        out[4] = kHex[c >> 4];
+        out[5] = kHex[c & 15];
+        return 6;
+    }
+}
+
+} // namespace
+
 void JsonWriter::string(const char* utf8, qsizetype length) {
-    static const char hex[] = "0123456789abcdef";
-    m_out.append('"');
-    qsizetype run = 0; // start of the pending run that needs no escaping
+    char* out = room(length * 6 + 2);
+    char* p = out;
+    *p++ = '"';
     for (qsizetype i = 0; i < length; ++i) {
         const unsigned char c = static_cast<unsigned char>(utf8[i]);
-        if (c >= 0x20 && c != '"' && c != '\\') continue;
-        m_out.append(utf8 + run, i - run);
-        run = i + 1;
-        switch (c) {
-        case '"': m_out.append("\\\""); break;
-        case '\\': m_out.append("\\\\"); break;
-        case '\n': m_out.append("\\n"); break;
-        case '\r': m_out.append("\\r"); break;
-        case '\t': m_out.append("\\t"); break;
-        case '\b': m_out.append("\\b"); break;
-        case '\f': m_out.append("\\f"); break;
-        default: {
-            const char esc[6] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 15]};
-            m_out.append(esc, 6);
-        }
+        if (c >= 0x20 && c != '"' && c != '\\') *p++ = char(c);
+        else p += escape(c, p);
+    }
+    *p++ = '"';
+    m_size += p - out;
+}
+
+// UTF-16 straight into the output as escaped UTF-8; a lone surrogate becomes U+FFFD.
+void JsonWriter::string(const QString& text) {
+    const char16_t* s = reinterpret_cast<const char16_t*>(text.constData());
+    const qsizetype n = text.size();
+    char* out = room(n * 6 + 2);
+    char* p = out;
+    *p++ = '"';
+    for (qsizetype i = 0; i < n; ++i) {
+        unsigned c = s[i];
+        if (c < 0x80) {
+            if (c >= 0x20 && c != '"' && c != '\\') *p++ = char(c);
+            else p += escape(c, p);
+        } else if (c < 0x800) {
+            *p++ = char(0xC0 | (c >> 6));
+            *p++ = char(0x80 | (c & 0x3F));
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            if (c <= 0xDBFF && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+                const unsigned cp = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+                ++i;
+                *p++ = char(0xF0 | (cp >> 18));
+                *p++ = char(0x80 | ((cp >> 12) & 0x3F));
+                *p++ = char(0x80 | ((cp >> 6) & 0x3F));
+                *p++ = char(0x80 | (cp & 0x3F));
+            } else {
+                *p++ = char(0xEF);
+                *p++ = char(0xBF);
+                *p++ = char(0xBD);
+            }
+        } else {
+            *p++ = char(0xE0 | (c >> 12));
+            *p++ = char(0x80 | ((c >> 6) & 0x3F));
+            *p++ = char(0x80 | (c & 0x3F));
         }
     }
-    m_out.append(utf8 + run, length - run);
-    m_out.append('"');
+    *p++ = '"';
+    m_size += p - out;
 }
 
 namespace {
@@ -165,7 +217,7 @@ constexpr qint64 kReferenceEpochSeconds = 978307200; // 2001-01-01T00:00:00Z
 
 } // namespace
 
-QByteArray formatIsoDate(const QDateTime& date) {
+int formatIsoDate(const QDateTime& date, char* out) {
     const qint64 ms = date.toMSecsSinceEpoch();
     qint64 secs = ms / 1000;
     if (ms % 1000 < 0) --secs; // whole seconds, toward the past
@@ -176,10 +228,34 @@ QByteArray formatIsoDate(const QDateTime& date) {
         --days;
     }
     const Civil c = civilFromDays(days);
+    if (c.year < 0 || c.year > 9999) {
+        return std::snprintf(out, 40, "%04lld-%02u-%02uT%02d:%02d:%02dZ", static_cast<long long>(c.year), c.month,
+                             c.day, int(rem / 3600), int(rem % 3600 / 60), int(rem % 60));
+    }
+    auto two = [](char* p, unsigned v) {
+        p[0] = char('0' + v / 10);
+        p[1] = char('0' + v % 10);
+    };
+    const unsigned y = unsigned(c.year);
+    two(out, y / 100);
+    two(out + 2, y % 100);
+    out[4] = '-';
+    two(out + 5, c.month);
+    out[7] = '-';
+    two(out + 8, c.day);
+    out[10] = 'T';
+    two(out + 11, unsigned(rem / 3600));
+    out[13] = ':';
+    two(out + 14, unsigned(rem % 3600 / 60));
+    out[16] = ':';
+    two(out + 17, unsigned(rem % 60));
+    out[19] = 'Z';
+    return 20;
+}
+
+QByteArray formatIsoDate(const QDateTime& date) {
     char buf[40];
-    const int n = std::snprintf(buf, sizeof buf, "%04lld-%02u-%02uT%02d:%02d:%02dZ", static_cast<long long>(c.year),
-                                c.month, c.day, int(rem / 3600), int(rem % 3600 / 60), int(rem % 60));
-    return QByteArray(buf, n);
+    return QByteArray(buf, formatIsoDate(date, buf));
 }
 
 std::optional<QDateTime> parseIsoDate(std::string_view s) {

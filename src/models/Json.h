@@ -4,6 +4,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <algorithm>
+#include <cstring>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
@@ -53,22 +55,45 @@ public:
     }
 
     DateForm dates() const { return m_dates; }
-    QByteArray take() { return std::move(m_out); }
-    void reserve(qsizetype bytes) { m_out.reserve(bytes); }
+    QByteArray take() {
+        m_out.resize(m_size);
+        m_size = 0;
+        return std::move(m_out);
+    }
+    void reserve(qsizetype bytes) {
+        if (bytes > m_out.size()) m_out.resize(bytes);
+    }
 
 private:
+    // Room for n more bytes at the end of the output.
+    char* room(qsizetype n) {
+        if (m_size + n > m_out.size()) m_out.resize(std::max<qsizetype>(m_out.size() * 2, m_size + n + 4096));
+        return m_out.data() + m_size;
+    }
+    void put(char c) {
+        *room(1) = c;
+        ++m_size;
+    }
+    void put(const char* bytes, qsizetype n) {
+        std::memcpy(room(n), bytes, size_t(n));
+        m_size += n;
+    }
     void separate() {
-        if (m_needsComma) m_out.append(',');
+        if (m_needsComma) put(',');
     }
     void string(const char* utf8, qsizetype length);
+    void string(const QString& text);
 
-    QByteArray m_out;
+    QByteArray m_out; // m_size bytes used
+    qsizetype m_size = 0;
     DateForm m_dates;
     bool m_needsComma = false;
 };
 
 // Whole-second UTC text "2024-03-05T10:20:30Z"; fractions are dropped.
 QByteArray formatIsoDate(const QDateTime& date);
+// The same into `out` (at least 40 bytes); returns the length.
+int formatIsoDate(const QDateTime& date, char* out);
 // Reads "YYYY-MM-DDTHH:MM:SSZ" or with a "+HH:MM"/"-HH:MM" offset; nothing else.
 std::optional<QDateTime> parseIsoDate(std::string_view text);
 

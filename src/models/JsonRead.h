@@ -31,9 +31,30 @@ struct Reader {
 
 inline bool isNull(Value& v) { return v.type() == simdjson::ondemand::json_type::null; }
 
-inline QString readString(Value& v) {
-    const std::string_view s = v.get_string();
-    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+// UTF-8 to QString with a fast path for the common all-ASCII text.
+inline QString toQString(std::string_view s) {
+    const qsizetype n = qsizetype(s.size());
+    QString out(n, Qt::Uninitialized);
+    char16_t* d = reinterpret_cast<char16_t*>(out.data());
+    unsigned char high = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const unsigned char c = static_cast<unsigned char>(s[size_t(i)]);
+        high |= c;
+        d[i] = c;
+    }
+    if (high & 0x80) return QString::fromUtf8(s.data(), n);
+    return out;
+}
+
+inline QString readString(Value& v) { return toQString(v.get_string()); }
+
+// A field's key as text. Keys without escapes are read in place; others are unescaped.
+inline std::string_view keyOf(simdjson::simdjson_result<simdjson::ondemand::field>& field) {
+    const char* raw = field.key().value().raw();
+    const char* end = raw;
+    while (*end != '"' && *end != '\\') ++end;
+    if (*end == '"') return std::string_view(raw, size_t(end - raw));
+    return field.unescaped_key();
 }
 
 // Integers refuse a fractional value; an integral number written with a fraction or
@@ -125,7 +146,10 @@ template <class T> struct Codec<QList<T>> {
 template <class T> struct Codec<QSet<T>> {
     static QSet<T> read(Value& v, const Reader& r) {
         QSet<T> out;
-        for (auto element : v.get_array()) {
+        // Sized up front: rehashing as members arrive costs more than a second look.
+        simdjson::ondemand::array array = v.get_array();
+        out.reserve(qsizetype(array.count_elements()));
+        for (auto element : array) {
             Value item = element.value();
             out.insert(Codec<T>::read(item, r));
         }
@@ -142,10 +166,12 @@ template <class T> struct Codec<QSet<T>> {
 template <class T> struct Codec<QHash<QString, T>> {
     static QHash<QString, T> read(Value& v, const Reader& r) {
         QHash<QString, T> out;
-        for (auto field : v.get_object()) {
-            const std::string_view key = field.unescaped_key();
+        simdjson::ondemand::object object = v.get_object();
+        out.reserve(qsizetype(object.count_fields()));
+        for (auto field : object) {
+            const std::string_view key = keyOf(field);
             Value item = field.value();
-            out.insert(QString::fromUtf8(key.data(), qsizetype(key.size())), Codec<T>::read(item, r));
+            out.insert(toQString(key), Codec<T>::read(item, r));
         }
         return out;
     }

@@ -226,6 +226,11 @@ TEST(RecordJson, LenientWhereTheFormAllows) {
     EXPECT_EQ(back->entries[0].rating, 7.0);
     EXPECT_FALSE(back->entries[0].poster);
     EXPECT_EQ(back->entries[0].addedAt, utc(2024, 1, 1));
+
+    // Escapes in keys and values read as what they stand for.
+    auto file = decodeJson<MediaFileRef>(R"({"p\u0061th":"/a\/b\u00e9\ud83c\udfac\n","filename":"b","sizeBytes":1})");
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->path, QStringLiteral("/a/b\u00e9\U0001F3AC\n"));
 }
 
 TEST(RecordJson, WatchFileNeedsEveryKey) {

@@ -1,6 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFuture>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -25,3 +29,16 @@ private:
 
 QByteArray readFile(const QString& path);
 bool writeFile(const QString& path, const QByteArray& bytes);
+
+// Spins the event loop until the future is done (so work that hops to the main thread can
+// run) and returns it.
+template <class T> QFuture<T> awaitFuture(QFuture<T> future, int timeoutMs = 120000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!future.isFinished() && timer.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return future;
+}
+
+// A sparse file of the given size (folders made as needed); false when it cannot be made.
+bool makeSparseFile(const QString& path, qint64 size);

@@ -1,0 +1,257 @@
+// Decoding and saving the library and watch files at full size: 10,000 titles (8,000 films,
+// 2,000 shows of 50 episodes) and a watch file of 100,000 keys, beside simdjson's raw parse and
+// Qt's JSON reader and writer of the same bytes.
+
+#include "BenchSupport.h"
+#include "Json.h"
+#include "Library.h"
+#include "Persistence.h"
+#include "Watch.h"
+
+#include <QJsonDocument>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <simdjson.h>
+
+namespace {
+
+const QDateTime kBase(QDate(2024, 1, 1), QTime(9, 0), Qt::UTC);
+
+MediaFileRef file(const QString& dir, const QString& name, qint64 season = -1, qint64 episode = -1) {
+    MediaFileRef f;
+    f.path = dir + QLatin1Char('/') + name;
+    f.filename = name;
+    f.sizeBytes = 1'500'000'000 + name.size() * 7919;
+    if (season >= 0) f.season = season;
+    if (episode >= 0) f.episode = episode;
+    f.durationSeconds = 2580.5;
+    return f;
+}
+
+LibraryDocument makeLibrary() {
+    LibraryDocument doc;
+    doc.scannedFolders = {QStringLiteral("/media/films"), QStringLiteral("/media/shows")};
+    for (int i = 0; i < 8000; ++i) {
+        MediaEntry e;
+        const QString title = QStringLiteral("Film Number %1").arg(i);
+        e.id = QStringLiteral("movie:film number %1:%2").arg(i).arg(1950 + i % 75);
+        e.kind = MediaKind::movie;
+        e.parsedTitle = title;
+        e.parsedYear = 1950 + i % 75;
+        e.metaID = QStringLiteral("cinemeta:tt%1").arg(1000000 + i);
+        e.title = title;
+        e.year = QString::number(1950 + i % 75);
+        e.overview = QStringLiteral("A film about the number %1, told over one long night in a city that never sleeps.")
+                         .arg(i);
+        e.genres = {QStringLiteral("Drama"), QStringLiteral("Thriller")};
+        e.rating = 6.5 + (i % 30) / 10.0;
+        e.voteCount = 1000 + i;
+        e.poster = QStringLiteral("https://images.example/poster/%1.jpg").arg(i);
+        e.backdrop = QStringLiteral("https://images.example/backdrop/%1.jpg").arg(i);
+        e.cast = {QStringLiteral("Actor One"), QStringLiteral("Actor Two"), QStringLiteral("Actor Three")};
+        e.runtime = QStringLiteral("118 min");
+        e.files = {file(QStringLiteral("/media/films/%1").arg(title), title + QStringLiteral(" (1999) 1080p.mkv"))};
+        e.matchState = MatchState::matched;
+        e.addedAt = kBase.addSecs(i * 60);
+        doc.entries.append(e);
+    }
+    for (int i = 0; i < 2000; ++i) {
+        MediaEntry e;
+        const QString title = QStringLiteral("Series Number %1").arg(i);
+        e.id = QStringLiteral("show:series number %1").arg(i);
+        e.kind = MediaKind::show;
+        e.parsedTitle = title;
+        e.metaID = QStringLiteral("tvmaze:%1").arg(i);
+        e.title = title;
+        e.overview = QStringLiteral("Five seasons of a series about the number %1.").arg(i);
+        e.genres = {QStringLiteral("Drama")};
+        e.rating = 8.1;
+        e.poster = QStringLiteral("https://images.example/show/%1.jpg").arg(i);
+        e.cast = {QStringLiteral("Lead Actor"), QStringLiteral("Second Lead")};
+        for (int s = 1; s <= 5; ++s) {
+            for (int n = 1; n <= 10; ++n) {
+                EpisodeInfo ep;
+                ep.season = s;
+                ep.number = n;
+                ep.title = QStringLiteral("Episode %1").arg(n);
+                ep.overview = QStringLiteral("In which something happens in season %1.").arg(s);
+                ep.thumbnail = QStringLiteral("https://images.example/ep/%1/%2/%3.jpg").arg(i).arg(s).arg(n);
+                ep.airDate = kBase.addDays(-(s * 365) + n * 7);
+                ep.rating = 7.9;
+                e.episodes.append(ep);
+                e.files.append(file(QStringLiteral("/media/shows/%1/Season %2").arg(title).arg(s),
+                                    QStringLiteral("%1 S%2E%3.mkv").arg(title).arg(s, 2, 10, QLatin1Char('0')).arg(n, 2, 10, QLatin1Char('0')),
+                                    s, n));
+            }
+        }
+        e.matchState = MatchState::matched;
+        e.addedAt = kBase.addSecs(i * 90);
+        doc.entries.append(e);
+    }
+    doc.lastScan = kBase.addDays(30);
+    return doc;
+}
+
+WatchState makeWatch() {
+    WatchState w;
+    for (int i = 0; i < 100000; ++i) {
+        switch (i % 4) {
+        case 0: w.watchedEpisodes.insert(WatchState::episodeKey(QStringLiteral("show:series number %1").arg(i / 50), 1 + i % 5, 1 + i % 10)); break;
+        case 1: w.watchedMovies.insert(QStringLiteral("movie:film number %1:1999").arg(i)); break;
+        case 2: w.lastOpened.insert(QStringLiteral("/media/films/Film %1/Film %1.mkv").arg(i), kBase.addSecs(i)); break;
+        default:
+            w.resume.insert(QStringLiteral("movie:film number %1:1999").arg(i),
+                            PlaybackMark{0, 0, QStringLiteral("/media/films/Film %1/Film %1.mkv").arg(i), kBase.addSecs(i),
+                                         1234.5, 6789.25});
+        }
+    }
+    return w;
+}
+
+struct Fixture {
+    QTemporaryDir home;
+    LibraryDocument library;
+    WatchState watch;
+    QByteArray libraryBytes;
+    QByteArray watchBytes;
+
+    Fixture() {
+        qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toUtf8());
+        qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toUtf8());
+        library = makeLibrary();
+        watch = makeWatch();
+        libraryBytes = *encodeJson(library);
+        watchBytes = *encodeJson(watch);
+        Persistence::save(library);
+        Persistence::save(watch);
+    }
+};
+
+Fixture& fixture() {
+    static Fixture f;
+    return f;
+}
+
+const QByteArray& bytesOf(bool library) { return library ? fixture().libraryBytes : fixture().watchBytes; }
+
+void BM_Decode(benchmark::State& state, bool library) {
+    const QByteArray& bytes = bytesOf(library);
+    // Freeing the result is not part of decoding.
+    for (auto _ : state) {
+        if (library) {
+            auto doc = decodeJson<LibraryDocument>(bytes);
+            benchmark::DoNotOptimize(doc);
+            state.PauseTiming();
+            doc.reset();
+            state.ResumeTiming();
+        } else {
+            auto watch = decodeJson<WatchState>(bytes);
+            benchmark::DoNotOptimize(watch);
+            state.PauseTiming();
+            watch.reset();
+            state.ResumeTiming();
+        }
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
+}
+
+void BM_SimdjsonParse(benchmark::State& state, bool library) {
+    const QByteArray& bytes = bytesOf(library);
+    simdjson::padded_string padded(bytes.constData(), size_t(bytes.size()));
+    simdjson::dom::parser parser;
+    for (auto _ : state) benchmark::DoNotOptimize(parser.parse(padded).error());
+    state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
+}
+
+void BM_QJsonParse(benchmark::State& state, bool library) {
+    const QByteArray& bytes = bytesOf(library);
+    for (auto _ : state) {
+        QJsonDocument doc = QJsonDocument::fromJson(bytes);
+        benchmark::DoNotOptimize(doc);
+        state.PauseTiming();
+        doc = QJsonDocument();
+        state.ResumeTiming();
+    }
+}
+
+void BM_Encode(benchmark::State& state, bool library) {
+    for (auto _ : state) {
+        if (library) benchmark::DoNotOptimize(encodeJson(fixture().library));
+        else benchmark::DoNotOptimize(encodeJson(fixture().watch));
+    }
+}
+
+void BM_EncodeAndSave(benchmark::State& state, bool library) {
+    for (auto _ : state) {
+        if (library) Persistence::save(fixture().library);
+        else Persistence::save(fixture().watch);
+    }
+}
+
+void BM_QJsonWrite(benchmark::State& state, bool library) {
+    const QJsonDocument doc = QJsonDocument::fromJson(bytesOf(library));
+    for (auto _ : state) benchmark::DoNotOptimize(doc.toJson(QJsonDocument::Compact));
+}
+
+void BM_LibraryLoad(benchmark::State& state) {
+    for (auto _ : state) {
+        auto doc = Persistence::load<LibraryDocument>(Persistence::libraryFile);
+        benchmark::DoNotOptimize(doc);
+        state.PauseTiming();
+        doc.reset();
+        state.ResumeTiming();
+    }
+}
+
+void registerAll() {
+    for (bool library : {true, false}) {
+        const std::string name = library ? "library" : "watch";
+        benchmark::RegisterBenchmark((name + "/decode").c_str(), BM_Decode, library)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((name + "/simdjson-parse").c_str(), BM_SimdjsonParse, library)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((name + "/qjson-parse").c_str(), BM_QJsonParse, library)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((name + "/encode").c_str(), BM_Encode, library)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((name + "/encode-and-save").c_str(), BM_EncodeAndSave, library)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((name + "/qjson-write").c_str(), BM_QJsonWrite, library)->Unit(benchmark::kMillisecond);
+    }
+    benchmark::RegisterBenchmark("library/load", BM_LibraryLoad)->Unit(benchmark::kMillisecond);
+}
+
+std::string memoryLine(const char* what, const std::function<void()>& work) {
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "peak memory growth, %-28s %8.1f MiB", what, peakMemoryGrowthMiB(work));
+    return buf;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Fixture& f = fixture();
+    std::printf("library.json %.1f MB, watch.json %.1f MB\n", f.libraryBytes.size() / 1e6, f.watchBytes.size() / 1e6);
+    registerAll();
+    std::vector<std::string> memory = {
+        memoryLine("library decode:", [&] { benchmark::DoNotOptimize(decodeJson<LibraryDocument>(f.libraryBytes)); }),
+        memoryLine("library encode-and-save:", [&] { Persistence::save(f.library); }),
+        memoryLine("library simdjson parse:", [&] {
+            simdjson::dom::parser p;
+            benchmark::DoNotOptimize(p.parse(f.libraryBytes.constData(), size_t(f.libraryBytes.size())).error());
+        }),
+        memoryLine("library QJsonDocument parse:", [&] { benchmark::DoNotOptimize(QJsonDocument::fromJson(f.libraryBytes)); }),
+        memoryLine("watch decode:", [&] { benchmark::DoNotOptimize(decodeJson<WatchState>(f.watchBytes)); }),
+        memoryLine("watch encode-and-save:", [&] { Persistence::save(f.watch); }),
+        memoryLine("watch QJsonDocument parse:", [&] { benchmark::DoNotOptimize(QJsonDocument::fromJson(f.watchBytes)); }),
+    };
+    return runBenchmarks(argc, argv,
+                         {
+                             {"library/decode", "library/simdjson-parse", 4.0},
+                             {"library/decode", "library/qjson-parse"},
+                             {"library/encode", "library/qjson-write", 0, 5.0},
+                             {"library/encode-and-save", "library/qjson-write"},
+                             {"library/load", "library/simdjson-parse", 0, 0, 250},
+                             {"watch/decode", "watch/simdjson-parse", 4.0},
+                             {"watch/decode", "watch/qjson-parse"},
+                             {"watch/encode", "watch/qjson-write", 0, 5.0},
+                             {"watch/encode-and-save", "watch/qjson-write"},
+                         },
+                         memory);
+}

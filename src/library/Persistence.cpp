@@ -1,0 +1,151 @@
+#include "Persistence.h"
+
+#include "Bookmarks.h"
+#include "Json.h"
+#include "Paths.h"
+#include "UserDefaults.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+namespace {
+
+QString pathOf(const QString& fileName) { return Persistence::supportDirectory() + QLatin1Char('/') + fileName; }
+
+template <class T> void write(const T& value, const QString& fileName) {
+    const std::optional<QByteArray> bytes = encodeJson(value);
+    if (!bytes) return; // a value JSON cannot hold: keep the old file
+    QSaveFile file(pathOf(fileName));
+    if (!file.open(QIODevice::WriteOnly)) return;
+    if (file.write(*bytes) != bytes->size()) {
+        file.cancelWriting();
+        return;
+    }
+    file.commit();
+}
+
+// Keeps an unreadable file under a name no save will touch.
+void moveAside(const QString& path) {
+    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    QString target = path + QStringLiteral(".unreadable-") + stamp;
+    for (int n = 2; QFile::exists(target); ++n)
+        target = path + QStringLiteral(".unreadable-") + stamp + QLatin1Char('-') + QString::number(n);
+    QFile::rename(path, target);
+}
+
+QByteArray readWhole(QFile& file) {
+    // Room for the parser's padding, so the bytes need no second copy.
+    const qint64 size = file.size();
+    QByteArray bytes;
+    bytes.reserve(qsizetype(size) + 64);
+    bytes.resize(qsizetype(size));
+    const qint64 got = file.read(bytes.data(), size);
+    if (got < 0) return {};
+    bytes.resize(qsizetype(got));
+    return bytes;
+}
+
+QString standardized(const QUrl& url) { return QDir::cleanPath(url.adjusted(QUrl::NormalizePathSegments).path()); }
+
+bool sameFolder(const QUrl& a, const QUrl& b) {
+    return a.scheme() == b.scheme() && a.host() == b.host() && standardized(a) == standardized(b);
+}
+
+std::optional<QByteArray> createBookmark(const QUrl& folder) {
+    if (auto scoped = Bookmarks::create(folder, true)) return scoped;
+    return Bookmarks::create(folder, false);
+}
+
+std::optional<Bookmarks::Resolved> resolveBookmark(const QByteArray& data) {
+    if (auto scoped = Bookmarks::resolve(data, true)) return scoped;
+    return Bookmarks::resolve(data, false);
+}
+
+QList<QByteArray> storedBookmarks() {
+    const QVariant value = UserDefaults::standard().value(Persistence::bookmarksKey);
+    if (value.typeId() != QMetaType::QVariantList) return {};
+    QList<QByteArray> out;
+    for (const QVariant& item : value.toList()) {
+        if (item.typeId() != QMetaType::QByteArray) return {};
+        out.append(item.toByteArray());
+    }
+    return out;
+}
+
+void storeBookmarks(const QList<QByteArray>& bookmarks) {
+    QVariantList list;
+    list.reserve(bookmarks.size());
+    for (const QByteArray& b : bookmarks) list.append(b);
+    UserDefaults::standard().set(Persistence::bookmarksKey, list);
+}
+
+} // namespace
+
+QString Persistence::supportDirectory() { return Paths::supportDirectory(); }
+
+void Persistence::save(const LibraryDocument& document) { write(document, libraryFile); }
+void Persistence::save(const WatchState& state) { write(state, watchFile); }
+void Persistence::save(const AttachmentMap& attachments) { write(attachments, attachmentsFile); }
+void Persistence::save(const OverrideMap& overrides) { write(overrides, overridesFile); }
+void Persistence::saveArtwork(const ArtworkMap& artwork) { write(artwork, artworkFile); }
+void Persistence::save(const TagStore& tags) { write(tags, tagsFile); }
+
+template <class T> std::optional<T> Persistence::load(const QString& fileName) {
+    const QString path = pathOf(fileName);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    const QByteArray bytes = readWhole(file);
+    file.close();
+    std::optional<T> value = decodeJson<T>(bytes);
+    if (!value) moveAside(path);
+    return value;
+}
+
+template std::optional<LibraryDocument> Persistence::load<LibraryDocument>(const QString&);
+template std::optional<WatchState> Persistence::load<WatchState>(const QString&);
+template std::optional<AttachmentMap> Persistence::load<AttachmentMap>(const QString&);
+template std::optional<OverrideMap> Persistence::load<OverrideMap>(const QString&);
+template std::optional<ArtworkMap> Persistence::load<ArtworkMap>(const QString&);
+template std::optional<TagStore> Persistence::load<TagStore>(const QString&);
+
+void Persistence::saveBookmark(const QUrl& folder) {
+    const std::optional<QByteArray> bookmark = createBookmark(folder);
+    if (!bookmark) return;
+    QList<QByteArray> kept;
+    for (const QByteArray& stored : storedBookmarks()) {
+        const auto resolved = resolveBookmark(stored);
+        if (resolved && sameFolder(resolved->url, folder)) continue;
+        kept.append(stored);
+    }
+    kept.append(*bookmark);
+    storeBookmarks(kept);
+}
+
+QList<QUrl> Persistence::resolveBookmarks() {
+    const QList<QByteArray> stored = storedBookmarks();
+    QList<QByteArray> kept;
+    QList<QUrl> folders;
+    for (const QByteArray& bookmark : stored) {
+        const auto resolved = resolveBookmark(bookmark);
+        if (!resolved) {
+            kept.append(bookmark); // perhaps on a drive that is not plugged in
+            continue;
+        }
+        folders.append(resolved->url);
+        if (resolved->stale) kept.append(createBookmark(resolved->url).value_or(bookmark));
+        else kept.append(bookmark);
+    }
+    if (kept != stored) storeBookmarks(kept);
+    return folders;
+}
+
+void Persistence::removeBookmark(const QUrl& folder) {
+    QList<QByteArray> kept;
+    for (const QByteArray& stored : storedBookmarks()) {
+        const auto resolved = resolveBookmark(stored);
+        if (!resolved || !sameFolder(resolved->url, folder)) kept.append(stored);
+    }
+    storeBookmarks(kept);
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <chrono>
+
+// Synchronous access to the desktop's secret store (the Secret Service, or KWallet on KDE)
+// through QtKeychain. Every call blocks its caller until the store answers or `timeout` passes,
+// and works from any thread while a QCoreApplication exists. The secret store's calls all run on
+// one private thread, in order. Nothing is ever kept in a plain-text file, and neither a secret
+// nor a message that could hold one is logged.
+class SecretStore {
+public:
+    enum class Status {
+        ok,
+        notFound,  // no item under this service and key
+        noBackend, // no secret store on this session (no session bus, nothing serving secrets)
+        otherError // refused, locked, timed out, or any other failure; see `code`
+    };
+
+    struct Result {
+        Status status = Status::otherError;
+        // QKeychain::Error as a number: 0 when ok, NoBackendAvailable (5) for noBackend, and for a
+        // deletion that left the item in a locked collection CouldNotDeleteEntry (2).
+        int code = 0;
+        // The stored bytes, for a successful read.
+        QByteArray value;
+        // QtKeychain's description of a failure, for diagnostics; never holds the secret.
+        QString message;
+
+        bool ok() const { return status == Status::ok; }
+    };
+
+    // How long one call waits for the store. A call that timed out leaves its request running;
+    // until it ends, further calls fail at once rather than queue behind it.
+    static constexpr std::chrono::milliseconds timeout{10'000};
+
+    // An item in a locked collection that cannot be unlocked reads as notFound.
+    static Result read(const QString& service, const QString& key);
+    // Stores `text` as the item's UTF-8 secret, replacing an item of the same service and key in
+    // place; when the store refuses, the old item stays as it was. A text the store's text form
+    // cannot hold exactly (a NUL character, broken UTF-16) is refused without asking it.
+    static Result write(const QString& service, const QString& key, const QString& text);
+    // Deletes the item; deleting one that is not there succeeds or reports notFound. An item the
+    // store could not reach (its collection locked) makes this an otherError, never a success.
+    static Result remove(const QString& service, const QString& key);
+};

@@ -1,0 +1,4 @@
+#include "Logging.h"
+
+VANTILE_DEFINE_LOG(lcKeychain, "keychain")
+VANTILE_DEFINE_LOG(lcDefaults, "defaults")

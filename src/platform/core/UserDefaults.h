@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QMutex>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+#include <QVariantMap>
+
+// The typed user-defaults store: one JSON file, read once at first use and written whole and
+// atomically on every change. Each value keeps its type across a restart: Bool, Int (qint64),
+// Double, String, Data (QByteArray), Date (QDateTime, milliseconds) and arrays (QVariantList) and
+// dictionaries (QVariantMap) of these. A missing value, or one of another type, reads as the
+// caller's fallback; the only conversion is an Int read as a Double. Safe from any thread.
+class UserDefaults {
+public:
+    // The application's store, "defaults.json" in the XDG config folder, resolved on first use.
+    static UserDefaults& standard();
+    // Makes the next standard() resolve its file again (after a test changed XDG_CONFIG_HOME).
+    // References taken from earlier calls stay valid but keep their old file.
+    static void resetStandardForTesting();
+
+    explicit UserDefaults(const QString& filePath);
+    UserDefaults(const UserDefaults&) = delete;
+    UserDefaults& operator=(const UserDefaults&) = delete;
+
+    // The stored value (an invalid QVariant when there is none). Ints come back as qint64.
+    QVariant value(const QString& key) const;
+    bool contains(const QString& key) const;
+
+    bool boolValue(const QString& key, bool fallback = false) const;
+    qint64 integer(const QString& key, qint64 fallback = 0) const;
+    double doubleValue(const QString& key, double fallback = 0) const;
+    QString string(const QString& key, const QString& fallback = {}) const;
+    QByteArray data(const QString& key, const QByteArray& fallback = {}) const;
+    QDateTime date(const QString& key, const QDateTime& fallback = {}) const;
+    QVariantList array(const QString& key, const QVariantList& fallback = {}) const;
+    QVariantMap dictionary(const QString& key, const QVariantMap& fallback = {}) const;
+
+    // Stores the value and writes the file. Integer types become qint64, float becomes double,
+    // a QStringList becomes an array of strings and dates are kept in UTC; an invalid QVariant
+    // removes the key. Any other type (or an invalid date, a date outside the years 1-9999, a
+    // string that is not valid UTF-16, an unsigned number above the qint64 range) is refused:
+    // logged and not stored.
+    void set(const QString& key, const QVariant& value);
+    void remove(const QString& key);
+
+    QString filePath() const;
+
+private:
+    void loadLocked() const;
+    void saveLocked() const;
+
+    const QString m_path;
+    mutable QMutex m_mutex;
+    mutable bool m_loaded = false;
+    // Set when an unreadable file could not be moved aside: it is then never overwritten.
+    mutable bool m_keepFile = false;
+    mutable QVariantMap m_values;
+};

@@ -1,0 +1,385 @@
+// Keychain against a real secret store. CTest runs this program four times: twice inside
+// with-keyring (a private D-Bus session with its own gnome-keyring), with VANTILE_KEYCHAIN_TEST
+// set to "service" and to "locked"; once in a private session where the secret store never
+// answers ("silent"); and once with no session bus at all ("none"). Each suite skips itself in
+// the other settings.
+#include "Keychain.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVirtualObject>
+#include <QElapsedTimer>
+#include <QMutex>
+#include <QProcess>
+#include <QStringList>
+#include <QThread>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <ostream>
+#include <vector>
+
+// Readable failure messages.
+void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+const QString kService = QStringLiteral("com.morvane.VantilePlex");
+
+// What the other secret-store client on the system (secret-tool, a second process) sees.
+struct Tool {
+    int exitCode = -1;
+    QByteArray out;
+};
+
+Tool secretTool(const QStringList& arguments, const QByteArray& input = {}) {
+    QProcess process;
+    process.start(QStringLiteral("secret-tool"), arguments);
+    if (!process.waitForStarted(5000)) return {};
+    process.write(input);
+    process.closeWriteChannel();
+    process.waitForFinished(20000);
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            process.readAllStandardOutput()};
+}
+
+// The item's attributes as QtKeychain writes them.
+QStringList attributes(const QString& account) {
+    return {QStringLiteral("user"), account, QStringLiteral("server"), kService};
+}
+
+Tool lookup(const QString& account) {
+    return secretTool(QStringList{QStringLiteral("lookup")} + attributes(account));
+}
+
+int itemCount(const QString& account) {
+    const Tool tool =
+        secretTool(QStringList{QStringLiteral("search"), QStringLiteral("--all")} + attributes(account));
+    int count = 0;
+    for (const QByteArray& line : tool.out.split('\n'))
+        count += line.startsWith("[/") ? 1 : 0;
+    return count;
+}
+
+bool secretServiceOnBus() {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    return bus.isConnected() && bus.interface() &&
+           bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")).value();
+}
+
+bool mode(const char* wanted) {
+    return qgetenv("VANTILE_KEYCHAIN_TEST") == wanted;
+}
+
+// Collects what the keychain logs while it lives.
+class KeychainLog {
+public:
+    KeychainLog() {
+        QMutexLocker lock(&s_mutex);
+        s_lines.clear();
+        m_previous = qInstallMessageHandler(&KeychainLog::handle);
+    }
+    ~KeychainLog() { qInstallMessageHandler(m_previous); }
+    KeychainLog(const KeychainLog&) = delete;
+    KeychainLog& operator=(const KeychainLog&) = delete;
+
+    struct Line {
+        QtMsgType type;
+        QString text;
+    };
+    std::vector<Line> lines() const {
+        QMutexLocker lock(&s_mutex);
+        return s_lines;
+    }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        if (qstrcmp(context.category, "com.morvane.vantile.keychain") != 0) return;
+        QMutexLocker lock(&s_mutex);
+        s_lines.push_back({type, text});
+    }
+    static inline QMutex s_mutex;
+    static inline std::vector<Line> s_lines;
+    QtMessageHandler m_previous = nullptr;
+};
+
+// ---------------------------------------------------------------- with a Secret Service
+
+class KeychainWithService : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!mode("service")) GTEST_SKIP() << "runs inside with-keyring (VANTILE_KEYCHAIN_TEST=service)";
+        ASSERT_TRUE(secretServiceOnBus()) << "with-keyring should have started a Secret Service";
+    }
+};
+
+TEST_F(KeychainWithService, OverwriteKeepsOneItemWithTheNewestValue) {
+    const QString account = QStringLiteral("plexToken");
+    EXPECT_TRUE(Keychain::set(QStringLiteral("first-token"), account));
+    EXPECT_EQ(Keychain::get(account), QStringLiteral("first-token"));
+    EXPECT_TRUE(Keychain::set(QStringLiteral("second-token"), account));
+    EXPECT_EQ(Keychain::get(account), QStringLiteral("second-token"));
+
+    EXPECT_EQ(itemCount(account), 1);
+    const Tool other = lookup(account);
+    EXPECT_EQ(other.exitCode, 0);
+    EXPECT_EQ(other.out, QByteArray("second-token"));
+}
+
+TEST_F(KeychainWithService, AnEmptyValueDeletesTheItem) {
+    const QString account = QStringLiteral("ticketDevice");
+    ASSERT_TRUE(Keychain::set(QStringLiteral("device-1234"), account));
+    ASSERT_EQ(itemCount(account), 1);
+
+    EXPECT_TRUE(Keychain::set(QString(), account));
+    EXPECT_EQ(Keychain::get(account), std::nullopt);
+    EXPECT_EQ(itemCount(account), 0);
+    // Deleting what is not there is fine too.
+    EXPECT_TRUE(Keychain::set(QString(), account));
+    EXPECT_TRUE(Keychain::set(QString(), QStringLiteral("never-set")));
+}
+
+TEST_F(KeychainWithService, ValuesAreStoredByteExact) {
+    const std::vector<QString> values = {
+        QStringLiteral("  leading and trailing spaces  "),
+        QStringLiteral(" "),
+        QStringLiteral("tab\tnew line\ncarriage\r"),
+        QStringLiteral("ünïcødé ✓ 🎬 \u00a0no-break"),
+        QString(4096, QLatin1Char('k')),
+    };
+    int n = 0;
+    for (const QString& value : values) {
+        SCOPED_TRACE(value.left(40).toStdString());
+        const QString account = QStringLiteral("exact-%1").arg(n++);
+        ASSERT_TRUE(Keychain::set(value, account));
+        EXPECT_EQ(Keychain::get(account), value);
+        EXPECT_EQ(lookup(account).out, value.toUtf8());
+    }
+}
+
+TEST_F(KeychainWithService, AnAccountNeverSetHasNoValue) {
+    EXPECT_EQ(Keychain::get(QStringLiteral("tmdb-never-set")), std::nullopt);
+}
+
+TEST_F(KeychainWithService, AnItemWrittenElsewhereIsRead) {
+    const QString account = QStringLiteral("from-outside");
+    ASSERT_EQ(secretTool(QStringList{QStringLiteral("store"), QStringLiteral("--label=outside")} +
+                             attributes(account) +
+                             QStringList{QStringLiteral("type"), QStringLiteral("plaintext")},
+                         " outside value ")
+                  .exitCode,
+              0);
+    EXPECT_EQ(Keychain::get(account), QStringLiteral(" outside value "));
+}
+
+TEST_F(KeychainWithService, StoredBytesThatAreNotUtf8ReadAsAbsent) {
+    // A binary item (as QtKeychain writes one: base64 text, type "base64") holding bytes that are
+    // not UTF-8.
+    const QString account = QStringLiteral("not-utf8");
+    ASSERT_EQ(secretTool(QStringList{QStringLiteral("store"), QStringLiteral("--label=binary")} +
+                             attributes(account) +
+                             QStringList{QStringLiteral("type"), QStringLiteral("base64")},
+                         QByteArray("\xff\xfe\x80", 3).toBase64())
+                  .exitCode,
+              0);
+    EXPECT_EQ(Keychain::get(account), std::nullopt);
+}
+
+TEST_F(KeychainWithService, ARefusedWriteKeepsTheOldItemAndTheNewValueWinsForTheRun) {
+    const QString account = QStringLiteral("refused");
+    ASSERT_TRUE(Keychain::set(QStringLiteral("old"), account));
+    // A NUL cannot go through the Secret Service's text interface, so the store refuses it.
+    const QString unstorable = QStringLiteral("new") + QChar(0) + QStringLiteral("value");
+    EXPECT_FALSE(Keychain::set(unstorable, account));
+    EXPECT_EQ(Keychain::get(account), unstorable);
+    EXPECT_EQ(lookup(account).out, QByteArray("old"));
+
+    EXPECT_TRUE(Keychain::set(QStringLiteral("newest"), account));
+    EXPECT_EQ(Keychain::get(account), QStringLiteral("newest"));
+    EXPECT_EQ(lookup(account).out, QByteArray("newest"));
+}
+
+TEST_F(KeychainWithService, CallsFromManyThreadsWhileTheMainThreadIsBlocked) {
+    std::vector<QThread*> threads;
+    std::atomic<int> failures{0};
+    for (int t = 0; t < 4; ++t) {
+        threads.push_back(QThread::create([t, &failures] {
+            for (int i = 0; i < 5; ++i) {
+                const QString account = QStringLiteral("thread-%1").arg(t);
+                const QString value = QStringLiteral("value %1.%2").arg(t).arg(i);
+                if (!Keychain::set(value, account) || Keychain::get(account) != value) ++failures;
+            }
+        }));
+        threads.back()->start();
+    }
+    for (QThread* thread : threads) {
+        thread->wait(); // the main thread runs no event loop meanwhile
+        delete thread;
+    }
+    EXPECT_EQ(failures.load(), 0);
+    for (int t = 0; t < 4; ++t)
+        EXPECT_EQ(lookup(QStringLiteral("thread-%1").arg(t)).out,
+                  QStringLiteral("value %1.4").arg(t).toUtf8());
+}
+
+// ---------------------------------------------------------------- with a locked collection
+
+bool lockLoginCollection() {
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
+        QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("Lock"));
+    call << QVariant::fromValue(
+        QList<QDBusObjectPath>{QDBusObjectPath(QStringLiteral("/org/freedesktop/secrets/collection/login"))});
+    return QDBusConnection::sessionBus().call(call).type() == QDBusMessage::ReplyMessage;
+}
+
+class KeychainLockedCollection : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!mode("locked")) GTEST_SKIP() << "runs inside with-keyring (VANTILE_KEYCHAIN_TEST=locked)";
+        ASSERT_TRUE(secretServiceOnBus()) << "with-keyring should have started a Secret Service";
+    }
+};
+
+// With no one to answer the unlock prompt, the store refuses both writing and deleting.
+TEST_F(KeychainLockedCollection, RefusesWritesAndDeletionsAndTheRunKeepsTheNewestValue) {
+    const QString account = QStringLiteral("plexToken");
+    ASSERT_TRUE(Keychain::set(QStringLiteral("old-token"), account));
+    ASSERT_TRUE(lockLoginCollection());
+    KeychainLog log;
+
+    EXPECT_FALSE(Keychain::set(QStringLiteral("new-token"), account));
+    EXPECT_EQ(Keychain::get(account), QStringLiteral("new-token"));
+
+    // The item is still there, locked: the deletion is not reported as done, and for this run
+    // the account reads as deleted.
+    EXPECT_FALSE(Keychain::set(QString(), account));
+    EXPECT_EQ(Keychain::get(account), std::nullopt);
+    EXPECT_EQ(itemCount(account), 1);
+
+    const auto lines = log.lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(
+        lines[0].text,
+        QStringLiteral("Keychain refused plexToken (status 4); keeping it in memory for this run only"));
+    EXPECT_TRUE(lines[1].text.contains(account)) << lines[1].text.toStdString();
+    for (const auto& line : lines) {
+        EXPECT_TRUE(line.type == QtWarningMsg || line.type == QtCriticalMsg);
+        EXPECT_FALSE(line.text.contains(QStringLiteral("token-"))) << line.text.toStdString();
+        EXPECT_FALSE(line.text.contains(QStringLiteral("-token"))) << line.text.toStdString();
+    }
+}
+
+// ---------------------------------------------------------------- with a store that never answers
+
+// Owns the Secret Service's name on the bus and swallows every call.
+class SilentService : public QDBusVirtualObject {
+public:
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage&, const QDBusConnection&) override { return true; }
+};
+
+// Run as a separate process by the test below. It outlives that test's process, so that process
+// ends with a request still waiting, and quits when the session bus goes away.
+TEST(KeychainSilentServer, Serve) {
+    if (!mode("silent-server")) GTEST_SKIP() << "started by KeychainWithSilentService";
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    SilentService service;
+    ASSERT_TRUE(bus.registerVirtualObject(QStringLiteral("/org/freedesktop/secrets"), &service,
+                                          QDBusConnection::SubPath));
+    ASSERT_TRUE(bus.registerService(QStringLiteral("org.freedesktop.secrets")));
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [] {
+        if (!QDBusConnection::sessionBus().isConnected()) QCoreApplication::quit();
+    });
+    poll.start(100);
+    QTimer::singleShot(std::chrono::minutes(2), [] { QCoreApplication::quit(); });
+    QCoreApplication::exec();
+}
+
+TEST(KeychainWithSilentService, ACallGivesUpAndLaterCallsDoNotQueueBehindIt) {
+    if (!mode("silent")) GTEST_SKIP() << "runs in a private D-Bus session (VANTILE_KEYCHAIN_TEST=silent)";
+    qputenv("VANTILE_KEYCHAIN_TEST", "silent-server");
+    const bool started =
+        QProcess::startDetached(QCoreApplication::applicationFilePath(),
+                                {QStringLiteral("--gtest_filter=KeychainSilentServer.Serve")});
+    qputenv("VANTILE_KEYCHAIN_TEST", "silent");
+    ASSERT_TRUE(started);
+    for (int i = 0; i < 200 && !secretServiceOnBus(); ++i)
+        QThread::msleep(50);
+    ASSERT_TRUE(secretServiceOnBus());
+
+    KeychainLog log;
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(Keychain::set(QStringLiteral("the-value"), QStringLiteral("plexToken")));
+    EXPECT_EQ(Keychain::get(QStringLiteral("plexToken")), QStringLiteral("the-value"));
+    const qint64 firstCall = clock.restart();
+
+    // The first request is still waiting for its answer; these fail at once instead of waiting
+    // their own full time behind it.
+    EXPECT_EQ(Keychain::get(QStringLiteral("tmdb")), std::nullopt);
+    EXPECT_FALSE(Keychain::set(QStringLiteral("other"), QStringLiteral("ticketDevice")));
+    EXPECT_LT(clock.elapsed(), firstCall / 2);
+
+    const auto lines = log.lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(
+        lines[0].text,
+        QStringLiteral("Keychain refused plexToken (status 7); keeping it in memory for this run only"));
+}
+
+// ---------------------------------------------------------------- with no secret store at all
+
+class KeychainWithoutService : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!mode("none")) GTEST_SKIP() << "runs with no session bus (VANTILE_KEYCHAIN_TEST=none)";
+        ASSERT_FALSE(QDBusConnection::sessionBus().isConnected());
+    }
+};
+
+TEST_F(KeychainWithoutService, ARefusedValueIsHeldInMemoryAndLoggedWithoutTheValue) {
+    KeychainLog log;
+    const QString account = QStringLiteral("plexToken");
+    const QString secret = QStringLiteral("s3cret-token-value");
+    EXPECT_FALSE(Keychain::set(secret, account));
+    EXPECT_EQ(Keychain::get(account), secret);
+
+    const auto lines = log.lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].type, QtCriticalMsg);
+    EXPECT_EQ(
+        lines[0].text,
+        QStringLiteral("Keychain refused plexToken (status 5); keeping it in memory for this run only"));
+    EXPECT_FALSE(lines[0].text.contains(secret));
+
+    // Deleting needs no store: it succeeds and clears the value held in memory.
+    EXPECT_TRUE(Keychain::set(QString(), account));
+    EXPECT_EQ(Keychain::get(account), std::nullopt);
+    EXPECT_EQ(log.lines().size(), 1u);
+}
+
+TEST_F(KeychainWithoutService, TheNewestValueWins) {
+    const QString account = QStringLiteral("tmdb");
+    EXPECT_FALSE(Keychain::set(QStringLiteral("  key one  "), account));
+    EXPECT_FALSE(Keychain::set(QStringLiteral("  key two  "), account));
+    EXPECT_EQ(Keychain::get(account), QStringLiteral("  key two  "));
+    EXPECT_EQ(Keychain::get(QStringLiteral("ticketDevice")), std::nullopt);
+    EXPECT_TRUE(Keychain::set(QString(), account));
+}
+
+TEST_F(KeychainWithoutService, AnAccountNeverSetHasNoValue) {
+    KeychainLog log;
+    EXPECT_EQ(Keychain::get(QStringLiteral("never-set")), std::nullopt);
+    EXPECT_TRUE(log.lines().empty());
+}
+
+} // namespace

@@ -1,0 +1,171 @@
+#include "Json.h"
+#include "Persistence.h"
+#include "TestSupport.h"
+#include "UserDefaults.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+class PersistenceTest : public ::testing::Test {
+protected:
+    ScopedXdgHome home;
+
+    void SetUp() override { UserDefaults::resetStandardForTesting(); }
+    void TearDown() override { UserDefaults::resetStandardForTesting(); }
+
+    QString support() const { return home.dataHome() + QStringLiteral("/VantilePlex"); }
+    QString file(const QString& name) const { return support() + QLatin1Char('/') + name; }
+    QStringList leftovers() const { return QDir(support()).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
+
+    QString folder(const QString& name) const {
+        const QString path = home.path() + QStringLiteral("/folders/") + name;
+        QDir().mkpath(path);
+        return path;
+    }
+};
+
+MediaEntry movie(const QString& id) {
+    MediaEntry e;
+    e.id = id;
+    e.parsedTitle = id;
+    e.addedAt = QDateTime::fromMSecsSinceEpoch(1'700'000'000'750, Qt::UTC);
+    return e;
+}
+
+QList<QUrl> urls(const QStringList& paths) {
+    QList<QUrl> out;
+    for (const QString& p : paths) out.append(QUrl::fromLocalFile(p));
+    return out;
+}
+
+} // namespace
+
+TEST_F(PersistenceTest, FirstStartCreatesTheFolderAndReadsNothing) {
+    EXPECT_FALSE(QDir(support()).exists());
+    EXPECT_FALSE(Persistence::load<LibraryDocument>(Persistence::libraryFile));
+    EXPECT_TRUE(QDir(support()).exists());
+    EXPECT_FALSE(Persistence::load<WatchState>(Persistence::watchFile));
+    EXPECT_FALSE(Persistence::load<TagStore>(Persistence::tagsFile));
+    EXPECT_FALSE(Persistence::load<OverrideMap>(Persistence::overridesFile));
+    EXPECT_FALSE(Persistence::load<AttachmentMap>(Persistence::attachmentsFile));
+    EXPECT_FALSE(Persistence::load<ArtworkMap>(Persistence::artworkFile));
+    EXPECT_TRUE(leftovers().isEmpty());
+}
+
+TEST_F(PersistenceTest, EverySaveWritesItsFileAndLoadsBack) {
+    LibraryDocument doc;
+    doc.entries = {movie(QStringLiteral("movie:a"))};
+    doc.scannedFolders = {QStringLiteral("/films")};
+    Persistence::save(doc);
+    WatchState w;
+    w.watchedMovies = {QStringLiteral("movie:a")};
+    Persistence::save(w);
+    Persistence::save(AttachmentMap{{QStringLiteral("show:x|1|2"), {QStringLiteral("/a.mkv")}}});
+    Persistence::save(OverrideMap{{QStringLiteral("movie:a|A"), FileOverride{{}, 1, 2}}});
+    Persistence::saveArtwork(ArtworkMap{{QStringLiteral("movie:a"), QStringLiteral("https://img/a.jpg")}});
+    TagStore tags;
+    tags.pinned = {QStringLiteral("Noir")};
+    Persistence::save(tags);
+
+    EXPECT_EQ(leftovers(), (QStringList{"artwork.json", "attachments.json", "library.json", "overrides.json",
+                                        "tags.json", "watch.json"}));
+    auto back = Persistence::load<LibraryDocument>(Persistence::libraryFile);
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->entries.size(), 1);
+    // Dates keep whole seconds only.
+    EXPECT_EQ(back->entries[0].addedAt.toMSecsSinceEpoch(), 1'700'000'000'000);
+    EXPECT_EQ(Persistence::load<WatchState>(Persistence::watchFile)->watchedMovies, w.watchedMovies);
+    EXPECT_EQ(Persistence::load<OverrideMap>(Persistence::overridesFile)->value(QStringLiteral("movie:a|A")).episode, 2);
+    EXPECT_EQ(Persistence::load<ArtworkMap>(Persistence::artworkFile)->size(), 1);
+    EXPECT_EQ(Persistence::load<AttachmentMap>(Persistence::attachmentsFile)->size(), 1);
+    EXPECT_EQ(Persistence::load<TagStore>(Persistence::tagsFile)->pinned, tags.pinned);
+    EXPECT_FALSE(readFile(file(Persistence::libraryFile)).contains('\n'));
+}
+
+TEST_F(PersistenceTest, UnreadableFileIsMovedAsideNotLost) {
+    for (const QByteArray& bad : {QByteArray("{\"watchedEpisodes\":[1"), QByteArray("[]"), QByteArray("\xff\xfe")}) {
+        QDir(support()).removeRecursively();
+        ASSERT_TRUE(writeFile(file(Persistence::watchFile), bad));
+        EXPECT_FALSE(Persistence::load<WatchState>(Persistence::watchFile));
+        const QStringList files = leftovers();
+        ASSERT_EQ(files.size(), 1) << files.join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(files[0].startsWith(QStringLiteral("watch.json.unreadable-")));
+        EXPECT_EQ(readFile(file(files[0])), bad);
+
+        // The next save writes a fresh file beside the kept one.
+        Persistence::save(WatchState{});
+        EXPECT_TRUE(Persistence::load<WatchState>(Persistence::watchFile));
+        EXPECT_EQ(readFile(file(files[0])), bad);
+    }
+    // Two bad reads in the same second keep both copies.
+    ASSERT_TRUE(writeFile(file(Persistence::tagsFile), "1"));
+    Persistence::load<TagStore>(Persistence::tagsFile);
+    ASSERT_TRUE(writeFile(file(Persistence::tagsFile), "2"));
+    Persistence::load<TagStore>(Persistence::tagsFile);
+    EXPECT_EQ(QDir(support()).entryList({QStringLiteral("tags.json.unreadable-*")}, QDir::Files).size(), 2);
+}
+
+TEST_F(PersistenceTest, ValueJsonCannotHoldLeavesThePreviousFile) {
+    LibraryDocument doc;
+    doc.entries = {movie(QStringLiteral("movie:a"))};
+    Persistence::save(doc);
+    const QByteArray before = readFile(file(Persistence::libraryFile));
+    doc.entries[0].rating = std::nan("");
+    Persistence::save(doc);
+    EXPECT_EQ(readFile(file(Persistence::libraryFile)), before);
+    EXPECT_EQ(leftovers(), QStringList{"library.json"});
+}
+
+TEST_F(PersistenceTest, BookmarksKeepOneEntryPerFolderInOrder) {
+    const QString a = folder(QStringLiteral("a")), b = folder(QStringLiteral("b"));
+    Persistence::saveBookmark(QUrl::fromLocalFile(a));
+    Persistence::saveBookmark(QUrl::fromLocalFile(b));
+    Persistence::saveBookmark(QUrl::fromLocalFile(a + QStringLiteral("/../a/."))); // same folder again
+    EXPECT_EQ(Persistence::resolveBookmarks(), urls({b, a}));
+
+    Persistence::removeBookmark(QUrl::fromLocalFile(b + QStringLiteral("/./")));
+    EXPECT_EQ(Persistence::resolveBookmarks(), urls({a}));
+
+    // A folder that cannot be bookmarked is not added.
+    Persistence::saveBookmark(QUrl::fromLocalFile(home.path() + QStringLiteral("/missing")));
+    Persistence::saveBookmark(QUrl(QStringLiteral("https://example.com/films")));
+    EXPECT_EQ(Persistence::resolveBookmarks(), urls({a}));
+
+    // The list survives a restart of the defaults store.
+    UserDefaults::resetStandardForTesting();
+    EXPECT_EQ(Persistence::resolveBookmarks(), urls({a}));
+}
+
+TEST_F(PersistenceTest, FolderThatIsGoneStaysStoredButIsNotReturned) {
+    const QString a = folder(QStringLiteral("a")), gone = folder(QStringLiteral("unplugged"));
+    Persistence::saveBookmark(QUrl::fromLocalFile(gone));
+    Persistence::saveBookmark(QUrl::fromLocalFile(a));
+    ASSERT_TRUE(QDir(gone).removeRecursively());
+
+    EXPECT_EQ(Persistence::resolveBookmarks(), urls({a}));
+    EXPECT_EQ(UserDefaults::standard().array(Persistence::bookmarksKey).size(), 2);
+
+    // Saving another folder keeps it too, and it comes back when the drive returns.
+    const QString c = folder(QStringLiteral("c"));
+    Persistence::saveBookmark(QUrl::fromLocalFile(c));
+    QDir().mkpath(gone);
+    EXPECT_EQ(Persistence::resolveBookmarks(), urls({gone, a, c}));
+}
+
+TEST_F(PersistenceTest, StoredValueOfAnotherShapeReadsAsNoFolders) {
+    UserDefaults::standard().set(Persistence::bookmarksKey, QVariantList{QByteArray("/tmp"), QStringLiteral("/tmp")});
+    EXPECT_TRUE(Persistence::resolveBookmarks().isEmpty());
+    UserDefaults::standard().set(Persistence::bookmarksKey, QStringLiteral("/tmp"));
+    EXPECT_TRUE(Persistence::resolveBookmarks().isEmpty());
+
+    const QString a = folder(QStringLiteral("a"));
+    Persistence::saveBookmark(QUrl::fromLocalFile(a));
+    EXPECT_EQ(UserDefaults::standard().array(Persistence::bookmarksKey).size(), 1);
+    EXPECT_EQ(Persistence::resolveBookmarks(), urls({a}));
+}
