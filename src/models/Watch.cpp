@@ -1,6 +1,9 @@
 #include "Watch.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
+#include <charconv>
 
 namespace {
 
@@ -12,12 +15,34 @@ double clampRatio(double r) {
     return r > 1 ? 1 : r;
 }
 
-QList<EpisodeInfo> airedEpisodes(const MediaEntry& entry, const QDateTime& now) {
-    QList<EpisodeInfo> aired;
-    for (const EpisodeInfo& e : entry.episodes)
-        if (WatchState::isAired(e, now)) aired.append(e);
-    return aired;
-}
+bool aired(const EpisodeInfo& e, const QDateTime& now) { return e.season >= 1 && (!e.airDate || *e.airDate <= now); }
+
+// The episode keys of one title, built in one reused buffer: the queries look up many keys and
+// should not allocate for each.
+class EpisodeKeys {
+public:
+    explicit EpisodeKeys(const QString& entryID) : m_key(entryID) {
+        m_key.append(QLatin1Char('|'));
+        m_prefix = m_key.size();
+        m_key.reserve(m_prefix + 42);
+    }
+    const QString& operator()(qint64 season, qint64 episode) {
+        m_key.truncate(m_prefix);
+        appendNumber(season);
+        m_key.append(QLatin1Char('|'));
+        appendNumber(episode);
+        return m_key;
+    }
+
+private:
+    void appendNumber(qint64 n) {
+        char buf[24];
+        const auto end = std::to_chars(buf, buf + sizeof buf, n).ptr;
+        m_key.append(QLatin1StringView(buf, end - buf));
+    }
+    QString m_key;
+    qsizetype m_prefix = 0;
+};
 
 } // namespace
 
@@ -30,17 +55,19 @@ QString WatchState::episodeKey(const QString& entryID, qint64 season, qint64 epi
     return entryID + QLatin1Char('|') + QString::number(season) + QLatin1Char('|') + QString::number(episode);
 }
 
-bool WatchState::isAired(const EpisodeInfo& episode, const QDateTime& now) {
-    return episode.season >= 1 && (!episode.airDate || *episode.airDate <= orNow(now));
-}
+bool WatchState::isAired(const EpisodeInfo& episode, const QDateTime& now) { return aired(episode, orNow(now)); }
 
 bool WatchState::isWatched(const MediaEntry& entry, const QDateTime& now) const {
     if (entry.kind == MediaKind::movie) return watchedMovies.contains(entry.id);
-    const QList<EpisodeInfo> aired = airedEpisodes(entry, orNow(now));
-    if (aired.isEmpty()) return false;
-    return std::all_of(aired.cbegin(), aired.cend(), [&](const EpisodeInfo& e) {
-        return watchedEpisodes.contains(episodeKey(entry.id, e.season, e.number));
-    });
+    const QDateTime at = orNow(now);
+    EpisodeKeys key(entry.id);
+    bool any = false;
+    for (const EpisodeInfo& e : entry.episodes) {
+        if (!aired(e, at)) continue;
+        if (!watchedEpisodes.contains(key(e.season, e.number))) return false;
+        any = true;
+    }
+    return any;
 }
 
 double WatchState::progress(const MediaEntry& entry, const QDateTime& now) const {
@@ -50,21 +77,25 @@ double WatchState::progress(const MediaEntry& entry, const QDateTime& now) const
         if (mark != resume.cend() && mark->duration > 0) return clampRatio(mark->position / mark->duration);
         return 0;
     }
-    const QList<EpisodeInfo> aired = airedEpisodes(entry, orNow(now));
-    if (aired.isEmpty()) return 0;
-    const auto watched = std::count_if(aired.cbegin(), aired.cend(), [&](const EpisodeInfo& e) {
-        return watchedEpisodes.contains(episodeKey(entry.id, e.season, e.number));
-    });
+    const QDateTime at = orNow(now);
+    EpisodeKeys key(entry.id);
+    qsizetype airedCount = 0, watched = 0;
+    for (const EpisodeInfo& e : entry.episodes) {
+        if (!aired(e, at)) continue;
+        ++airedCount;
+        if (watchedEpisodes.contains(key(e.season, e.number))) ++watched;
+    }
+    if (airedCount == 0) return 0;
     double partial = 0;
-    if (mark != resume.cend() && !watchedEpisodes.contains(episodeKey(entry.id, mark->season, mark->episode)) &&
-        mark->duration > 0)
+    if (mark != resume.cend() && mark->duration > 0 && !watchedEpisodes.contains(key(mark->season, mark->episode)))
         partial = clampRatio(mark->position / mark->duration);
-    return std::min(1.0, (double(watched) + partial) / double(aired.size()));
+    return std::min(1.0, (double(watched) + partial) / double(airedCount));
 }
 
 std::optional<EpisodeInfo> WatchState::resumeTarget(const MediaEntry& entry, const QDateTime& now) const {
     const auto mark = resume.constFind(entry.id);
-    if (mark != resume.cend() && !watchedEpisodes.contains(episodeKey(entry.id, mark->season, mark->episode))) {
+    EpisodeKeys key(entry.id);
+    if (mark != resume.cend() && !watchedEpisodes.contains(key(mark->season, mark->episode))) {
         for (const EpisodeInfo& e : entry.episodes)
             if (e.season == mark->season && e.number == mark->episode) return e;
     }
@@ -72,12 +103,16 @@ std::optional<EpisodeInfo> WatchState::resumeTarget(const MediaEntry& entry, con
 }
 
 std::optional<EpisodeInfo> WatchState::nextUp(const MediaEntry& entry, const QDateTime& now) const {
-    QList<EpisodeInfo> aired = airedEpisodes(entry, orNow(now));
-    std::stable_sort(aired.begin(), aired.end(), [](const EpisodeInfo& a, const EpisodeInfo& b) {
-        return a.season != b.season ? a.season < b.season : a.number < b.number;
+    const QDateTime at = orNow(now);
+    QVarLengthArray<const EpisodeInfo*, 64> candidates;
+    for (const EpisodeInfo& e : entry.episodes)
+        if (aired(e, at)) candidates.append(&e);
+    std::stable_sort(candidates.begin(), candidates.end(), [](const EpisodeInfo* a, const EpisodeInfo* b) {
+        return a->season != b->season ? a->season < b->season : a->number < b->number;
     });
-    for (const EpisodeInfo& e : aired)
-        if (!watchedEpisodes.contains(episodeKey(entry.id, e.season, e.number))) return e;
+    EpisodeKeys key(entry.id);
+    for (const EpisodeInfo* e : candidates)
+        if (!watchedEpisodes.contains(key(e->season, e->number))) return *e;
     return std::nullopt;
 }
 

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <Library.h>
+#include <Watch.h>
+
+#include <QString>
+
+// The two library files the application writes into its support folder. Read only: the folder
+// is never created and no file is written.
+namespace Store {
+
+// The support folder, "VantilePlex" under the XDG data folder; neither created nor checked.
+QString directory();
+
+// "library.json", read once; ends the tool with exit code 1 when it cannot be read or decoded.
+const LibraryDocument& library();
+
+// "watch.json"; the empty watch state when it is missing, unreadable or invalid.
+WatchState watchState();
+
+} // namespace Store
