@@ -33,32 +33,6 @@ protected:
     QTemporaryDir m_dir;
 };
 
-// Equal in type and value; NaN equals NaN and -0.0 differs from 0.0.
-bool sameValue(const QVariant& a, const QVariant& b) {
-    if (a.typeId() != b.typeId()) return false;
-    switch (a.typeId()) {
-    case QMetaType::Double: {
-        const double x = a.toDouble(), y = b.toDouble();
-        return (std::isnan(x) && std::isnan(y)) || (x == y && std::signbit(x) == std::signbit(y));
-    }
-    case QMetaType::QVariantList: {
-        const auto x = a.toList(), y = b.toList();
-        if (x.size() != y.size()) return false;
-        for (qsizetype i = 0; i < x.size(); ++i)
-            if (!sameValue(x[i], y[i])) return false;
-        return true;
-    }
-    case QMetaType::QVariantMap: {
-        const auto x = a.toMap(), y = b.toMap();
-        if (x.keys() != y.keys()) return false;
-        for (const QString& k : x.keys())
-            if (!sameValue(x[k], y[k])) return false;
-        return true;
-    }
-    default:
-        return a == b;
-    }
-}
 
 QByteArray allBytes() {
     QByteArray bytes;
@@ -114,7 +88,7 @@ TEST_F(UserDefaultsTest, EveryTypeSurvivesARestart) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QVariant back = reader.value(QString::fromUtf8(c.name));
-        EXPECT_TRUE(sameValue(back, c.value)) << back.typeName() << " " << qPrintable(back.toString());
+        EXPECT_TRUE(UserDefaults::sameValue(back, c.value)) << back.typeName() << " " << qPrintable(back.toString());
     }
     EXPECT_EQ(reader.date(QStringLiteral("date")).toMSecsSinceEpoch(), 1714557600250);
     EXPECT_EQ(reader.integer(QStringLiteral("int64 min")), std::numeric_limits<qint64>::min());

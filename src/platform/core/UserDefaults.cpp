@@ -112,34 +112,6 @@ std::optional<QVariant> normalised(const QVariant& value) {
     }
 }
 
-// Equal in type and value, so that 3 and 3.0 differ (QVariant's == compares numbers across types).
-bool same(const QVariant& a, const QVariant& b) {
-    if (a.typeId() != b.typeId()) return false;
-    switch (a.typeId()) {
-    case QMetaType::Double: {
-        const double x = a.toDouble(), y = b.toDouble();
-        return (std::isnan(x) && std::isnan(y)) || (x == y && std::signbit(x) == std::signbit(y));
-    }
-    case QMetaType::QVariantList: {
-        const QVariantList x = a.toList(), y = b.toList();
-        if (x.size() != y.size()) return false;
-        for (qsizetype i = 0; i < x.size(); ++i)
-            if (!same(x[i], y[i])) return false;
-        return true;
-    }
-    case QMetaType::QVariantMap: {
-        const QVariantMap x = a.toMap(), y = b.toMap();
-        if (x.size() != y.size()) return false;
-        for (auto i = x.cbegin(), j = y.cbegin(); i != x.cend(); ++i, ++j)
-            if (i.key() != j.key() || !same(i.value(), j.value())) return false;
-        return true;
-    }
-    case QMetaType::QDateTime:
-        return a.toDateTime().toMSecsSinceEpoch() == b.toDateTime().toMSecsSinceEpoch();
-    default:
-        return a == b;
-    }
-}
 
 // ---- encoding
 
@@ -414,7 +386,7 @@ void UserDefaults::set(const QString& key, const QVariant& value) {
     QMutexLocker lock(&m_mutex);
     loadLocked();
     auto it = m_values.constFind(key);
-    if (it != m_values.cend() && same(*it, *stored)) return;
+    if (it != m_values.cend() && sameValue(*it, *stored)) return;
     m_values.insert(key, *stored);
     saveLocked();
 }
@@ -424,4 +396,32 @@ void UserDefaults::remove(const QString& key) {
     loadLocked();
     if (m_values.remove(key) == 0) return;
     saveLocked();
+}
+
+bool UserDefaults::sameValue(const QVariant& a, const QVariant& b) {
+    if (a.typeId() != b.typeId()) return false;
+    switch (a.typeId()) {
+    case QMetaType::Double: {
+        const double x = a.toDouble(), y = b.toDouble();
+        return (std::isnan(x) && std::isnan(y)) || (x == y && std::signbit(x) == std::signbit(y));
+    }
+    case QMetaType::QVariantList: {
+        const QVariantList x = a.toList(), y = b.toList();
+        if (x.size() != y.size()) return false;
+        for (qsizetype i = 0; i < x.size(); ++i)
+            if (!sameValue(x[i], y[i])) return false;
+        return true;
+    }
+    case QMetaType::QVariantMap: {
+        const QVariantMap x = a.toMap(), y = b.toMap();
+        if (x.size() != y.size()) return false;
+        for (auto i = x.cbegin(), j = y.cbegin(); i != x.cend(); ++i, ++j)
+            if (i.key() != j.key() || !sameValue(i.value(), j.value())) return false;
+        return true;
+    }
+    case QMetaType::QDateTime:
+        return a.toDateTime().toMSecsSinceEpoch() == b.toDateTime().toMSecsSinceEpoch();
+    default:
+        return a == b;
+    }
 }

@@ -48,6 +48,10 @@ public:
 
     QString filePath() const;
 
+    // Equal in type and value: 3 and 3.0 differ, NaN equals NaN, -0.0 differs from 0.0, dates
+    // compare by their point in time.
+    static bool sameValue(const QVariant& a, const QVariant& b);
+
 private:
     void loadLocked() const;
     void saveLocked() const;
