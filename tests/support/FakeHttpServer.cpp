@@ -11,25 +11,42 @@ namespace {
 
 QByteArray reason(int status) {
     switch (status) {
-    case 200: return "OK";
-    case 201: return "Created";
-    case 204: return "No Content";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 304: return "Not Modified";
-    case 307: return "Temporary Redirect";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 429: return "Too Many Requests";
-    case 500: return "Internal Server Error";
-    case 503: return "Service Unavailable";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 201:
+        return "Created";
+    case 204:
+        return "No Content";
+    case 301:
+        return "Moved Permanently";
+    case 302:
+        return "Found";
+    case 304:
+        return "Not Modified";
+    case 307:
+        return "Temporary Redirect";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 429:
+        return "Too Many Requests";
+    case 500:
+        return "Internal Server Error";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Status";
     }
 }
 
-QString decode(const QByteArray& encoded) { return QUrl::fromPercentEncoding(encoded); }
+QString decode(const QByteArray& encoded) {
+    return QUrl::fromPercentEncoding(encoded);
+}
 
 } // namespace
 
@@ -53,7 +70,8 @@ QString FakeHttpServer::Request::queryValue(const QString& name) const {
 
 QStringList FakeHttpServer::Request::queryNames() const {
     QStringList names;
-    for (const auto& item : query) names.append(item.first);
+    for (const auto& item : query)
+        names.append(item.first);
     return names;
 }
 
@@ -72,12 +90,17 @@ FakeHttpServer::FakeHttpServer(QObject* parent) : QObject(parent), m_server(new 
 }
 
 FakeHttpServer::~FakeHttpServer() {
-    for (QTcpSocket* socket : m_buffers.keys()) socket->disconnect(this);
+    for (QTcpSocket* socket : m_buffers.keys())
+        socket->disconnect(this);
 }
 
-QUrl FakeHttpServer::baseUrl() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port())); }
+QUrl FakeHttpServer::baseUrl() const {
+    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port()));
+}
 
-quint16 FakeHttpServer::port() const { return m_server->serverPort(); }
+quint16 FakeHttpServer::port() const {
+    return m_server->serverPort();
+}
 
 void FakeHttpServer::route(const QByteArray& method, const QString& path, Reply reply) {
     route(method, path, [reply](const Request&) { return reply; });
@@ -87,7 +110,9 @@ void FakeHttpServer::route(const QByteArray& method, const QString& path, Handle
     m_routes.insert(QString::fromLatin1(method) + QLatin1Char(' ') + path, std::move(handler));
 }
 
-void FakeHttpServer::setFallback(Handler handler) { m_fallback = std::move(handler); }
+void FakeHttpServer::setFallback(Handler handler) {
+    m_fallback = std::move(handler);
+}
 
 QList<FakeHttpServer::Request> FakeHttpServer::requests(const QString& path) const {
     QList<Request> out;

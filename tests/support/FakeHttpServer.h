@@ -22,10 +22,10 @@ class FakeHttpServer : public QObject {
 public:
     struct Request {
         QByteArray method;
-        QByteArray target;                          // as sent: path and query, still encoded
-        QString path;                               // percent-decoded path
-        QByteArray rawPath;                         // encoded path
-        QList<std::pair<QString, QString>> query;   // decoded items, in order ("+" is a plus)
+        QByteArray target;                        // as sent: path and query, still encoded
+        QString path;                             // percent-decoded path
+        QByteArray rawPath;                       // encoded path
+        QList<std::pair<QString, QString>> query; // decoded items, in order ("+" is a plus)
         QList<std::pair<QByteArray, QByteArray>> headers;
         QByteArray body;
 
@@ -41,8 +41,8 @@ public:
         int status = 200;
         QByteArray body;
         QList<std::pair<QByteArray, QByteArray>> headers;
-        int delayMs = 0;        // wait before answering
-        bool hang = false;      // never answer
+        int delayMs = 0;             // wait before answering
+        bool hang = false;           // never answer
         bool dropConnection = false; // close the connection without answering
 
         static Reply json(const QByteArray& body, int status = 200);

@@ -1,0 +1,331 @@
+#include "MetadataTestSupport.h"
+
+#include "AutoProvider.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace metadata_test;
+using Reply = FakeHttpServer::Reply;
+using Origin = AutoProvider::Origin;
+
+namespace {
+
+QByteArray json(const QJsonValue& v) {
+    return v.isArray() ? QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact)
+                       : QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact);
+}
+
+// Catalogue replies, in each service's own shape.
+QJsonObject cinemetaHit(const QString& id, const QString& name, const QString& year) {
+    return {{"id", id},
+            {"type", "series"},
+            {"name", name},
+            {"releaseInfo", year},
+            {"poster", "https://cm/" + id + ".jpg"}};
+}
+QJsonObject cinemetaVideo(int season, int number, const QString& name, const QString& thumbnail = {}) {
+    QJsonObject v{{"id", QStringLiteral("tt:%1:%2").arg(season).arg(number)},
+                  {"season", season},
+                  {"number", number},
+                  {"released", "2010-01-01T00:00:00.000Z"},
+                  {"overview", "cm overview"},
+                  {"rating", "7.0"}};
+    if (!name.isEmpty()) v["name"] = name;
+    if (!thumbnail.isEmpty()) v["thumbnail"] = thumbnail;
+    return v;
+}
+QJsonObject tvmazeShow(int id, const QString& name, const QString& premiered) {
+    return {{"id", id},
+            {"name", name},
+            {"premiered", premiered},
+            {"summary", "<p>tv summary</p>"},
+            {"genres", QJsonArray{"Drama"}},
+            {"image", QJsonObject{{"medium", "https://tv/m.jpg"}, {"original", "https://tv/o.jpg"}}},
+            {"rating", QJsonObject{{"average", 8.0}}}};
+}
+QJsonObject tvmazeEpisode(int season, int number, const QString& name, bool withSummary = true) {
+    QJsonObject e{{"season", season}, {"number", number}, {"name", name}, {"airdate", "2008-01-20"}};
+    if (withSummary) e["summary"] = "<p>tv episode</p>";
+    return e;
+}
+QJsonObject tmdbResult(int id, const QString& title, const QString& date) {
+    return {
+        {"id", id}, {"title", title}, {"release_date", date}, {"poster_path", "/p.jpg"}, {"overview", "db"}};
+}
+
+class AutoProviderTest : public WebTest {
+protected:
+    CatalogueAddresses addresses() const {
+        CatalogueAddresses a;
+        a.cinemeta = cinemeta.baseUrl();
+        a.tvmaze = tvmaze.baseUrl();
+        a.tmdb = QUrl(tmdb.baseUrl().toString() + "/3");
+        a.tmdbImages = QUrl("https://img/t/p/");
+        a.videoSite = QUrl("https://video.example");
+        return a;
+    }
+    AutoProvider provider(const QString& key = {}) const { return AutoProvider(key, addresses()); }
+
+    void cinemetaSearch(const QString& type, const QString& text, const QJsonArray& metas) {
+        cinemeta.route("GET", "/catalog/" + type + "/top/search=" + text + ".json",
+                       Reply::json(json(QJsonObject{{"metas", metas}})));
+    }
+    void cinemetaMeta(const QString& type, const QString& id, const QJsonObject& meta) {
+        cinemeta.route("GET", "/meta/" + type + "/" + id + ".json",
+                       Reply::json(json(QJsonObject{{"meta", meta}})));
+    }
+    void tmdbSearch(const QString& kind, const QJsonArray& results) {
+        tmdb.route("GET", "/3/search/" + kind,
+                   Reply::json(json(QJsonObject{{"page", 1}, {"results", results}})));
+    }
+    static QStringList ids(const QList<MetadataCandidate>& hits) {
+        QStringList out;
+        for (const auto& h : hits)
+            out.append(h.id);
+        return out;
+    }
+    static QStringList titles(const QList<EpisodeInfo>& episodes) {
+        QStringList out;
+        for (const auto& e : episodes)
+            out.append(e.id() + " " + e.title);
+        return out;
+    }
+
+    FakeHttpServer cinemeta;
+    FakeHttpServer tvmaze;
+    FakeHttpServer tmdb;
+};
+
+} // namespace
+
+TEST(AutoProviderRouteTest, TaggedAndUntaggedIds) {
+    const struct {
+        const char* id;
+        Origin origin;
+        const char* rest;
+    } cases[] = {
+        {"cinemeta:tt0903747", Origin::cinemeta, "tt0903747"},
+        {"tvmaze:169", Origin::tvmaze, "169"},
+        {"tmdb:1396", Origin::tmdb, "1396"},
+        {"tmdb:", Origin::tmdb, ""},
+        {"cinemeta:tt1:2:3", Origin::cinemeta, "tt1:2:3"},
+        {"tt0903747", Origin::cinemeta, "tt0903747"},
+        {"imdb:tt1:2", Origin::cinemeta, "imdb:tt1:2"},
+        {"TMDB:1396", Origin::cinemeta, "TMDB:1396"},
+        {"", Origin::cinemeta, ""},
+    };
+    for (const auto& c : cases) {
+        const auto [origin, rest] = AutoProvider::route(c.id);
+        EXPECT_EQ(origin, c.origin) << c.id;
+        EXPECT_EQ(rest, c.rest) << c.id;
+    }
+}
+
+TEST_F(AutoProviderTest, FilmSearchMergesCinemetaThenTMDB) {
+    cinemetaSearch("movie", "Alien",
+                   {cinemetaHit("tt1", "Alien", "1979"), cinemetaHit("tt2", "Aliens", "1986"),
+                    cinemetaHit("tt3", "Alien", "1979"), cinemetaHit("tt4", "Alien", "2003")});
+    tmdbSearch("movie", {tmdbResult(348, "Alien", "1979-05-25"), tmdbResult(679, "Aliens", "1986-07-18")});
+
+    const auto hits = run(provider("key").search({"Alien", 1979, MediaKind::movie}));
+    EXPECT_EQ(ids(hits),
+              (QStringList{"cinemeta:tt1", "tmdb:348", "cinemeta:tt2", "cinemeta:tt4", "tmdb:679"}));
+    EXPECT_EQ(hits[0].sourceLabel, QStringLiteral("Cinemeta"));
+    EXPECT_EQ(hits[1].sourceLabel, QStringLiteral("TMDB"));
+    EXPECT_EQ(hits[1].title, "Alien");
+    EXPECT_EQ(hits[1].poster, QStringLiteral("https://img/t/p/w500/p.jpg"));
+    EXPECT_EQ(tvmaze.requestCount(), 0);
+
+    // Without a key TMDB is not asked; with TMDB failing the list is Cinemeta's.
+    const auto keyless = run(provider().search({"Alien", 1979, MediaKind::movie}));
+    EXPECT_EQ(ids(keyless), (QStringList{"cinemeta:tt1", "cinemeta:tt2", "cinemeta:tt4"}));
+    EXPECT_EQ(tmdb.requestCount(), 1);
+    tmdb.route("GET", "/3/search/movie", Reply::json("{}", 500));
+    EXPECT_EQ(ids(run(provider("key").search({"Alien", 1979, MediaKind::movie}))), ids(keyless));
+}
+
+TEST_F(AutoProviderTest, ShowSearchPutsTVmazeFirst) {
+    tvmaze.route("GET", "/search/shows",
+                 Reply::json(json(QJsonArray{
+                     QJsonObject{{"score", 1}, {"show", tvmazeShow(1, "Dark", "2017-12-01")}},
+                     QJsonObject{{"score", 0.5}, {"show", tvmazeShow(2, "Dark Matter", "2015-06-12")}}})));
+    cinemetaSearch("series", "Dark", {cinemetaHit("tt5753856", "Dark", "2017\u20132020")});
+    tmdbSearch("tv", {});
+    const auto hits = run(provider("key").search({"Dark", std::nullopt, MediaKind::show}));
+    EXPECT_EQ(ids(hits), (QStringList{"tvmaze:1", "cinemeta:tt5753856", "tvmaze:2"}));
+    EXPECT_EQ(hits[0].sourceLabel, QStringLiteral("TVmaze"));
+    EXPECT_EQ(hits[0].kind, MediaKind::show);
+    ASSERT_EQ(tvmaze.requestCount(), 1);
+    EXPECT_EQ(tvmaze.requests().front().queryValue("q"), "Dark");
+}
+
+TEST_F(AutoProviderTest, SearchNeverFails) {
+    for (FakeHttpServer* s : {&cinemeta, &tvmaze, &tmdb})
+        s->setFallback([](const FakeHttpServer::Request&) { return Reply::json("oops", 500); });
+    EXPECT_TRUE(run(provider("key").search({"Dark", std::nullopt, MediaKind::show})).isEmpty());
+    EXPECT_EQ(cinemeta.requestCount() + tvmaze.requestCount() + tmdb.requestCount(), 3);
+}
+
+TEST_F(AutoProviderTest, DetailsRouting) {
+    // A TMDB id without a key fails before any request; a key of one blank is a key.
+    const auto missing = failureAs<MetadataError>(provider().details("tmdb:603", MediaKind::movie));
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->kind(), MetadataError::Case::missingKey);
+    EXPECT_EQ(tmdb.requestCount(), 0);
+
+    tmdb.route("GET", "/3/movie/603", Reply::json(R"({"title":"The Matrix","release_date":"1999-03-30"})"));
+    const MetadataDetails matrix = run(provider(" ").details("tmdb:603", MediaKind::movie));
+    EXPECT_EQ(matrix.id, "tmdb:603");
+    EXPECT_EQ(matrix.title, "The Matrix");
+    ASSERT_EQ(tmdb.requestCount(), 1);
+    EXPECT_EQ(tmdb.requests().front().queryValue("api_key"), " ");
+
+    const auto film = failureAs<MetadataError>(provider().details("tvmaze:169", MediaKind::movie));
+    ASSERT_TRUE(film);
+    EXPECT_EQ(film->errorDescription(), "TVmaze indexes TV only.");
+
+    cinemeta.setFallback([](const FakeHttpServer::Request&) {
+        return Reply::json(R"({"meta":{"id":"tt1:2:3","name":"Colons","videos":[{"season":1,"number":1}]}})");
+    });
+    const MetadataDetails colons = run(provider().details("tt1:2:3", MediaKind::movie));
+    EXPECT_EQ(cinemeta.requests().back().path, "/meta/movie/tt1:2:3.json");
+    EXPECT_EQ(colons.id, "cinemeta:tt1:2:3");
+    EXPECT_TRUE(colons.episodes.isEmpty()); // a film comes back as the catalogue gave it
+    EXPECT_EQ(tvmaze.requestCount(), 0);
+
+    tvmaze.setFallback([](const FakeHttpServer::Request&) { return Reply::json("{}", 404); });
+    const auto empty = failureAs<MetadataError>(provider().details("tvmaze:", MediaKind::show));
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(tvmaze.requests().back().path, "/shows/");
+}
+
+TEST_F(AutoProviderTest, ShowFromTVmazeIsCompletedAndEnriched) {
+    QJsonObject show = tvmazeShow(169, "Breaking Bad", "2008-01-20");
+    show["_embedded"] = QJsonObject{
+        {"episodes", QJsonArray{tvmazeEpisode(1, 1, "Pilot"), tvmazeEpisode(1, 2, ""),
+                                tvmazeEpisode(2, 1, "Episode 5"), tvmazeEpisode(2, 2, "episode two"),
+                                tvmazeEpisode(3, 1, "Episode"), tvmazeEpisode(3, 2, "Kept", false)}}};
+    tvmaze.route("GET", "/shows/169", Reply::json(json(show)));
+
+    cinemetaSearch("series", "Breaking Bad",
+                   {cinemetaHit("tt9", "Breaking Badly", "2008"),
+                    cinemetaHit("tt0903747", "Breaking Bad", "2008\u20132013")});
+    cinemetaMeta(
+        "series", "tt0903747",
+        QJsonObject{
+            {"id", "tt0903747"},
+            {"name", "Breaking Bad"},
+            {"imdbRating", "9.5"},
+            {"background", "https://cm/back.jpg"},
+            {"logo", "https://cm/logo.jpg"},
+            {"cast", QJsonArray{"Bryan Cranston"}},
+            {"trailers", QJsonArray{QJsonObject{{"source", "bbTrailer"}, {"type", "Trailer"}}}},
+            {"videos", QJsonArray{cinemetaVideo(1, 1, "Pilot (cm)", "https://cm/1x1.jpg"),
+                                  cinemetaVideo(1, 2, "Cat's in the Bag...", "https://cm/1x2.jpg"),
+                                  cinemetaVideo(2, 1, "Seven Thirty-Seven"), cinemetaVideo(2, 2, "Grilled"),
+                                  cinemetaVideo(3, 1, "No Mas"), cinemetaVideo(3, 2, "Caballo sin Nombre"),
+                                  cinemetaVideo(4, 1, "Box Cutter", "https://cm/4x1.jpg"),
+                                  cinemetaVideo(4, 2, "Thirty-Eight Snub")}}});
+
+    const MetadataDetails d = run(provider().details("tvmaze:169", MediaKind::show));
+    EXPECT_EQ(d.id, "tvmaze:169");
+    EXPECT_EQ(titles(d.episodes), (QStringList{"1x1 Pilot", "1x2 Cat's in the Bag...",
+                                               "2x1 Seven Thirty-Seven", "2x2 episode two", "3x1 Episode",
+                                               "3x2 Kept", "4x1 Box Cutter", "4x2 Thirty-Eight Snub"}));
+    EXPECT_EQ(d.episodes[0].overview, "tv episode");  // present values stay
+    EXPECT_EQ(d.episodes[5].overview, "cm overview"); // empty ones are filled
+    EXPECT_EQ(d.episodes[0].thumbnail, QStringLiteral("https://cm/1x1.jpg"));
+    EXPECT_EQ(d.episodes[0].rating, 7.0);
+    EXPECT_EQ(d.episodes[6].season, 4);
+
+    // Enrichment: TVmaze's backdrop equals its poster, so Cinemeta's replaces it; the rating is Cinemeta's.
+    EXPECT_EQ(d.rating, 9.5);
+    EXPECT_EQ(d.backdrop, QStringLiteral("https://cm/back.jpg"));
+    EXPECT_EQ(d.logo, QStringLiteral("https://cm/logo.jpg"));
+    EXPECT_EQ(d.trailerURL, QUrl("https://video.example/watch?v=bbTrailer"));
+    EXPECT_EQ(d.cast, QStringList{"Bryan Cranston"}); // TVmaze had none
+    EXPECT_EQ(d.genres, QStringList{"Drama"});        // TVmaze had some
+    EXPECT_EQ(d.poster, QStringLiteral("https://tv/o.jpg"));
+    EXPECT_EQ(d.title, "Breaking Bad");
+
+    // One TVmaze request; a search and a details request to Cinemeta for the completion and the
+    // same again for the enrichment; no TMDB without a key.
+    EXPECT_EQ(tvmaze.requestCount(), 1);
+    EXPECT_EQ(cinemeta.requests("/catalog/series/top/search=Breaking Bad.json").size(), 2);
+    EXPECT_EQ(cinemeta.requests("/meta/series/tt0903747.json").size(), 2);
+    EXPECT_EQ(cinemeta.requestCount(), 4);
+    EXPECT_EQ(tmdb.requestCount(), 0);
+}
+
+TEST_F(AutoProviderTest, ShowFromCinemetaIsCompletedFromTVmazeThenTMDBAndNotEnriched) {
+    cinemetaMeta("series", "tt5753856",
+                 QJsonObject{{"id", "tt5753856"},
+                             {"name", "Dark"},
+                             {"year", "2017\u20132020"},
+                             {"videos", QJsonArray{}}}); // no guide of its own
+    QJsonObject show = tvmazeShow(17861, "Dark", "2017-12-01");
+    show["_embedded"] = QJsonObject{
+        {"episodes", QJsonArray{tvmazeEpisode(1, 1, "Secrets"), tvmazeEpisode(1, 2, "Episode 2")}}};
+    tvmaze.route(
+        "GET", "/search/shows",
+        Reply::json(json(QJsonArray{QJsonObject{{"show", tvmazeShow(17861, "Dark", "2017-12-01")}}})));
+    tvmaze.route("GET", "/shows/17861", Reply::json(json(show)));
+    tmdbSearch("tv", {QJsonObject{{"id", 70523}, {"name", "Dark"}, {"first_air_date", "2017-12-01"}}});
+    tmdb.route("GET", "/3/tv/70523",
+               Reply::json(json(QJsonObject{{"name", "Dark"},
+                                            {"seasons", QJsonArray{QJsonObject{{"season_number", 1}},
+                                                                   QJsonObject{{"season_number", 2}}}}})));
+    tmdb.route("GET", "/3/tv/70523/season/1",
+               Reply::json(json(QJsonObject{
+                   {"episodes", QJsonArray{QJsonObject{{"episode_number", 1}, {"name", "Secrets (db)"}},
+                                           QJsonObject{{"episode_number", 2}, {"name", "Lies"}}}}})));
+    tmdb.route("GET", "/3/tv/70523/season/2",
+               Reply::json(json(QJsonObject{
+                   {"episodes",
+                    QJsonArray{QJsonObject{{"episode_number", 1}, {"name", "Beginnings and Endings"}}}}})));
+
+    const MetadataDetails d = run(provider("key").details("cinemeta:tt5753856", MediaKind::show));
+    EXPECT_EQ(d.id, "cinemeta:tt5753856");
+    EXPECT_EQ(titles(d.episodes), (QStringList{"1x1 Secrets", "1x2 Lies", "2x1 Beginnings and Endings"}));
+    EXPECT_EQ(cinemeta.requestCount(), 1); // no enrichment for a Cinemeta show
+    EXPECT_EQ(tvmaze.requestCount(), 2);
+    EXPECT_EQ(tmdb.requestCount(), 4);
+    ASSERT_FALSE(tmdb.requests().isEmpty());
+    EXPECT_EQ(tmdb.requests().front().queryValue("first_air_date_year"),
+              "2017"); // the follow-up query's year
+}
+
+TEST_F(AutoProviderTest, PoorMatchesAndFailuresAreSkipped) {
+    tvmaze.route("GET", "/shows/1",
+                 Reply::json(json(QJsonObject{
+                     {"id", 1},
+                     {"name", "Lost"},
+                     {"premiered", "2004-09-22"},
+                     {"image", QJsonObject{{"original", "https://tv/p.jpg"}}},
+                     {"_embedded", QJsonObject{{"episodes", QJsonArray{tvmazeEpisode(1, 1, "Pilot")}}}}})));
+    // Cinemeta's only hit starts with the title but is six years off (0.58), and TMDB answers an
+    // error: neither contributes.
+    cinemetaSearch("series", "Lost", {cinemetaHit("tt1", "Lost Girl", "2010")});
+    tmdb.setFallback([](const FakeHttpServer::Request&) { return Reply::json("{}", 500); });
+
+    const MetadataDetails d = run(provider("key").details("tvmaze:1", MediaKind::show));
+    EXPECT_EQ(titles(d.episodes), QStringList{"1x1 Pilot"});
+    EXPECT_EQ(d.backdrop, QStringLiteral("https://tv/p.jpg")); // no enrichment happened
+    EXPECT_TRUE(cinemeta.requests("/meta/series/tt1.json").isEmpty());
+    EXPECT_EQ(tmdb.requestCount(), 1);
+}
+
+TEST_F(AutoProviderTest, CancellingDetailsEndsAsCancelled) {
+    tvmaze.route("GET", "/shows/2",
+                 Reply::json(json(QJsonObject{{"id", 2}, {"name", "Slow"}, {"premiered", "2001-01-01"}})));
+    cinemeta.setFallback(
+        [](const FakeHttpServer::Request&) { return Reply::json(R"({"metas":[]})").after(3000); });
+    CancelToken cancel;
+    QTimer::singleShot(200, [cancel] { cancel.cancel(); });
+    EXPECT_TRUE(failureAs<CancelledError>(provider().details("tvmaze:2", MediaKind::show, cancel)));
+}

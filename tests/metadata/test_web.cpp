@@ -1,0 +1,410 @@
+#include "MetadataTestSupport.h"
+
+#include "JsonPayload.h"
+#include "MetadataProvider.h"
+#include "Web.h"
+#include "WebCache.h"
+
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QLoggingCategory>
+#include <QMutex>
+#include <QNetworkCacheMetaData>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace metadata_test;
+using namespace std::chrono_literals;
+using Reply = FakeHttpServer::Reply;
+
+namespace {
+
+struct Named {
+    QString name;
+    std::optional<qint64> count;
+
+    static Named fromJson(const QByteArray& bytes) {
+        return payload::parse(bytes, [](const payload::Value& root) {
+            const payload::Object o = root.object();
+            return Named{o.string("name"), o.optInteger("count")};
+        });
+    }
+};
+
+// Collects the log lines of the session while alive.
+class LogCapture {
+public:
+    LogCapture() {
+        lines().clear();
+        QLoggingCategory::setFilterRules(QStringLiteral("com.morvane.vantile.*=true"));
+        m_previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+            QMutexLocker locker(&lock());
+            lines().append(text);
+        });
+    }
+    ~LogCapture() {
+        qInstallMessageHandler(m_previous);
+        QLoggingCategory::setFilterRules(QString());
+    }
+    static QString all() {
+        QMutexLocker locker(&lock());
+        return lines().join(QLatin1Char('\n'));
+    }
+
+private:
+    static QStringList& lines() {
+        static QStringList l;
+        return l;
+    }
+    static QMutex& lock() {
+        static QMutex m;
+        return m;
+    }
+    QtMessageHandler m_previous;
+};
+
+QUrl at(const FakeHttpServer& server, const QString& pathAndQuery) {
+    return QUrl(server.baseUrl().toString() + pathAndQuery);
+}
+
+} // namespace
+
+TEST(MetadataErrorTest, DescriptionsAreTheFixedTexts) {
+    EXPECT_EQ(MetadataError::badResponse(404).errorDescription(), "The metadata service returned HTTP 404.");
+    EXPECT_EQ(MetadataError::badResponse(404).status(), 404);
+    EXPECT_EQ(MetadataError::missingKey().errorDescription(),
+              "Add your TMDB API key in Settings, or switch to a keyless source.");
+    EXPECT_EQ(MetadataError::noResults().errorDescription(), "No match found.");
+    EXPECT_EQ(MetadataError::notSupported("TVmaze indexes TV only.").errorDescription(),
+              "TVmaze indexes TV only.");
+    EXPECT_STREQ(MetadataError::badResponse(500).what(), "The metadata service returned HTTP 500.");
+}
+
+TEST(MetadataSourceTest, RawValuesAreExactAndOrdered) {
+    EXPECT_EQ(fromRaw<MetadataSource>(QStringLiteral("tmdb")), MetadataSource::tmdb);
+    EXPECT_EQ(fromRaw<MetadataSource>(QStringLiteral("automatic")), MetadataSource::automatic);
+    for (const char* other : {"TMDB", "Tmdb", "Cinemeta", "", "tv maze"})
+        EXPECT_FALSE(fromRaw<MetadataSource>(QString::fromLatin1(other)).has_value()) << other;
+    QStringList raws;
+    for (MetadataSource s : allMetadataSources)
+        raws.append(rawText(s));
+    EXPECT_EQ(raws, (QStringList{"automatic", "cinemeta", "tvmaze", "tmdb"}));
+}
+
+TEST(MetadataCandidateTest, SourceLabelTakesPartInEqualityAndHash) {
+    MetadataCandidate a{"1", "Dark", QStringLiteral("2017"), std::nullopt, "", MediaKind::show, std::nullopt};
+    MetadataCandidate b = a;
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(qHash(a), qHash(b));
+    b.sourceLabel = QStringLiteral("TVmaze");
+    EXPECT_NE(a, b);
+    EXPECT_NE(qHash(a), qHash(b));
+}
+
+TEST(WebTextTest, StripHTML) {
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"<p>Breaking &amp; Entering</p>\n", "Breaking & Entering"},
+        {"a < b and c > d", "a  d"}, // the pattern also eats ordinary text between < and >
+        {"&amp;quot;", "\""},        // entities are replaced one after another
+        {"Tom &amp; Jerry&#39;s &quot;show&quot;", "Tom & Jerry's \"show\""},
+        {"1 &lt; 2", "1 &lt; 2"}, // other entities stay
+        {"  \n&nbsp; \n ", ""},
+        {"<b>bold</b>&nbsp;text", "bold text"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Web::stripHTML(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+}
+
+TEST(WebTextTest, IsoDay) {
+    const auto day = Web::isoDay(QStringLiteral("2008-01-20"));
+    ASSERT_TRUE(day);
+    EXPECT_EQ(*day, QDateTime(QDate(2008, 1, 20), QTime(0, 0), Qt::UTC));
+    EXPECT_EQ(day->timeSpec(), Qt::UTC);
+    for (const char* bad :
+         {"2008-01-20T02:00:00.000Z", "2008-13-01", "2008-02-30", "", "20 January 2008", "2008-01-20 "})
+        EXPECT_FALSE(Web::isoDay(QString::fromLatin1(bad))) << bad;
+}
+
+TEST(WebTextTest, RedactedHidesTheKeyOnly) {
+    const QUrl url(QStringLiteral("https://api.example.org/3/search/movie?query=alien&api_key=s3cr3t"));
+    const QString text = Web::redacted(url);
+    EXPECT_FALSE(text.contains("s3cr3t"));
+    EXPECT_TRUE(text.contains("query=alien"));
+}
+
+class WebFetchTest : public WebTest {};
+
+TEST_F(WebFetchTest, StatusBoundaries) {
+    FakeHttpServer server;
+    const struct {
+        int status;
+        bool decodes;
+    } cases[] = {{300, false}, {200, true},  {299, true}, {304, false},
+                 {404, false}, {500, false}, {199, false}};
+    for (const auto& c : cases) {
+        const QString path = QStringLiteral("/status/%1").arg(c.status);
+        server.route("GET", path, Reply::json(R"({"name":"ok"})", c.status));
+        if (c.decodes) {
+            EXPECT_EQ(run(Web::getJSON<Named>(at(server, path))).name, "ok") << c.status;
+        } else {
+            const auto error = failureAs<MetadataError>(Web::getJSON<Named>(at(server, path)));
+            ASSERT_TRUE(error) << c.status;
+            EXPECT_EQ(error->kind(), MetadataError::Case::badResponse);
+            EXPECT_EQ(error->status(), c.status);
+        }
+    }
+}
+
+TEST_F(WebFetchTest, DecodingIsStrict) {
+    FakeHttpServer server;
+    const struct {
+        const char* body;
+        std::optional<DecodingError::Kind> error;
+    } cases[] = {
+        {R"({"name":"a","count":3,"extra":[1,2]})", std::nullopt},
+        {R"({"name":"a","count":null})", std::nullopt},
+        {R"({"name":"a","count":7.0})", std::nullopt},
+        {R"({"count":3})", DecodingError::Kind::keyNotFound},
+        {R"({"name":null})", DecodingError::Kind::valueNotFound},
+        {R"({"name":5})", DecodingError::Kind::typeMismatch},
+        {R"({"name":"a","count":7.5})", DecodingError::Kind::typeMismatch},
+        {R"({"name":"a","count":"7"})", DecodingError::Kind::typeMismatch},
+        {R"([{"name":"a"}])", DecodingError::Kind::typeMismatch},
+        {R"({"name":"a")", DecodingError::Kind::dataCorrupted},
+        {"", DecodingError::Kind::dataCorrupted},
+    };
+    int i = 0;
+    for (const auto& c : cases) {
+        const QString path = QStringLiteral("/body/%1").arg(i++);
+        server.route("GET", path, Reply::json(c.body));
+        if (!c.error) {
+            EXPECT_EQ(run(Web::getJSON<Named>(at(server, path))).name, "a") << c.body;
+            continue;
+        }
+        const auto error = failureAs<DecodingError>(Web::getJSON<Named>(at(server, path)));
+        ASSERT_TRUE(error) << c.body;
+        EXPECT_EQ(error->kind(), *c.error) << c.body;
+    }
+    const auto missing = failureAs<DecodingError>(Web::getJSON<Named>(at(server, "/body/3")));
+    ASSERT_TRUE(missing);
+    EXPECT_STREQ(missing->what(), "The data couldn\u2019t be read because it is missing.");
+    EXPECT_EQ(missing->context(), "$.name: key not found");
+}
+
+TEST_F(WebFetchTest, SendsTheHeaders) {
+    FakeHttpServer server;
+    server.route("GET", "/h", Reply::json(R"({"name":"x"})"));
+    run(Web::getJSON<Named>(at(server, "/h"), {{"X-Probe", "one"}, {"Accept-Language", "en"}}));
+    ASSERT_EQ(server.requestCount(), 1);
+    EXPECT_EQ(server.requests().front().header("X-Probe"), "one");
+    EXPECT_EQ(server.requests().front().header("Accept-Language"), "en");
+    EXPECT_EQ(server.requests().front().method, "GET");
+}
+
+TEST_F(WebFetchTest, OtherMethodsCarryTheirBody) {
+    FakeHttpServer server;
+    server.route("POST", "/pins", Reply::json(R"({"id":1})", 201).withHeader("X-Reply", "yes"));
+    Web::Options post;
+    post.method = "POST";
+    post.body = "strong=true";
+    const Web::Reply reply =
+        run(Web::load(at(server, "/pins"), {{"Content-Type", "application/x-www-form-urlencoded"}}, post));
+    EXPECT_EQ(reply.status, 201);
+    EXPECT_EQ(reply.body, R"({"id":1})");
+    EXPECT_EQ(reply.header("x-reply"), "yes");
+    ASSERT_EQ(server.requestCount(), 1);
+    EXPECT_EQ(server.requests().front().method, "POST");
+    EXPECT_EQ(server.requests().front().body, "strong=true");
+}
+
+TEST_F(WebFetchTest, SecondIdenticalRequestComesFromTheCache) {
+    FakeHttpServer server;
+    server.route("GET", "/cached",
+                 Reply::json(R"({"name":"fresh"})").withHeader("Cache-Control", "public, max-age=3600"));
+    EXPECT_EQ(run(Web::getJSON<Named>(at(server, "/cached?q=a"))).name, "fresh");
+    EXPECT_EQ(run(Web::getJSON<Named>(at(server, "/cached?q=a"))).name, "fresh");
+    EXPECT_EQ(server.requestCount(), 1);
+    const Web::Reply again = run(Web::load(at(server, "/cached?q=a")));
+    EXPECT_TRUE(again.fromCache);
+    EXPECT_EQ(server.requestCount(), 1);
+    // Another address is another entry.
+    run(Web::getJSON<Named>(at(server, "/cached?q=b")));
+    EXPECT_EQ(server.requestCount(), 2);
+}
+
+TEST_F(WebFetchTest, TheKeyNeverReachesTheCache) {
+    FakeHttpServer server;
+    server.route("GET", "/3/search/movie",
+                 Reply::json(R"({"name":"hit"})").withHeader("Cache-Control", "public, max-age=3600"));
+    const QString secret = QStringLiteral("0123456789abcdefSECRETKEY");
+    const QUrl url = at(server, "/3/search/movie?query=alien&api_key=" + secret);
+    run(Web::getJSON<Named>(url));
+    run(Web::getJSON<Named>(url));
+    EXPECT_EQ(server.requestCount(), 1); // still cached, under the address without the key
+    EXPECT_EQ(server.requests().front().queryValue("api_key"), secret);
+
+    auto* cache = Web::session()->cache();
+    EXPECT_TRUE(cache->metaData(url).isValid());
+    EXPECT_EQ(cache->metaData(url).url(), at(server, "/3/search/movie?query=alien"));
+
+    int files = 0;
+    QDirIterator it(Web::diskCacheDirectory(), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        ++files;
+        EXPECT_FALSE(readFile(path).contains(secret.toUtf8())) << path.toStdString();
+        EXPECT_FALSE(path.contains(secret));
+    }
+    EXPECT_GT(files, 0);
+}
+
+TEST_F(WebFetchTest, CacheKeyDropsOnlyTheKey) {
+    EXPECT_EQ(WebCache::cacheKey(QUrl("http://h/p?api_key=abc")), QUrl("http://h/p"));
+    EXPECT_EQ(WebCache::cacheKey(QUrl("http://h/p?query=a%20b&api_key=abc&x=1")),
+              QUrl("http://h/p?query=a%20b&x=1"));
+    EXPECT_EQ(WebCache::cacheKey(QUrl("http://h/p?query=a")), QUrl("http://h/p?query=a"));
+}
+
+TEST_F(WebFetchTest, MemoryTierStaysWithinItsSize) {
+    WebCache cache(1000, 1 << 20, QDir::tempPath() + "/vantile-webcache-test", nullptr);
+    cache.clear();
+    for (int i = 0; i < 5; ++i) {
+        QNetworkCacheMetaData meta;
+        meta.setUrl(QUrl(QStringLiteral("http://h/%1").arg(i)));
+        meta.setSaveToDisk(false);
+        QIODevice* device = cache.prepare(meta);
+        ASSERT_TRUE(device);
+        device->write(QByteArray(400, 'x'));
+        cache.insert(device);
+        EXPECT_LE(cache.memorySize(), 1000);
+    }
+    EXPECT_FALSE(cache.metaData(QUrl("http://h/0")).isValid()); // the least recently used went
+    EXPECT_TRUE(cache.metaData(QUrl("http://h/4")).isValid());
+    std::unique_ptr<QIODevice> data(cache.data(QUrl("http://h/4")));
+    ASSERT_TRUE(data);
+    EXPECT_EQ(data->readAll(), QByteArray(400, 'x'));
+}
+
+TEST_F(WebFetchTest, TransportFailures) {
+    // A port nobody listens on.
+    quint16 closedPort;
+    {
+        FakeHttpServer gone;
+        closedPort = gone.port();
+    }
+    const auto refused = failureAs<TransportError>(
+        Web::getJSON<Named>(QUrl(QStringLiteral("http://127.0.0.1:%1/x").arg(closedPort))));
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->code(), TransportError::Code::cannotConnectToHost);
+    EXPECT_STREQ(refused->what(), "Could not connect to the server.");
+
+    FakeHttpServer server;
+    Reply hang;
+    hang.hang = true;
+    server.route("GET", "/hang", hang);
+    Web::Options quick;
+    quick.idleTimeout = 200ms;
+    QElapsedTimer clock;
+    clock.start();
+    const auto timedOut = failureAs<TransportError>(Web::load(at(server, "/hang"), {}, quick));
+    ASSERT_TRUE(timedOut);
+    EXPECT_EQ(timedOut->code(), TransportError::Code::timedOut);
+    EXPECT_STREQ(timedOut->what(), "The request timed out.");
+    EXPECT_LT(clock.elapsed(), 10000);
+
+    Reply drop;
+    drop.dropConnection = true;
+    server.route("GET", "/drop", drop);
+    const auto lost = failureAs<TransportError>(Web::getJSON<Named>(at(server, "/drop")));
+    ASSERT_TRUE(lost);
+}
+
+TEST_F(WebFetchTest, OfflineWaitIsBounded) {
+    FakeHttpServer server;
+    server.route("GET", "/n", Reply::json(R"({"name":"online"})"));
+    Web::setOfflineProbe([] { return true; });
+    Web::setOfflineWait(300ms);
+    QElapsedTimer clock;
+    clock.start();
+    const auto offline = failureAs<TransportError>(Web::getJSON<Named>(at(server, "/n")));
+    ASSERT_TRUE(offline);
+    EXPECT_EQ(offline->code(), TransportError::Code::notConnectedToInternet);
+    EXPECT_STREQ(offline->what(), "The Internet connection appears to be offline.");
+    EXPECT_GE(clock.elapsed(), 250);
+    EXPECT_EQ(server.requestCount(), 0);
+
+    // A network that comes back within the wait lets the request go out.
+    Web::setOfflineWait(10s);
+    auto online = std::make_shared<std::atomic<bool>>(false);
+    Web::setOfflineProbe([online] { return !online->load(); });
+    QTimer::singleShot(200, [online] { online->store(true); });
+    EXPECT_EQ(run(Web::getJSON<Named>(at(server, "/n"))).name, "online");
+    EXPECT_EQ(server.requestCount(), 1);
+}
+
+TEST_F(WebFetchTest, CancellationEndsTheRequest) {
+    FakeHttpServer server;
+    server.route("GET", "/slow", Reply::json(R"({"name":"late"})").after(5000));
+    CancelToken cancel;
+    QTimer::singleShot(100, [cancel] { cancel.cancel(); });
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(failureAs<CancelledError>(Web::getJSON<Named>(at(server, "/slow"), {}, cancel)));
+    EXPECT_LT(clock.elapsed(), 3000);
+
+    CancelToken already;
+    already.cancel();
+    EXPECT_TRUE(failureAs<CancelledError>(Web::getJSON<Named>(at(server, "/slow"), {}, already)));
+    EXPECT_EQ(server.requestCount(), 1);
+}
+
+TEST_F(WebFetchTest, AuthorizationStaysWithinItsOrigin) {
+    FakeHttpServer origin;
+    FakeHttpServer elsewhere;
+    elsewhere.route("GET", "/landing", Reply::json(R"({"name":"elsewhere"})"));
+    origin.route("GET", "/here", Reply::json(R"({"name":"here"})"));
+    origin.route("GET", "/away",
+                 Reply{302, {}, {{"Location", (elsewhere.baseUrl().toString() + "/landing").toUtf8()}}});
+    origin.route("GET", "/near", Reply{302, {}, {{"Location", "/here"}}});
+
+    const Web::Headers auth{{"Authorization", "Bearer eyJtoken"}};
+    const auto refused = failureAs<MetadataError>(Web::getJSON<Named>(at(origin, "/away"), auth));
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status(), 302);
+    EXPECT_EQ(elsewhere.requestCount(), 0);
+
+    // Within the origin the redirect is followed, header and all.
+    EXPECT_EQ(run(Web::getJSON<Named>(at(origin, "/near"), auth)).name, "here");
+    EXPECT_EQ(origin.requests("/here").front().header("Authorization"), "Bearer eyJtoken");
+
+    // Without the header a redirect to another origin is followed.
+    EXPECT_EQ(run(Web::getJSON<Named>(at(origin, "/away"))).name, "elsewhere");
+    EXPECT_EQ(elsewhere.requestCount(), 1);
+}
+
+TEST_F(WebFetchTest, NoSecretInLogsOrErrors) {
+    LogCapture capture;
+    FakeHttpServer server;
+    Reply hang;
+    hang.hang = true;
+    server.route("GET", "/3/movie/1", hang);
+    const QString secret = QStringLiteral("abcdefSECRETKEY123");
+    Web::Options quick;
+    quick.idleTimeout = 100ms;
+    const auto error = failureAs<TransportError>(
+        Web::load(at(server, "/3/movie/1?append_to_response=credits&api_key=" + secret), {}, quick));
+    ASSERT_TRUE(error);
+    EXPECT_FALSE(QString::fromUtf8(error->what()).contains(secret));
+    EXPECT_TRUE(LogCapture::all().contains("/3/movie/1")); // the failure was logged ...
+    EXPECT_FALSE(LogCapture::all().contains(secret));      // ... without the key
+}
+
+TEST_F(WebFetchTest, RepliesThatAreNotHttpDecodeWithoutStatus) {
+    const QString file = QDir::tempPath() + "/vantile-web-file.json";
+    ASSERT_TRUE(writeFile(file, R"({"name":"local"})"));
+    EXPECT_EQ(run(Web::getJSON<Named>(QUrl::fromLocalFile(file))).name, "local");
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+// Runs a QCoro task to its end in a local event loop and hands back its value, rethrowing what
+// the task threw. (QCoro 0.8's waitFor never returns when the task ends with an exception.)
+
+#include <QCoro/QCoroTask>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <exception>
+#include <optional>
+#include <type_traits>
+
+template <class T> T awaitTask(QCoro::Task<T>&& task, int timeoutMs = 120000) {
+    QEventLoop loop;
+    bool done = false;
+    std::exception_ptr error;
+    std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> value{};
+    auto body = [&]() -> QCoro::Task<> {
+        try {
+            if constexpr (std::is_void_v<T>)
+                co_await task;
+            else
+                value.emplace(co_await task);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done = true;
+        loop.quit();
+    };
+    auto running = body();
+    if (!done) {
+        QTimer::singleShot(timeoutMs, &loop, [&loop] { loop.exit(1); });
+        loop.exec();
+    }
+    // The task still refers to this frame: stop here rather than return under it.
+    if (!done) qFatal("awaitTask: the task did not end within %d ms", timeoutMs);
+    if (error) std::rethrow_exception(error);
+    if constexpr (!std::is_void_v<T>) return std::move(*value);
+}
