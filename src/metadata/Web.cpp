@@ -1,4 +1,5 @@
 #include "Web.h"
+#include "HttpSupport.h"
 
 #include "IcuRegex.h"
 #include "Logging.h"
@@ -33,6 +34,9 @@
 VANTILE_LOCAL_LOG(lcWeb, "web")
 
 using namespace std::chrono_literals;
+using HttpSupport::isHttpStatusError;
+using HttpSupport::sameOrigin;
+using HttpSupport::transportCode;
 
 QString TransportError::message(Code code) {
     switch (code) {
@@ -118,54 +122,6 @@ bool isOffline(const QUrl& url) {
 std::chrono::milliseconds offlineWait() {
     QMutexLocker locker(&settings().lock);
     return settings().offlineWait;
-}
-
-TransportError::Code transportCode(QNetworkReply::NetworkError error) {
-    using E = QNetworkReply::NetworkError;
-    switch (error) {
-    case E::ConnectionRefusedError:
-        return TransportError::Code::cannotConnectToHost;
-    case E::HostNotFoundError:
-        return TransportError::Code::cannotFindHost;
-    case E::TimeoutError:
-        return TransportError::Code::timedOut;
-    case E::RemoteHostClosedError:
-    case E::TemporaryNetworkFailureError:
-    case E::ProxyConnectionClosedError:
-        return TransportError::Code::networkConnectionLost;
-    case E::NetworkSessionFailedError:
-    case E::BackgroundRequestNotAllowedError:
-        return TransportError::Code::notConnectedToInternet;
-    case E::SslHandshakeFailedError:
-        return TransportError::Code::secureConnectionFailed;
-    case E::TooManyRedirectsError:
-    case E::InsecureRedirectError:
-        return TransportError::Code::httpTooManyRedirects;
-    case E::ProtocolUnknownError:
-    case E::ProtocolInvalidOperationError:
-        return TransportError::Code::unsupportedURL;
-    case E::ProxyConnectionRefusedError:
-    case E::ProxyNotFoundError:
-    case E::ProxyTimeoutError:
-        return TransportError::Code::cannotConnectToHost;
-    default:
-        break;
-    }
-    return TransportError::Code::unknown;
-}
-
-// Error codes Qt gives a completed HTTP exchange whose status is not a success; those replies
-// are answers, not transport failures.
-bool isHttpStatusError(QNetworkReply::NetworkError error) {
-    const int code = int(error);
-    return (code >= 201 && code <= 299) || (code >= 401 && code <= 499);
-}
-
-bool sameOrigin(const QUrl& a, const QUrl& b) {
-    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
-           a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
-           a.port(a.scheme() == QLatin1String("https") ? 443 : 80) ==
-               b.port(b.scheme() == QLatin1String("https") ? 443 : 80);
 }
 
 bool carriesAuthorization(const Web::Headers& headers) {

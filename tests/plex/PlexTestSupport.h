@@ -1,0 +1,107 @@
+#pragma once
+
+#include "AwaitTask.h"
+
+// Shared by the Plex tests: a fresh XDG home and defaults store per test, a loopback fake Plex
+// Media Server, and running coroutines to completion.
+
+#include "FakeHttpServer.h"
+#include "PlexClient.h"
+#include "PlexHosts.h"
+#include "TestSupport.h"
+#include "UserDefaults.h"
+
+#include <QCoro/QCoroTask>
+#include <QTcpServer>
+
+#include <gtest/gtest.h>
+
+#include <exception>
+#include <memory>
+#include <optional>
+
+#include <ostream>
+
+// Readable failure messages.
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+inline void PrintTo(const QByteArray& bytes, std::ostream* os) {
+    *os << '"' << bytes.toStdString() << '"';
+}
+inline void PrintTo(const PlexQueryItem& item, std::ostream* os) {
+    *os << item.name.toStdString() << '=' << item.value.toStdString();
+}
+
+namespace plex_test {
+
+inline const QString kToken = QStringLiteral("tok-SECRET_123");
+inline const QString kClientID = QStringLiteral("11111111-2222-3333-4444-555555555555");
+
+// Runs a task to its end, rethrowing what it threw.
+template <class T> T run(QCoro::Task<T>&& task) { return awaitTask(std::move(task)); }
+
+// The exception a task ends with, as E; fails the test when it ends otherwise.
+template <class E, class T> std::optional<E> failureAs(QCoro::Task<T>&& task) {
+    try {
+        (void)run(std::move(task));
+        ADD_FAILURE() << "the task did not fail";
+    } catch (const E& e) {
+        return e;
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << "the task failed otherwise: " << e.what();
+    } catch (...) {
+        ADD_FAILURE() << "the task failed with something that is not a std::exception";
+    }
+    return std::nullopt;
+}
+
+// A body shaped like a server reply: {"MediaContainer": {...}}.
+inline QByteArray container(const QByteArray& members) {
+    return "{\"MediaContainer\":{\"size\":1,\"allowSync\":false," + members + "}}";
+}
+inline QByteArray metadataReply(const QByteArray& items) {
+    return container("\"Metadata\":[" + items + "]");
+}
+
+// A port on 127.0.0.1 that nobody listens on.
+inline quint16 closedPort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return port;
+}
+
+// Each test gets its own defaults file with a known client identifier, a fake server and a
+// client of it.
+class PlexTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        home = std::make_unique<ScopedXdgHome>();
+        UserDefaults::resetStandardForTesting();
+        UserDefaults::standard().set(QStringLiteral("plexClientIdentifier"), kClientID);
+        server = std::make_unique<FakeHttpServer>();
+    }
+    void TearDown() override {
+        server.reset();
+        PlexHosts::resetForTesting();
+        UserDefaults::resetStandardForTesting();
+        home.reset();
+    }
+
+    QString base() const { return server->baseUrl().toString(); }
+    PlexClient client() const { return PlexClient(base(), kToken); }
+    void reply(const QString& path, const QByteArray& body, int status = 200) {
+        server->route("GET", path, FakeHttpServer::Reply::json(body, status));
+    }
+    FakeHttpServer::Request onlyRequest() const {
+        EXPECT_EQ(server->requestCount(), 1);
+        return server->requests().value(0);
+    }
+
+    std::unique_ptr<ScopedXdgHome> home;
+    std::unique_ptr<FakeHttpServer> server;
+};
+
+} // namespace plex_test
