@@ -164,13 +164,18 @@ void Web::setOfflineWait(std::chrono::milliseconds wait) {
     settings().offlineWait = wait;
 }
 
+bool Web::isSecretQueryItem(const QString& decodedName) {
+    return decodedName == QLatin1String("api_key") ||
+           decodedName.compare(QLatin1String("X-Plex-Token"), Qt::CaseInsensitive) == 0;
+}
+
 QString Web::redacted(const QUrl& url) {
     if (!url.hasQuery()) return url.toString();
     QStringList items;
     for (const QString& item : url.query(QUrl::FullyEncoded).split(QLatin1Char('&'))) {
         const qsizetype eq = item.indexOf(QLatin1Char('='));
         const QString name = eq < 0 ? item : item.left(eq);
-        if (QUrl::fromPercentEncoding(name.toUtf8()) == QLatin1String("api_key"))
+        if (isSecretQueryItem(QUrl::fromPercentEncoding(name.toUtf8())))
             items.append(name + QStringLiteral("=<redacted>"));
         else
             items.append(item);

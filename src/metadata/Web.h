@@ -76,7 +76,8 @@ struct WebOptions {
 //
 // The session keeps a URL cache of 8 MiB in memory and 128 MiB on disk (in the XDG cache
 // folder). Requests follow the HTTP caching rules of the replies (fresh entries are served
-// without a request). A query item "api_key" never becomes part of a cache address, and a
+// without a request). A secret query item ("api_key", "X-Plex-Token") never becomes part of a
+// cache address, and a
 // request that carries an "Authorization" header follows redirects only within its origin.
 class Web {
 public:
@@ -135,7 +136,11 @@ public:
     // text is not such a day.
     static std::optional<QDateTime> isoDay(const QString& text);
 
-    // The address with the value of every "api_key" query item replaced, for log lines.
+    // Query items that carry a credential: "api_key" (TMDB) and "X-Plex-Token" (Plex artwork and
+    // streams). They never reach a cache address or a log line.
+    static bool isSecretQueryItem(const QString& decodedName);
+
+    // The address with the value of every secret query item replaced, for log lines.
     static QString redacted(const QUrl& url);
 
     // Test seams: whether the machine counts as offline (default: the system's reachability,

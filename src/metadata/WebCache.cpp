@@ -1,5 +1,7 @@
 #include "WebCache.h"
 
+#include "Web.h"
+
 #include <QBuffer>
 #include <QNetworkDiskCache>
 #include <QUrlQuery>
@@ -22,7 +24,7 @@ QUrl WebCache::cacheKey(const QUrl& url) {
     bool dropped = false;
     for (const QByteArray& item : query.split('&')) {
         const QByteArray name = item.left(item.indexOf('='));
-        if (QByteArray::fromPercentEncoding(name) == "api_key") {
+        if (Web::isSecretQueryItem(QString::fromUtf8(QByteArray::fromPercentEncoding(name)))) {
             dropped = true;
             continue;
         }

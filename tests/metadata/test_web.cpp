@@ -134,6 +134,7 @@ TEST(WebTextTest, RedactedHidesTheKeyOnly) {
     const QString text = Web::redacted(url);
     EXPECT_FALSE(text.contains("s3cr3t"));
     EXPECT_TRUE(text.contains("query=alien"));
+    EXPECT_FALSE(Web::redacted(QUrl("http://h/p?a=1&X-Plex-Token=tok123")).contains("tok123"));
 }
 
 class WebFetchTest : public WebTest {};
@@ -267,6 +268,8 @@ TEST_F(WebFetchTest, CacheKeyDropsOnlyTheKey) {
     EXPECT_EQ(WebCache::cacheKey(QUrl("http://h/p?query=a%20b&api_key=abc&x=1")),
               QUrl("http://h/p?query=a%20b&x=1"));
     EXPECT_EQ(WebCache::cacheKey(QUrl("http://h/p?query=a")), QUrl("http://h/p?query=a"));
+    EXPECT_EQ(WebCache::cacheKey(QUrl("http://h/photo/:/transcode?width=300&X-Plex-Token=tok")),
+              QUrl("http://h/photo/:/transcode?width=300"));
 }
 
 TEST_F(WebFetchTest, MemoryTierStaysWithinItsSize) {

@@ -1,0 +1,44 @@
+#include "Icons.h"
+
+#include <QFontDatabase>
+#include <QJSEngine>
+
+#ifndef VANTILE_ICON_FONT
+#define VANTILE_ICON_FONT "/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf"
+#endif
+
+Icons* Icons::instance() {
+    static Icons* const icons = new Icons;
+    return icons;
+}
+
+Icons* Icons::create(QQmlEngine*, QJSEngine*) {
+    Icons* icons = instance();
+    QJSEngine::setObjectOwnership(icons, QJSEngine::CppOwnership);
+    return icons;
+}
+
+const QHash<QString, char32_t>& Icons::table() {
+    // Material names in the comments.
+    static const QHash<QString, char32_t> symbols = {
+        {QStringLiteral("film"), 0xE54D}, // local_movies: a film strip
+    };
+    return symbols;
+}
+
+QString Icons::family() const {
+    static const QString name = [] {
+        const int id = QFontDatabase::addApplicationFont(QStringLiteral(VANTILE_ICON_FONT));
+        const QStringList families = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
+        // Installed system-wide, fontconfig knows it by this name too.
+        return families.isEmpty() ? QStringLiteral("Material Icons") : families.first();
+    }();
+    return name;
+}
+
+QString Icons::glyph(const QString& name) const {
+    const auto it = table().constFind(name);
+    if (it == table().cend()) return QString();
+    const char32_t codePoint = *it;
+    return QString::fromUcs4(&codePoint, 1);
+}

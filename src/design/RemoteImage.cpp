@@ -1,0 +1,177 @@
+#include "RemoteImage.h"
+
+#include "ImageCache.h"
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QQuickWindow>
+#include <QSGImageNode>
+#include <QSGTexture>
+
+#include <algorithm>
+
+namespace {
+
+// The node keeps the texture of the picture it was made from.
+class PictureNode : public QSGNode {
+public:
+    QSGImageNode* image = nullptr;
+    qint64 key = 0;
+};
+
+} // namespace
+
+RemoteImage::RemoteImage(QQuickItem* parent) : QQuickItem(parent) {
+    setFlag(ItemHasContents);
+}
+
+QRectF RemoteImage::pictureRect(const QSizeF& frame, const QSizeF& picture, ContentMode mode, qreal focal,
+                                qreal zoom, qreal hiddenTop) {
+    const qreal W = frame.width(), H = frame.height();
+    const qreal iw = picture.width(), ih = picture.height();
+    if (iw <= 0 || ih <= 0) return QRectF();
+    if (mode == Fit) {
+        const qreal s = std::min(W / iw, H / ih);
+        return QRectF((W - iw * s) / 2, (H - ih * s) / 2, iw * s, ih * s);
+    }
+    if (focal == 0.5 && zoom == 1 && hiddenTop == 0) {
+        const qreal s = std::max(W / iw, H / ih);
+        return QRectF((W - iw * s) / 2, (H - ih * s) / 2, iw * s, ih * s);
+    }
+    const qreal sx = W / std::max<qreal>(iw, 1);
+    const qreal sy = H / std::max<qreal>(ih, 1);
+    const qreal s = std::max(sx, sy) * zoom;
+    const qreal x = (W - iw * s) / 2;
+    const qreal y =
+        std::min(std::max(hiddenTop + (H - hiddenTop) / 2 - ih * s * focal, H - ih * s), qreal(0));
+    return QRectF(x, y, iw * s, ih * s);
+}
+
+QRectF RemoteImage::pictureRect() const {
+    if (m_image.isNull()) return QRectF();
+    return pictureRect(size(), QSizeF(m_image.size()), m_contentMode, m_focal, m_zoom, m_hiddenTop);
+}
+
+void RemoteImage::setUrl(const QUrl& url) {
+    if (url == m_url) return;
+    m_url = url;
+    Q_EMIT urlChanged();
+    if (isComponentComplete()) {
+        load();
+    } else {
+        // A picture in memory is there from the start, before the first frame.
+        setImage(ImageCache::peek(m_url));
+    }
+}
+
+void RemoteImage::componentComplete() {
+    QQuickItem::componentComplete();
+    load();
+}
+
+void RemoteImage::load() {
+    const quint64 generation = ++m_generation;
+    if (m_url.isEmpty()) {
+        // A picture already shown stays; the symbol shows only without one.
+        setFailed(true);
+        return;
+    }
+    const QImage hit = ImageCache::peek(m_url);
+    if (!hit.isNull()) {
+        if (hit.cacheKey() != m_image.cacheKey()) setImage(hit);
+        setFailed(false);
+        return;
+    }
+    setImage(QImage());
+    setFailed(false);
+
+    // The request outlives the item if need be; its result lands only while the item still
+    // shows that address.
+    [](QPointer<RemoteImage> self, quint64 generation, QUrl url) -> QCoro::Task<> {
+        const QImage picture = co_await ImageCache::shared().image(url);
+        if (!self || self->m_generation != generation) co_return;
+        self->setImage(picture);
+        self->setFailed(picture.isNull());
+        if (!picture.isNull()) Q_EMIT self->arrived();
+    }(QPointer<RemoteImage>(this), generation, m_url);
+}
+
+void RemoteImage::setImage(const QImage& image) {
+    if (image.isNull() && m_image.isNull()) return;
+    m_image = image;
+    m_imageDirty = true;
+    Q_EMIT imageChanged();
+    Q_EMIT pictureRectChanged();
+    update();
+}
+
+void RemoteImage::setFailed(bool failed) {
+    if (failed == m_failed) return;
+    m_failed = failed;
+    Q_EMIT failedChanged();
+}
+
+void RemoteImage::framingUpdated() {
+    Q_EMIT framingChanged();
+    Q_EMIT pictureRectChanged();
+    update();
+}
+
+void RemoteImage::setContentMode(ContentMode mode) {
+    if (mode == m_contentMode) return;
+    m_contentMode = mode;
+    framingUpdated();
+}
+
+void RemoteImage::setFocal(qreal focal) {
+    if (focal == m_focal) return;
+    m_focal = focal;
+    framingUpdated();
+}
+
+void RemoteImage::setZoom(qreal zoom) {
+    if (zoom == m_zoom) return;
+    m_zoom = zoom;
+    framingUpdated();
+}
+
+void RemoteImage::setHiddenTop(qreal hiddenTop) {
+    if (hiddenTop == m_hiddenTop) return;
+    m_hiddenTop = hiddenTop;
+    framingUpdated();
+}
+
+void RemoteImage::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() != oldGeometry.size() && !m_image.isNull()) {
+        Q_EMIT pictureRectChanged();
+        update();
+    }
+}
+
+QSGNode* RemoteImage::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
+    const QRectF target = pictureRect();
+    if (m_image.isNull() || target.isEmpty() || !window()) {
+        delete old;
+        return nullptr;
+    }
+    auto* node = static_cast<PictureNode*>(old);
+    if (!node) {
+        node = new PictureNode;
+        node->image = window()->createImageNode();
+        node->image->setOwnsTexture(true);
+        node->image->setFiltering(QSGTexture::Linear);
+        node->image->setMipmapFiltering(QSGTexture::Linear);
+        node->appendChildNode(node->image);
+        m_imageDirty = true;
+    }
+    if (m_imageDirty || node->key != m_image.cacheKey()) {
+        QSGTexture* texture = window()->createTextureFromImage(m_image, QQuickWindow::TextureHasMipmaps);
+        node->image->setTexture(texture);
+        node->key = m_image.cacheKey();
+        m_imageDirty = false;
+    }
+    node->image->setRect(target);
+    node->image->setSourceRect(QRectF(QPointF(0, 0), node->image->texture()->textureSize()));
+    return node;
+}

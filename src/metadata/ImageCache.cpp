@@ -1,0 +1,288 @@
+#include "ImageCache.h"
+
+#include "Paths.h"
+#include "TaskGroup.h"
+#include "Web.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QCoro/QCoroFuture>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QMutex>
+#include <QPointer>
+#include <QSaveFile>
+#include <QThread>
+
+#include <list>
+
+namespace {
+
+// The memory tier: least recently used pictures go first once either limit is passed.
+class MemoryTier {
+public:
+    QImage find(const QString& key) {
+        QMutexLocker locker(&m_lock);
+        const auto it = m_entries.find(key);
+        if (it == m_entries.end()) return QImage();
+        m_recent.splice(m_recent.begin(), m_recent, it->place);
+        return it->image;
+    }
+
+    bool contains(const QString& key) const {
+        QMutexLocker locker(&m_lock);
+        return m_entries.contains(key);
+    }
+
+    void insert(const QString& key, const QImage& image) {
+        const qint64 cost = qint64(double(image.width()) * double(image.height()) * 4);
+        QMutexLocker locker(&m_lock);
+        removeLocked(key);
+        if (cost > ImageCache::memoryCostLimit) return;
+        m_recent.push_front(key);
+        m_entries.insert(key, Entry{image, cost, m_recent.begin()});
+        m_cost += cost;
+        while (m_entries.size() > ImageCache::memoryCountLimit || m_cost > ImageCache::memoryCostLimit)
+            removeLocked(m_recent.back());
+    }
+
+    void clear() {
+        QMutexLocker locker(&m_lock);
+        m_entries.clear();
+        m_recent.clear();
+        m_cost = 0;
+    }
+
+private:
+    struct Entry {
+        QImage image;
+        qint64 cost = 0;
+        std::list<QString>::iterator place;
+    };
+
+    void removeLocked(const QString& key) {
+        const auto it = m_entries.find(key);
+        if (it == m_entries.end()) return;
+        m_cost -= it->cost;
+        m_recent.erase(it->place);
+        m_entries.erase(it);
+    }
+
+    mutable QMutex m_lock;
+    QHash<QString, Entry> m_entries;
+    std::list<QString> m_recent; // most recently used first
+    qint64 m_cost = 0;
+};
+
+MemoryTier& memory() {
+    static MemoryTier tier;
+    return tier;
+}
+
+QImage decodeBytes(const QByteArray& bytes) {
+    if (bytes.isEmpty()) return QImage();
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (!buffer.open(QIODevice::ReadOnly)) return QImage();
+    QImageReader reader(&buffer);
+    reader.setDecideFormatFromContent(true);
+    reader.setAutoTransform(true);
+    return ImageCache::decoded(reader.read());
+}
+
+// A picture the user chose on this machine: a regular, readable file that decodes.
+QImage readLocalPicture(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.isFile() || !info.isReadable()) return QImage();
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    reader.setAutoTransform(true);
+    return ImageCache::decoded(reader.read());
+}
+
+bool isLocalPicture(const QUrl& url) {
+    return url.isLocalFile() && (url.host().isEmpty() || url.host() == QLatin1String("localhost"));
+}
+
+bool isRemote(const QUrl& url) {
+    const QString scheme = url.scheme();
+    return (scheme.compare(QLatin1String("http"), Qt::CaseInsensitive) == 0 ||
+            scheme.compare(QLatin1String("https"), Qt::CaseInsensitive) == 0) &&
+           !url.host().isEmpty();
+}
+
+bool isPlainExtension(const QString& extension) {
+    if (extension.isEmpty() || extension.size() > 10) return false;
+    for (const QChar c : extension) {
+        const char16_t u = c.unicode();
+        if (!((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9'))) return false;
+    }
+    return true;
+}
+
+// Detached: each run lives until its last load has finished.
+QCoro::Task<> warmUp(QPointer<ImageCache> cache, QList<QUrl> urls, qsizetype width, CancelToken run) {
+    TaskGroup<bool> group(width, run);
+    for (const QUrl& url : urls) {
+        // The run's token only keeps children from starting; a started load runs to its end.
+        group.add([cache, url](CancelToken) -> QCoro::Task<bool> {
+            if (cache) (void)co_await cache->image(url);
+            co_return true;
+        });
+    }
+    (void)co_await group.all();
+}
+
+} // namespace
+
+ImageCache& ImageCache::shared() {
+    static ImageCache* const instance = [] {
+        auto* cache = new ImageCache(Paths::artworkCacheDirectory());
+        if (QCoreApplication* app = QCoreApplication::instance()) cache->moveToThread(app->thread());
+        return cache;
+    }();
+    return *instance;
+}
+
+ImageCache::ImageCache(QString directory) : m_directory(std::move(directory)) {
+    QDir().mkpath(m_directory);
+}
+
+QString ImageCache::keyFor(const QUrl& url) {
+    return url.toString(QUrl::FullyEncoded);
+}
+
+QString ImageCache::filename(const QUrl& url) {
+    const QByteArray digest = QCryptographicHash::hash(keyFor(url).toUtf8(), QCryptographicHash::Sha256);
+    QString path = url.path(QUrl::FullyDecoded);
+    while (path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    const QString last = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    const qsizetype dot = last.lastIndexOf(QLatin1Char('.'));
+    QString extension = dot >= 0 ? last.mid(dot + 1) : QString();
+    if (!isPlainExtension(extension)) extension = QStringLiteral("img");
+    return QString::fromLatin1(digest.left(16).toHex()) + QLatin1Char('.') + extension;
+}
+
+QImage ImageCache::peek(const QUrl& url) {
+    if (url.isEmpty()) return QImage();
+    return memory().find(keyFor(url));
+}
+
+QImage ImageCache::decoded(const QImage& image) {
+    if (image.isNull()) return image;
+    const QImage::Format target =
+        image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    return image.format() == target ? image : image.convertToFormat(target);
+}
+
+QCoro::Task<QImage> ImageCache::image(QUrl url) {
+    Q_ASSERT_X(QThread::currentThread() == thread(), "ImageCache::image", "called on the GUI thread");
+    const QString key = keyFor(url);
+    if (const QImage hit = memory().find(key); !hit.isNull()) co_return hit;
+
+    if (isLocalPicture(url)) {
+        const QString path = url.toLocalFile();
+        QImage picture;
+        co_await Web::offMainThread([&path, &picture] { picture = readLocalPicture(path); });
+        if (!picture.isNull()) memory().insert(key, picture);
+        co_return picture;
+    }
+    if (!isRemote(url)) co_return QImage();
+
+    QFuture<QImage> pending = m_inFlight.value(key);
+    if (!pending.isValid()) pending = startLoad(url, key);
+    co_return co_await pending;
+}
+
+QFuture<QImage> ImageCache::startLoad(const QUrl& url, const QString& key) {
+    auto promise = std::make_shared<QPromise<QImage>>();
+    promise->start();
+    QFuture<QImage> future = promise->future();
+    m_inFlight.insert(key, future);
+    runLoad(url, key, promise);
+    return future;
+}
+
+// Detached: finishes the shared load whoever still waits for it.
+QCoro::Task<> ImageCache::runLoad(QUrl url, QString key, std::shared_ptr<QPromise<QImage>> promise) {
+    QImage picture;
+    try {
+        picture = co_await fetch(url);
+    } catch (...) {
+        picture = QImage();
+    }
+    m_inFlight.remove(key);
+    if (!picture.isNull()) memory().insert(key, picture);
+    promise->addResult(picture);
+    promise->finish();
+}
+
+QCoro::Task<QImage> ImageCache::fetch(QUrl url) {
+    const QString file = m_directory + QLatin1Char('/') + filename(url);
+
+    // The disk tier first; a missing or undecodable file falls through to the download, which
+    // replaces it.
+    QImage picture;
+    co_await Web::offMainThread([&file, &picture] {
+        QFile stored(file);
+        if (stored.open(QIODevice::ReadOnly)) picture = decodeBytes(stored.readAll());
+    });
+    if (!picture.isNull()) co_return picture;
+
+    Web::Reply reply;
+    try {
+        reply = co_await Web::load(url);
+    } catch (...) {
+        co_return QImage();
+    }
+    if (reply.status < 200 || reply.status > 299) co_return QImage();
+
+    co_await Web::offMainThread([&file, &reply, &picture] {
+        picture = decodeBytes(reply.body);
+        if (picture.isNull()) return;
+        QSaveFile out(file);
+        if (out.open(QIODevice::WriteOnly) && out.write(reply.body) == reply.body.size()) out.commit();
+    });
+    co_return picture;
+}
+
+void ImageCache::prefetch(const QList<QUrl>& urls) {
+    startWarmUp(m_prefetchRun, urls, prefetchWidth, 0);
+}
+
+void ImageCache::prefetchAhead(const QList<QUrl>& urls) {
+    startWarmUp(m_aheadRun, urls, 0, aheadCount);
+}
+
+void ImageCache::startWarmUp(CancelToken& run, const QList<QUrl>& urls, qsizetype width, qsizetype take) {
+    Q_ASSERT_X(QThread::currentThread() == thread(), "ImageCache::prefetch", "called on the GUI thread");
+    run.cancel();
+    QList<QUrl> missing;
+    for (const QUrl& url : urls)
+        if (!memory().contains(keyFor(url))) missing.append(url);
+    if (missing.isEmpty()) return;
+    if (take > 0 && missing.size() > take) missing.resize(take);
+    run = CancelToken();
+    warmUp(QPointer<ImageCache>(this), std::move(missing), width, run);
+}
+
+void ImageCache::clear() {
+    memory().clear();
+    QDir(m_directory).removeRecursively();
+    QDir().mkpath(m_directory);
+}
+
+qint64 ImageCache::diskSize() const {
+    const QDir dir(m_directory);
+    if (!dir.exists()) return 0;
+    qint64 total = 0;
+    const QFileInfoList entries =
+        dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entry : entries)
+        if (entry.isFile()) total += entry.size();
+    return total;
+}
