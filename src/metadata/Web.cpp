@@ -266,7 +266,8 @@ QCoro::Task<Web::Reply> Web::load(QUrl url, Headers headers, Options options, Ca
                              refusedStatus =
                                  reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
                              stop = Stop::refusedRedirect;
-                             reply->abort();
+                             // Not from inside the signal: the waiting task would resume there.
+                             QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
                          });
     }
 

@@ -110,7 +110,8 @@ QCoro::Task<Web::Reply> PlexSession::send(Request request, CancelToken cancel) {
                              refusedStatus =
                                  reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
                              stop = Stop::refusedRedirect;
-                             reply->abort();
+                             // Not from inside the signal: the waiting task would resume there.
+                             QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
                          });
     }
 
