@@ -1,4 +1,4 @@
-#include "SpecialFeatures.h"
+#include "Extras.h"
 
 #include "DirectoryWalk.h"
 #include "FilenameParser.h"
