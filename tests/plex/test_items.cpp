@@ -1,6 +1,6 @@
 #include "PlexTestSupport.h"
 
-#include "SpecialFeatures.h"
+#include "Extras.h"
 
 #include <QEventLoop>
 #include <QNetworkAccessManager>
