@@ -52,3 +52,115 @@ bool sameOrigin(const QUrl& a, const QUrl& b) {
 }
 
 } // namespace HttpSupport
+
+#include "Logging.h"
+
+#include <QCoro/QCoroNetworkReply>
+#include <QMetaObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <memory>
+
+VANTILE_LOCAL_LOG(lcHttp, "web")
+
+namespace HttpSupport {
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Aborts from the event loop, never from inside a signal of the reply or of a timer: the task
+// waiting on the reply would resume there and free what is still emitting.
+void abortSoon(QNetworkReply* reply) {
+    QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+}
+
+} // namespace
+
+QCoro::Task<Web::Reply> exchange(QNetworkReply* reply, Limits limits, std::optional<QUrl> redirectOrigin,
+                                 CancelToken cancel) {
+    const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owner(reply, [](QNetworkReply* r) {
+        r->disconnect();
+        r->deleteLater();
+    });
+    const QUrl url = reply->request().url();
+
+    enum class Stop { none, timedOut, refusedRedirect };
+    Stop stop = Stop::none;
+    int refusedStatus = 0;
+
+    QTimer idle;
+    idle.setSingleShot(true);
+    QObject::connect(&idle, &QTimer::timeout, reply, [&stop, reply] {
+        stop = Stop::timedOut;
+        abortSoon(reply);
+    });
+    const auto busy = [&idle, &limits] {
+        if (limits.idle > 0ms) idle.start(limits.idle);
+    };
+    busy();
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, &idle, busy);
+    QObject::connect(reply, &QNetworkReply::downloadProgress, &idle, busy);
+    QObject::connect(reply, &QNetworkReply::uploadProgress, &idle, busy);
+    QObject::connect(reply, &QNetworkReply::redirected, &idle, busy);
+
+    QTimer total;
+    total.setSingleShot(true);
+    if (limits.total > 0ms) {
+        QObject::connect(&total, &QTimer::timeout, reply, [&stop, reply] {
+            stop = Stop::timedOut;
+            abortSoon(reply);
+        });
+        total.start(limits.total);
+    }
+
+    if (redirectOrigin) {
+        // By the time `redirected` is emitted the reply already names the target, so the
+        // origin is the one given.
+        QObject::connect(reply, &QNetworkReply::redirected, reply,
+                         [&stop, &refusedStatus, reply, origin = *redirectOrigin](const QUrl& target) {
+                             if (sameOrigin(origin, target)) {
+                                 Q_EMIT reply->redirectAllowed();
+                                 return;
+                             }
+                             // The credential goes to nobody else: the redirect is the answer.
+                             refusedStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+                             stop = Stop::refusedRedirect;
+                             abortSoon(reply);
+                         });
+    }
+
+    // Cancelling may happen on any thread; the abort runs on the reply's.
+    const CancelToken::Registration onCancel = cancel.onCancel([guard = QPointer<QNetworkReply>(reply)] {
+        if (guard) abortSoon(guard);
+    });
+
+    co_await reply;
+
+    if (cancel.isCancelled()) throw CancelledError();
+    if (stop == Stop::timedOut) {
+        qCDebug(lcHttp) << "timed out:" << Web::redacted(url);
+        throw TransportError(TransportError::Code::timedOut);
+    }
+    Web::Reply result;
+    result.url = reply->url();
+    if (stop == Stop::refusedRedirect) {
+        qCDebug(lcHttp) << "refused a redirect to another origin:" << Web::redacted(url);
+        result.status = refusedStatus;
+        co_return result;
+    }
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const QNetworkReply::NetworkError error = reply->error();
+    if (error != QNetworkReply::NoError && !(status.isValid() && isHttpStatusError(error))) {
+        qCDebug(lcHttp) << "failed:" << Web::redacted(url) << "error" << int(error);
+        throw TransportError(transportCode(error));
+    }
+    result.status = status.isValid() ? status.toInt() : 0;
+    result.body = reply->readAll();
+    for (const auto& pair : reply->rawHeaderPairs()) result.headers.append({pair.first, pair.second});
+    result.fromCache = reply->attribute(QNetworkRequest::SourceIsFromCacheAttribute).toBool();
+    co_return result;
+}
+
+} // namespace HttpSupport

@@ -19,3 +19,28 @@ bool isHttpStatusError(QNetworkReply::NetworkError error);
 bool sameOrigin(const QUrl& a, const QUrl& b);
 
 } // namespace HttpSupport
+
+#include "Cancellation.h"
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <optional>
+
+namespace HttpSupport {
+
+// How long one exchange may take: `idle` without any bytes, `total` in all (0: no limit).
+struct Limits {
+    std::chrono::milliseconds idle{0};
+    std::chrono::milliseconds total{0};
+};
+
+// Waits for a started reply within its limits and makes a Web::Reply of it; the reply is
+// deleted afterwards. With `redirectOrigin` (the request made with the user-verified redirect
+// policy), redirects are followed only within that origin and a redirect elsewhere comes back
+// as the 3xx answer. Throws TransportError (time-out, failure below HTTP) or CancelledError;
+// any HTTP status is returned as it came.
+QCoro::Task<Web::Reply> exchange(QNetworkReply* reply, Limits limits, std::optional<QUrl> redirectOrigin,
+                                 CancelToken cancel);
+
+} // namespace HttpSupport

@@ -17,12 +17,10 @@
 #include <QNetworkAccessManager>
 #include <QNetworkInformation>
 #include <QNetworkReply>
-#include <QPointer>
 #include <QPromise>
 #include <QStandardPaths>
 #include <QThread>
 #include <QThreadPool>
-#include <QTimer>
 
 #include <unicode/locid.h>
 #include <unicode/parsepos.h>
@@ -34,9 +32,6 @@
 VANTILE_LOCAL_LOG(lcWeb, "web")
 
 using namespace std::chrono_literals;
-using HttpSupport::isHttpStatusError;
-using HttpSupport::sameOrigin;
-using HttpSupport::transportCode;
 
 QString TransportError::message(Code code) {
     switch (code) {
@@ -220,87 +215,13 @@ QCoro::Task<Web::Reply> Web::load(QUrl url, Headers headers, Options options, Ca
     QNetworkReply* reply = options.method == "GET" && options.body.isEmpty()
                                ? manager->get(request)
                                : manager->sendCustomRequest(request, options.method, options.body);
-    const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owner(reply, [](QNetworkReply* r) {
-        r->disconnect();
-        r->deleteLater();
-    });
-
-    enum class Stop { none, timedOut, refusedRedirect };
-    Stop stop = Stop::none;
-    int refusedStatus = 0;
-
-    QTimer idle;
-    idle.setSingleShot(true);
-    QObject::connect(&idle, &QTimer::timeout, reply, [&stop, reply] {
-        stop = Stop::timedOut;
-        reply->abort();
-    });
-    const auto busy = [&idle, &options] {
-        if (options.idleTimeout > 0ms) idle.start(options.idleTimeout);
-    };
-    busy();
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, &idle, busy);
-    QObject::connect(reply, &QNetworkReply::downloadProgress, &idle, busy);
-    QObject::connect(reply, &QNetworkReply::uploadProgress, &idle, busy);
-    QObject::connect(reply, &QNetworkReply::redirected, &idle, busy);
-
-    QTimer total;
-    total.setSingleShot(true);
-    if (options.totalTimeout > 0ms) {
-        QObject::connect(&total, &QTimer::timeout, reply, [&stop, reply] {
-            stop = Stop::timedOut;
-            reply->abort();
-        });
-        const auto left = options.totalTimeout - std::chrono::milliseconds(clock.elapsed());
-        total.start(std::max(left, 1ms));
-    }
-
-    if (authorized) {
-        QObject::connect(reply, &QNetworkReply::redirected, reply,
-                         [&stop, &refusedStatus, &url, reply](const QUrl& target) {
-                             if (sameOrigin(url, target)) {
-                                 Q_EMIT reply->redirectAllowed();
-                                 return;
-                             }
-                             // Carry an Authorization header to nobody else: the redirect is the answer.
-                             refusedStatus =
-                                 reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-                             stop = Stop::refusedRedirect;
-                             // Not from inside the signal: the waiting task would resume there.
-                             QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
-                         });
-    }
-
-    // Cancelling may happen on any thread; the abort runs on the reply's.
-    const CancelToken::Registration onCancel = cancel.onCancel([guard = QPointer<QNetworkReply>(reply)] {
-        if (guard) QMetaObject::invokeMethod(guard, &QNetworkReply::abort, Qt::QueuedConnection);
-    });
-
-    co_await reply;
-
-    if (cancel.isCancelled()) throw CancelledError();
-    if (stop == Stop::timedOut) {
-        qCDebug(lcWeb) << "timed out:" << redacted(url);
-        throw TransportError(TransportError::Code::timedOut);
-    }
-    Reply result;
-    result.url = reply->url();
-    if (stop == Stop::refusedRedirect) {
-        qCDebug(lcWeb) << "refused a redirect to another origin:" << redacted(url);
-        result.status = refusedStatus;
-        co_return result;
-    }
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const QNetworkReply::NetworkError error = reply->error();
-    if (error != QNetworkReply::NoError && !(status.isValid() && isHttpStatusError(error))) {
-        qCDebug(lcWeb) << "failed:" << redacted(url) << "error" << int(error);
-        throw TransportError(transportCode(error));
-    }
-    result.status = status.isValid() ? status.toInt() : 0;
-    result.body = reply->readAll();
-    for (const auto& pair : reply->rawHeaderPairs())
-        result.headers.append({pair.first, pair.second});
-    result.fromCache = reply->attribute(QNetworkRequest::SourceIsFromCacheAttribute).toBool();
+    HttpSupport::Limits limits{options.idleTimeout, 0ms};
+    if (options.totalTimeout > 0ms)
+        limits.total = std::max(options.totalTimeout - std::chrono::milliseconds(clock.elapsed()), 1ms);
+    // Arguments are made before the co_await: GCC 12 mishandles temporaries inside one.
+    std::optional<QUrl> origin;
+    if (authorized) origin = url;
+    Reply result = co_await HttpSupport::exchange(reply, limits, std::move(origin), std::move(cancel));
     co_return result;
 }
 
