@@ -29,19 +29,6 @@ const bool noSecretService = [] {
     return true;
 }();
 
-// Counts the emissions of one signal while alive.
-class SignalCount {
-public:
-    template <class Object, class Signal> SignalCount(Object* object, Signal signal) {
-        m_connection = QObject::connect(object, signal, [this] { ++m_count; });
-    }
-    ~SignalCount() { QObject::disconnect(m_connection); }
-    int count() const { return m_count; }
-
-private:
-    QMetaObject::Connection m_connection;
-    int m_count = 0;
-};
 
 const QString tokenAccount = QStringLiteral("plexToken");
 

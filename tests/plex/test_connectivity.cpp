@@ -1,3 +1,4 @@
+#include "TestSupport.h"
 #include "Connectivity.h"
 #include "NetworkPath.h"
 
@@ -15,19 +16,6 @@
 
 namespace {
 
-// Counts the emissions of one signal while alive.
-class SignalCount {
-public:
-    template <class Object, class Signal> SignalCount(Object* object, Signal signal) {
-        m_connection = QObject::connect(object, signal, [this] { ++m_count; });
-    }
-    ~SignalCount() { QObject::disconnect(m_connection); }
-    int count() const { return m_count; }
-
-private:
-    QMetaObject::Connection m_connection;
-    int m_count = 0;
-};
 
 // A network path the test drives.
 class FakePath : public NetworkPathSource {

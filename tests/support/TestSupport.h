@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFuture>
+#include <QObject>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -42,3 +43,17 @@ template <class T> QFuture<T> awaitFuture(QFuture<T> future, int timeoutMs = 120
 
 // A sparse file of the given size (folders made as needed); false when it cannot be made.
 bool makeSparseFile(const QString& path, qint64 size);
+
+// Counts the emissions of one signal while alive.
+class SignalCount {
+public:
+    template <class Object, class Signal> SignalCount(Object* object, Signal signal) {
+        m_connection = QObject::connect(object, signal, [this] { ++m_count; });
+    }
+    ~SignalCount() { QObject::disconnect(m_connection); }
+    int count() const { return m_count; }
+
+private:
+    QMetaObject::Connection m_connection;
+    int m_count = 0;
+};
