@@ -38,23 +38,6 @@ namespace plex_test {
 inline const QString kToken = QStringLiteral("tok-SECRET_123");
 inline const QString kClientID = QStringLiteral("11111111-2222-3333-4444-555555555555");
 
-// Runs a task to its end, rethrowing what it threw.
-template <class T> T run(QCoro::Task<T>&& task) { return awaitTask(std::move(task)); }
-
-// The exception a task ends with, as E; fails the test when it ends otherwise.
-template <class E, class T> std::optional<E> failureAs(QCoro::Task<T>&& task) {
-    try {
-        (void)run(std::move(task));
-        ADD_FAILURE() << "the task did not fail";
-    } catch (const E& e) {
-        return e;
-    } catch (const std::exception& e) {
-        ADD_FAILURE() << "the task failed otherwise: " << e.what();
-    } catch (...) {
-        ADD_FAILURE() << "the task failed with something that is not a std::exception";
-    }
-    return std::nullopt;
-}
 
 // A body shaped like a server reply: {"MediaContainer": {...}}.
 inline QByteArray container(const QByteArray& members) {

@@ -7,6 +7,8 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <gtest/gtest.h>
+
 #include <exception>
 #include <optional>
 #include <type_traits>
@@ -37,4 +39,39 @@ template <class T> T awaitTask(QCoro::Task<T>&& task, int timeoutMs = 120000) {
     if (!done) qFatal("awaitTask: the task did not end within %d ms", timeoutMs);
     if (error) std::rethrow_exception(error);
     if constexpr (!std::is_void_v<T>) return std::move(*value);
+}
+
+// Runs a task to its end, rethrowing what it threw.
+template <class T> T run(QCoro::Task<T>&& task) { return awaitTask(std::move(task)); }
+
+// The exception a task ends with, or nullptr.
+template <class T> std::exception_ptr failure(QCoro::Task<T>&& task) {
+    try {
+        if constexpr (std::is_void_v<T>)
+            awaitTask(std::move(task));
+        else
+            (void)awaitTask(std::move(task));
+    } catch (...) {
+        return std::current_exception();
+    }
+    return nullptr;
+}
+
+// The task's exception as E; fails the test when it ends otherwise.
+template <class E, class T> std::optional<E> failureAs(QCoro::Task<T>&& task) {
+    const std::exception_ptr error = failure(std::move(task));
+    if (!error) {
+        ADD_FAILURE() << "the task did not fail";
+        return std::nullopt;
+    }
+    try {
+        std::rethrow_exception(error);
+    } catch (const E& e) {
+        return e;
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << "the task failed otherwise: " << e.what();
+    } catch (...) {
+        ADD_FAILURE() << "the task failed with something that is not a std::exception";
+    }
+    return std::nullopt;
 }
