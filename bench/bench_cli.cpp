@@ -5,9 +5,9 @@
 
 #include "BenchSupport.h"
 #include "GeneratedLibrary.h"
-#include "Json.h"
-#include "Library.h"
-#include "Watch.h"
+#include "models/Json.h"
+#include "models/Library.h"
+#include "models/Watch.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,7 +3,7 @@
 // another and all at once, beside QImage's plain load of the same files.
 
 #include "BenchSupport.h"
-#include "ImageCache.h"
+#include "artwork/ImageCache.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>

@@ -4,10 +4,10 @@
 
 #include "BenchSupport.h"
 #include "GeneratedLibrary.h"
-#include "Json.h"
-#include "Library.h"
-#include "Persistence.h"
-#include "Watch.h"
+#include "models/Json.h"
+#include "models/Library.h"
+#include "library/Persistence.h"
+#include "models/Watch.h"
 
 #include <QJsonDocument>
 #include <QTemporaryDir>

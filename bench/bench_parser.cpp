@@ -3,8 +3,8 @@
 // specials), beside one ICU search per name and a plain copy of every name.
 
 #include "BenchSupport.h"
-#include "FilenameParser.h"
-#include "IcuRegex.h"
+#include "library/FilenameParser.h"
+#include "models/IcuRegex.h"
 
 #include <QStringList>
 

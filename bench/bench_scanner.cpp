@@ -3,7 +3,7 @@
 // of the same tree that reads each entry's type and size.
 
 #include "BenchSupport.h"
-#include "LibraryScanner.h"
+#include "library/LibraryScanner.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

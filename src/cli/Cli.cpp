@@ -1,10 +1,10 @@
-#include "Cli.h"
+#include "cli/Cli.h"
 
-#include "Context.h"
-#include "Listing.h"
-#include "Lookup.h"
-#include "Requests.h"
-#include "Store.h"
+#include "cli/Context.h"
+#include "cli/Listing.h"
+#include "cli/Lookup.h"
+#include "cli/Requests.h"
+#include "cli/LibraryFiles.h"
 
 #include <cstdlib>
 #include <unistd.h>
@@ -36,8 +36,8 @@ void printUsage(CliContext& cx) {
 }
 
 void printStatus(CliContext& cx) {
-    const LibraryDocument& library = Store::library();
-    const WatchState watch = Store::watchState();
+    const LibraryDocument& library = LibraryFiles::library();
+    const WatchState watch = LibraryFiles::watchState();
     qint64 movies = 0, shows = 0, files = 0, bytes = 0, inProgress = 0;
     for (const MediaEntry& e : library.entries) {
         (e.kind == MediaKind::show ? shows : movies) += 1;
@@ -57,7 +57,7 @@ void printStatus(CliContext& cx) {
         cx.out.print(QStringLiteral("  last updated ") + s.dim(formatDateTime(*library.lastScan)));
     cx.out.print(QStringLiteral("  ") + QString::number(inProgress) + QStringLiteral(" in progress") + dot +
                  QString::number(watch.watchedMovies.size()) + QStringLiteral(" movies watched"));
-    cx.out.print(QStringLiteral("  ") + s.dim(Store::directory()));
+    cx.out.print(QStringLiteral("  ") + s.dim(LibraryFiles::directory()));
 }
 
 QList<MediaEntry> ofKind(const QList<MediaEntry>& entries, MediaKind kind) {
@@ -72,22 +72,22 @@ void dispatch(const QString& command, const QStringList& rest, CliContext& cx) {
         return command == QLatin1String(a) || (b && command == QLatin1String(b));
     };
     if (is("ls", "list")) {
-        const LibraryDocument& library = Store::library();
+        const LibraryDocument& library = LibraryFiles::library();
         if (rest.isEmpty()) return list(library.entries, cx);
         const MediaEntry entry = resolveOne(rest.first(), library.entries, cx);
         if (entry.kind == MediaKind::show) return listEpisodes(entry, cx);
         return list({entry}, cx);
     }
-    if (is("movies")) return list(ofKind(Store::library().entries, MediaKind::movie), cx);
-    if (is("shows", "tv")) return list(ofKind(Store::library().entries, MediaKind::show), cx);
+    if (is("movies")) return list(ofKind(LibraryFiles::library().entries, MediaKind::movie), cx);
+    if (is("shows", "tv")) return list(ofKind(LibraryFiles::library().entries, MediaKind::show), cx);
     if (is("search", "find")) {
         if (rest.isEmpty()) failWith(1, QStringLiteral("usage: vantile search <words>"));
-        const LibraryDocument& library = Store::library();
+        const LibraryDocument& library = LibraryFiles::library();
         return list(find(rest.join(QLatin1Char(' ')), library.entries), cx);
     }
     if (is("continue", "watching")) {
-        const LibraryDocument& library = Store::library();
-        const WatchState watch = Store::watchState();
+        const LibraryDocument& library = LibraryFiles::library();
+        const WatchState watch = LibraryFiles::watchState();
         return list(inProgressByActivity(library.entries, watch, cx.now), cx);
     }
     if (is("play")) return playCommand(rest, cx);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Text.h"
+#include "cli/Text.h"
 
 #include <QDateTime>
 

@@ -1,6 +1,6 @@
-#include "Listing.h"
+#include "cli/Listing.h"
 
-#include "Store.h"
+#include "cli/LibraryFiles.h"
 
 #include <algorithm>
 #include <cstring>
@@ -144,14 +144,14 @@ void list(const QList<MediaEntry>& entries, CliContext& cx) {
         emitJSON(rows, cx);
         return;
     }
-    const WatchState watch = Store::watchState();
+    const WatchState watch = LibraryFiles::watchState();
     for (const MediaEntry& e : entries)
         cx.out.print(line(e, watch, cx));
     cx.out.print(cx.styles.dim(QString::number(entries.size()) + QStringLiteral(" titles")));
 }
 
 void listEpisodes(const MediaEntry& show, CliContext& cx) {
-    const WatchState watch = Store::watchState();
+    const WatchState watch = LibraryFiles::watchState();
     auto watched = [&](const EpisodeInfo& e) {
         return watch.watchedEpisodes.contains(WatchState::episodeKey(show.id, e.season, e.number));
     };

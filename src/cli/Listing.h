@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Context.h"
+#include "cli/Context.h"
 
-#include <Library.h>
-#include <Watch.h>
+#include "models/Library.h"
+#include "models/Watch.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,9 +1,9 @@
-#include "Lookup.h"
+#include "cli/Lookup.h"
 
-#include "Listing.h"
-#include "Store.h"
+#include "cli/Listing.h"
+#include "cli/LibraryFiles.h"
 
-#include <IcuRegex.h>
+#include "models/IcuRegex.h"
 
 namespace {
 
@@ -56,7 +56,7 @@ MediaEntry resolveOne(const QString& query, const QList<MediaEntry>& entries, Cl
         failWith(1, QStringLiteral("Nothing in the library matches \u201c") + query +
                         QStringLiteral("\u201d. Try `vantile search ") + query + QStringLiteral("`."));
 
-    const WatchState watch = Store::watchState();
+    const WatchState watch = LibraryFiles::watchState();
     cx.out.print(QStringLiteral("\u201c") + query +
                  QStringLiteral("\u201d matches several titles \u2014 be more specific:"));
     for (qsizetype i = 0; i < matches.size() && i < 12; ++i)

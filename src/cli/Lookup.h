@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Context.h"
+#include "cli/Context.h"
 
-#include <Library.h>
+#include "models/Library.h"
 
 #include <QList>
 #include <QString>

@@ -1,8 +1,8 @@
-#include "Requests.h"
+#include "cli/Requests.h"
 
-#include "Listing.h"
-#include "Lookup.h"
-#include "Store.h"
+#include "cli/Listing.h"
+#include "cli/Lookup.h"
+#include "cli/LibraryFiles.h"
 
 #include <QUrl>
 
@@ -83,7 +83,7 @@ void send(const QString& host, const QueryItems& items, CliContext& cx) {
 
 void playCommand(const QStringList& rest, CliContext& cx) {
     if (rest.isEmpty()) failWith(1, QStringLiteral("usage: vantile play <title> [S02E04 | 2x4 | next]"));
-    const LibraryDocument& library = Store::library();
+    const LibraryDocument& library = LibraryFiles::library();
     const MediaEntry entry = resolveOne(rest.first(), library.entries, cx);
     const QStringList episodeWords = rest.mid(1);
     const QString title = entry.displayTitle();
@@ -106,7 +106,7 @@ void playCommand(const QStringList& rest, CliContext& cx) {
              cx);
         return;
     }
-    const WatchState watch = Store::watchState();
+    const WatchState watch = LibraryFiles::watchState();
     const auto target = watch.resumeTarget(entry, cx.now);
     if (!target) failWith(1, QStringLiteral("Nothing left to play in ") + title + QLatin1Char('.'));
     cx.out.print(QStringLiteral("Playing ") + title + QLatin1Char(' ') +
@@ -116,8 +116,8 @@ void playCommand(const QStringList& rest, CliContext& cx) {
 }
 
 void resumeCommand(const QStringList& rest, CliContext& cx) {
-    const LibraryDocument& library = Store::library();
-    const WatchState watch = Store::watchState();
+    const LibraryDocument& library = LibraryFiles::library();
+    const WatchState watch = LibraryFiles::watchState();
     MediaEntry entry;
     if (!rest.isEmpty()) {
         entry = resolveOne(rest.first(), library.entries, cx);
@@ -132,7 +132,7 @@ void resumeCommand(const QStringList& rest, CliContext& cx) {
 
 void openCommand(const QStringList& rest, CliContext& cx) {
     if (rest.isEmpty()) failWith(1, QStringLiteral("usage: vantile open <title>"));
-    const LibraryDocument& library = Store::library();
+    const LibraryDocument& library = LibraryFiles::library();
     const MediaEntry entry = resolveOne(rest.first(), library.entries, cx);
     send(QStringLiteral("open"), {{QStringLiteral("id"), entry.id}}, cx);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Context.h"
+#include "cli/Context.h"
 
 #include <QList>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "Text.h"
+#include "cli/Text.h"
 
 #include <unicode/brkiter.h>
 #include <unicode/datefmt.h>

@@ -1,4 +1,4 @@
-#include "Icons.h"
+#include "design/Icons.h"
 
 #include <QFontDatabase>
 #include <QJSEngine>

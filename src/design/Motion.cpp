@@ -1,6 +1,6 @@
-#include "Motion.h"
+#include "design/Motion.h"
 
-#include "Theme.h"
+#include "design/Theme.h"
 
 #include <QJSEngine>
 #include <QPointF>

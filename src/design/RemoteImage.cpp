@@ -1,6 +1,6 @@
-#include "RemoteImage.h"
+#include "design/RemoteImage.h"
 
-#include "ImageCache.h"
+#include "artwork/ImageCache.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "ShimmerBand.h"
+#include "design/ShimmerBand.h"
 
 #include <QSGGeometryNode>
 #include <QSGVertexColorMaterial>

@@ -1,4 +1,4 @@
-#include "Spring.h"
+#include "design/Spring.h"
 
 #include <QMutex>
 

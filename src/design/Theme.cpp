@@ -1,4 +1,4 @@
-#include "Theme.h"
+#include "design/Theme.h"
 
 #include <QJSEngine>
 

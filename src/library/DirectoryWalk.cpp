@@ -1,4 +1,4 @@
-#include "DirectoryWalk.h"
+#include "library/DirectoryWalk.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
-#include "Extras.h"
+#include "library/Extras.h"
 
-#include "DirectoryWalk.h"
-#include "FilenameParser.h"
-#include "LibraryScanner.h"
-#include "TextRules.h"
+#include "library/DirectoryWalk.h"
+#include "library/FilenameParser.h"
+#include "library/LibraryScanner.h"
+#include "models/TextRules.h"
 
 #include <QDir>
 #include <QHash>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Library.h"
-#include "RawEnum.h"
+#include "models/Library.h"
+#include "models/RawEnum.h"
 
 #include <QList>
 #include <QString>

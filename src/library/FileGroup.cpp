@@ -1,6 +1,7 @@
-#include "FilenameParser.h"
-#include "Library.h"
-#include "TextRules.h"
+#include "library/FileGroup.h"
+
+#include "library/FilenameParser.h"
+#include "models/TextRules.h"
 
 #include <QHash>
 
@@ -45,4 +46,8 @@ QList<FileGroup> FileGroup::group(const QList<MediaFileRef>& files) {
         groups.append(std::move(g));
     }
     return groups;
+}
+
+size_t qHash(const FileGroup& v, size_t seed) {
+    return qHashMulti(seed, v.key, v.title, v.files);
 }

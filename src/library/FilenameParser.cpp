@@ -1,7 +1,7 @@
-#include "FilenameParser.h"
+#include "library/FilenameParser.h"
 
-#include "IcuRegex.h"
-#include "TextRules.h"
+#include "models/IcuRegex.h"
+#include "models/TextRules.h"
 
 #include <QDir>
 #include <QTextBoundaryFinder>

@@ -1,7 +1,7 @@
-#include "Keychain.h"
+#include "library/Keychain.h"
 
-#include "Logging.h"
-#include "SecretStore.h"
+#include "platform/core/Logging.h"
+#include "platform/SecretStore.h"
 
 #include <QHash>
 #include <QMutex>

@@ -1,9 +1,9 @@
-#include "LibraryScanner.h"
+#include "library/LibraryScanner.h"
 
-#include "DirectoryWalk.h"
-#include "FilenameParser.h"
-#include "IcuRegex.h"
-#include "TextRules.h"
+#include "library/DirectoryWalk.h"
+#include "library/FilenameParser.h"
+#include "models/IcuRegex.h"
+#include "models/TextRules.h"
 
 #include <QCollator>
 #include <QCoreApplication>

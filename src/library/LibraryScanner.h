@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Library.h"
+#include "models/Library.h"
 
 #include <QFuture>
 #include <QList>

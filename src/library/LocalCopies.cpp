@@ -1,8 +1,8 @@
-#include "LocalCopies.h"
+#include "library/LocalCopies.h"
 
-#include "DirectoryWalk.h"
-#include "LibraryScanner.h"
-#include "TextRules.h"
+#include "library/DirectoryWalk.h"
+#include "library/LibraryScanner.h"
+#include "models/TextRules.h"
 
 #include <QDir>
 #include <QFile>

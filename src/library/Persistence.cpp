@@ -1,9 +1,9 @@
-#include "Persistence.h"
+#include "library/Persistence.h"
 
-#include "Bookmarks.h"
-#include "Json.h"
-#include "Paths.h"
-#include "UserDefaults.h"
+#include "platform/core/Bookmarks.h"
+#include "models/Json.h"
+#include "platform/core/Paths.h"
+#include "platform/core/UserDefaults.h"
 
 #include <QDateTime>
 #include <QDir>

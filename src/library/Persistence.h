@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Library.h"
-#include "Tag.h"
-#include "Watch.h"
+#include "models/Library.h"
+#include "models/Tag.h"
+#include "models/Watch.h"
 
 #include <QList>
 #include <QString>

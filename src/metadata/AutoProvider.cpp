@@ -1,9 +1,9 @@
-#include "AutoProvider.h"
+#include "metadata/AutoProvider.h"
 
-#include "CatalogueSupport.h"
-#include "FilenameParser.h"
-#include "MetadataMatcher.h"
-#include "TaskGroup.h"
+#include "metadata/CatalogueSupport.h"
+#include "library/FilenameParser.h"
+#include "metadata/MetadataMatcher.h"
+#include "net/TaskGroup.h"
 
 #include <QHash>
 #include <QSet>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "CinemetaProvider.h"
-#include "MetadataProvider.h"
-#include "TMDBProvider.h"
-#include "TVMazeProvider.h"
+#include "metadata/CinemetaProvider.h"
+#include "metadata/MetadataProvider.h"
+#include "metadata/TMDBProvider.h"
+#include "metadata/TVMazeProvider.h"
 
 // The automatic source: searches Cinemeta, TVmaze and (with a credential) TMDB together and
 // merges their hits under tagged ids ("cinemeta:tt0903747", "tvmaze:169", "tmdb:1396"); details

@@ -1,7 +1,7 @@
-#include "CatalogueSupport.h"
+#include "metadata/CatalogueSupport.h"
 
-#include "TextRules.h"
-#include "Web.h"
+#include "models/TextRules.h"
+#include "net/Web.h"
 
 #include <QTextBoundaryFinder>
 

@@ -1,9 +1,9 @@
-#include "CinemetaProvider.h"
+#include "metadata/CinemetaProvider.h"
 
-#include "CatalogueSupport.h"
-#include "Json.h"
-#include "JsonPayload.h"
-#include "Web.h"
+#include "metadata/CatalogueSupport.h"
+#include "models/Json.h"
+#include "net/JsonPayload.h"
+#include "net/Web.h"
 
 #include <algorithm>
 

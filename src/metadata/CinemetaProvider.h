@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MetadataProvider.h"
+#include "metadata/MetadataProvider.h"
 
 // The keyless Cinemeta catalogue of films and series.
 class CinemetaProvider : public MetadataProviding {

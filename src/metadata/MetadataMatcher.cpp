@@ -1,7 +1,7 @@
-#include "MetadataMatcher.h"
+#include "metadata/MetadataMatcher.h"
 
-#include "CatalogueSupport.h"
-#include "FilenameParser.h"
+#include "metadata/CatalogueSupport.h"
+#include "library/FilenameParser.h"
 
 #include <QSet>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MetadataProvider.h"
+#include "metadata/MetadataProvider.h"
 
 #include <optional>
 #include <utility>

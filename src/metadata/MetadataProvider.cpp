@@ -1,4 +1,4 @@
-#include "MetadataProvider.h"
+#include "metadata/MetadataProvider.h"
 
 #include <QHashFunctions>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Cancellation.h"
-#include "Library.h"
-#include "MetadataError.h"
-#include "RawEnum.h"
+#include "net/Cancellation.h"
+#include "models/Library.h"
+#include "net/MetadataError.h"
+#include "models/RawEnum.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

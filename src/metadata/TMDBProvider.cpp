@@ -1,9 +1,9 @@
-#include "TMDBProvider.h"
+#include "metadata/TMDBProvider.h"
 
-#include "CatalogueSupport.h"
-#include "JsonPayload.h"
-#include "TaskGroup.h"
-#include "Web.h"
+#include "metadata/CatalogueSupport.h"
+#include "net/JsonPayload.h"
+#include "net/TaskGroup.h"
+#include "net/Web.h"
 
 #include <algorithm>
 

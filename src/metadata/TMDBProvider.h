@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MetadataProvider.h"
+#include "metadata/MetadataProvider.h"
 
 // The TMDB catalogue. The credential is an API key (sent as the query item "api_key") or a
 // read token beginning with "eyJ" (sent as "Authorization: Bearer ..."); it is never logged.

@@ -1,8 +1,8 @@
-#include "TVMazeProvider.h"
+#include "metadata/TVMazeProvider.h"
 
-#include "CatalogueSupport.h"
-#include "JsonPayload.h"
-#include "Web.h"
+#include "metadata/CatalogueSupport.h"
+#include "net/JsonPayload.h"
+#include "net/Web.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MetadataProvider.h"
+#include "metadata/MetadataProvider.h"
 
 // The keyless TVmaze catalogue; shows only.
 class TVMazeProvider : public MetadataProviding {

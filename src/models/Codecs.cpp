@@ -1,4 +1,4 @@
-#include "Codecs.h"
+#include "models/Codecs.h"
 
 namespace json {
 

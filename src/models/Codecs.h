@@ -2,10 +2,10 @@
 
 // JSON codecs of the persisted records. Include from .cpp files only (see JsonRead.h).
 
-#include "JsonRead.h"
-#include "Library.h"
-#include "Tag.h"
-#include "Watch.h"
+#include "models/JsonRead.h"
+#include "models/Library.h"
+#include "models/Tag.h"
+#include "models/Watch.h"
 
 namespace json {
 

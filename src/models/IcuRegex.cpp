@@ -1,6 +1,6 @@
-#include "IcuRegex.h"
+#include "models/IcuRegex.h"
 
-#include "TextRules.h"
+#include "models/TextRules.h"
 
 #include <unicode/regex.h>
 #include <unicode/unistr.h>

@@ -1,4 +1,4 @@
-#include "Json.h"
+#include "models/Json.h"
 
 #include <charconv>
 #include <cmath>

@@ -3,8 +3,8 @@
 // Strict reading on simdjson's on-demand parser. Include from .cpp files only: simdjson is a
 // large header.
 
-#include "Json.h"
-#include "RawEnum.h"
+#include "models/Json.h"
+#include "models/RawEnum.h"
 
 #include <QDateTime>
 #include <QHash>

@@ -1,4 +1,4 @@
-#include "Library.h"
+#include "models/Library.h"
 
 namespace {
 
@@ -70,11 +70,6 @@ size_t qHash(const FileOverride& v, size_t seed) {
     seed = hashOptional(v.title, seed);
     seed = hashOptional(v.season, seed);
     return hashOptional(v.episode, seed);
-}
-
-size_t qHash(const FileGroup& v, size_t seed) {
-    seed = qHashMulti(seed, v.key, v.title);
-    return hashList(v.files, seed);
 }
 
 size_t qHash(const WishlistItem& v, size_t seed) {

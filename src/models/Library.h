@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RawEnum.h"
+#include "models/RawEnum.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -127,19 +127,6 @@ struct FileOverride {
 };
 
 // Files of one title shown together (the parts of a multi-part film). Not persisted.
-struct FileGroup {
-    QString key;
-    QString title;
-    QList<MediaFileRef> files;
-
-    const QString& id() const { return key; }
-    bool operator==(const FileGroup&) const = default;
-
-    // Groups one title's files so that the parts of a split film stay together. Defined in
-    // the library target, beside the file-name parser whose cleanup names the groups.
-    static QList<FileGroup> group(const QList<MediaFileRef>& files);
-};
-
 // A title the user wants but does not have.
 struct WishlistItem {
     enum class Source { vantile, plex };
@@ -166,7 +153,6 @@ size_t qHash(const MediaFileRef& v, size_t seed = 0);
 size_t qHash(const EpisodeInfo& v, size_t seed = 0);
 size_t qHash(const MediaEntry& v, size_t seed = 0);
 size_t qHash(const FileOverride& v, size_t seed = 0);
-size_t qHash(const FileGroup& v, size_t seed = 0);
 size_t qHash(const WishlistItem& v, size_t seed = 0);
 
 // Containers kept as whole files.

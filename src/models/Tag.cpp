@@ -1,4 +1,4 @@
-#include "Tag.h"
+#include "models/Tag.h"
 
 size_t qHash(const LibraryTag& v, size_t seed) { return qHashMulti(seed, v.name, v.colorID); }
 

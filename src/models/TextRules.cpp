@@ -1,4 +1,4 @@
-#include "TextRules.h"
+#include "models/TextRules.h"
 
 #include <algorithm>
 #include <limits>

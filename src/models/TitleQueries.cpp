@@ -1,10 +1,10 @@
 // Computed queries over the library records: seasons, episode files, guide order, wishlist
 // placeholders, file URLs, part markers and resume-position text.
 
-#include "IcuRegex.h"
-#include "Library.h"
-#include "TextRules.h"
-#include "Watch.h"
+#include "models/IcuRegex.h"
+#include "models/Library.h"
+#include "models/TextRules.h"
+#include "models/Watch.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "Watch.h"
+#include "models/Watch.h"
 
 #include <QVarLengthArray>
 

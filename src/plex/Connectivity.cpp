@@ -1,4 +1,4 @@
-#include "Connectivity.h"
+#include "plex/Connectivity.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

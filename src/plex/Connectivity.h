@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NetworkPath.h"
+#include "platform/NetworkPath.h"
 
 #include <QDateTime>
 #include <QObject>

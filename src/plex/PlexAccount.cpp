@@ -1,12 +1,12 @@
-#include "PlexAccount.h"
+#include "plex/PlexAccount.h"
 
-#include "JsonPayload.h"
-#include "Keychain.h"
-#include "Logging.h"
-#include "PlexAddress.h"
-#include "PlexClient.h"
-#include "PlexSession.h"
-#include "Web.h"
+#include "net/JsonPayload.h"
+#include "library/Keychain.h"
+#include "platform/core/Logging.h"
+#include "plex/PlexAddress.h"
+#include "plex/PlexClient.h"
+#include "plex/PlexSession.h"
+#include "net/Web.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroSignal>

@@ -1,4 +1,4 @@
-#include "PlexAddress.h"
+#include "plex/PlexAddress.h"
 
 #include <cstring>
 

@@ -1,9 +1,9 @@
-#include "PlexClient.h"
+#include "plex/PlexClient.h"
 
-#include "PlexIdentity.h"
-#include "PlexPayload.h"
-#include "PlexSession.h"
-#include "UserDefaults.h"
+#include "plex/PlexIdentity.h"
+#include "plex/PlexPayload.h"
+#include "plex/PlexSession.h"
+#include "platform/core/UserDefaults.h"
 
 #include <QUuid>
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "Cancellation.h"
-#include "Library.h"
-#include "PlexAddress.h"
-#include "PlexSession.h"
-#include "RawEnum.h"
-#include "Web.h"
+#include "net/Cancellation.h"
+#include "models/Library.h"
+#include "plex/PlexAddress.h"
+#include "plex/PlexSession.h"
+#include "models/RawEnum.h"
+#include "net/Web.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>

@@ -1,4 +1,4 @@
-#include "PlexHosts.h"
+#include "plex/PlexHosts.h"
 
 #include <QMutex>
 

@@ -1,4 +1,4 @@
-#include "PlexIdentity.h"
+#include "plex/PlexIdentity.h"
 
 #include <QFile>
 #include <QList>

@@ -1,7 +1,7 @@
-#include "PlexClient.h"
+#include "plex/PlexClient.h"
 
-#include "PlexHosts.h"
-#include "PlexPayload.h"
+#include "plex/PlexHosts.h"
+#include "plex/PlexPayload.h"
 
 #include <QUuid>
 

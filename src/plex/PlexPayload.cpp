@@ -1,6 +1,6 @@
-#include "PlexPayload.h"
+#include "plex/PlexPayload.h"
 
-#include "JsonPayload.h"
+#include "net/JsonPayload.h"
 
 namespace {
 

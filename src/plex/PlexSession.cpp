@@ -1,6 +1,6 @@
-#include "PlexSession.h"
+#include "plex/PlexSession.h"
 
-#include "HttpSupport.h"
+#include "net/HttpSupport.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroNetworkReply>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Cancellation.h"
-#include "Web.h"
+#include "net/Cancellation.h"
+#include "net/Web.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>

@@ -1,8 +1,8 @@
-#include "PlexClient.h"
+#include "plex/PlexClient.h"
 
-#include "PlexIdentity.h"
-#include "PlexSession.h"
-#include "UserDefaults.h"
+#include "plex/PlexIdentity.h"
+#include "plex/PlexSession.h"
+#include "platform/core/UserDefaults.h"
 
 #include <QTextBoundaryFinder>
 #include <QUuid>

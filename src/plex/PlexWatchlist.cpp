@@ -1,8 +1,8 @@
-#include "PlexClient.h"
+#include "plex/PlexClient.h"
 
-#include "PlexHosts.h"
-#include "PlexPayload.h"
-#include "PlexSession.h"
+#include "plex/PlexHosts.h"
+#include "plex/PlexPayload.h"
+#include "plex/PlexSession.h"
 
 using namespace std::chrono_literals;
 

@@ -1,6 +1,6 @@
 #include "CliSandbox.h"
 
-#include <TestSupport.h>
+#include "TestSupport.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 
 #include "CliSandbox.h"
 
-#include <TestSupport.h>
+#include "TestSupport.h"
 
 #include <QProcess>
 

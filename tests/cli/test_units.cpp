@@ -1,8 +1,8 @@
 // The tool's pieces that have more cases than are worth running the program for.
 
-#include <Lookup.h>
-#include <Requests.h>
-#include <Text.h>
+#include "cli/Lookup.h"
+#include "cli/Requests.h"
+#include "cli/Text.h"
 
 #include <gtest/gtest.h>
 

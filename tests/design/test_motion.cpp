@@ -1,5 +1,5 @@
-#include "Motion.h"
-#include "Spring.h"
+#include "design/Motion.h"
+#include "design/Spring.h"
 
 #include <gtest/gtest.h>
 

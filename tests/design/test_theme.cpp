@@ -1,6 +1,6 @@
-#include "Icons.h"
-#include "RemoteImage.h"
-#include "Theme.h"
+#include "design/Icons.h"
+#include "design/RemoteImage.h"
+#include "design/Theme.h"
 
 #include <gtest/gtest.h>
 

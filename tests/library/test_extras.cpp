@@ -1,4 +1,4 @@
-#include "Extras.h"
+#include "library/Extras.h"
 #include "TestSupport.h"
 
 #include <QTemporaryDir>

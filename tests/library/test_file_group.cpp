@@ -1,4 +1,4 @@
-#include "Library.h"
+#include "library/FileGroup.h"
 
 #include <gtest/gtest.h>
 
@@ -59,4 +59,13 @@ TEST(FileGroup, TitleFallsBackOnTheKey) {
     ASSERT_EQ(groups.size(), 2);
     EXPECT_EQ(groups[0].title, "1080p");
     EXPECT_EQ(groups[1].title, "Some Title 2019");
+}
+
+TEST(FileGroup, OrderOfFilesTakesPartInEqualityButNotInTheId) {
+    const MediaFileRef a = named("Film cd1.mkv"), other = named("Film cd2.mkv");
+    FileGroup g1{QStringLiteral("Film"), QStringLiteral("Film"), {a, other}};
+    FileGroup g2{QStringLiteral("Film"), QStringLiteral("Film"), {other, a}};
+    EXPECT_NE(g1, g2);
+    EXPECT_NE(qHash(g1), qHash(g2));
+    EXPECT_EQ(g1.id(), g2.id());
 }

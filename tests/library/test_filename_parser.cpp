@@ -1,4 +1,4 @@
-#include "FilenameParser.h"
+#include "library/FilenameParser.h"
 
 #include <QLocale>
 

@@ -1,4 +1,4 @@
-#include "LocalCopies.h"
+#include "library/LocalCopies.h"
 #include "TestSupport.h"
 
 #include <QDir>

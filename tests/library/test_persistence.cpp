@@ -1,7 +1,7 @@
-#include "Json.h"
-#include "Persistence.h"
+#include "models/Json.h"
+#include "library/Persistence.h"
 #include "TestSupport.h"
-#include "UserDefaults.h"
+#include "platform/core/UserDefaults.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "MetadataTestSupport.h"
+#include "WebTestSupport.h"
 
-#include "AutoProvider.h"
+#include "metadata/AutoProvider.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace metadata_test;
+using namespace web_test;
 using Reply = FakeHttpServer::Reply;
 using Origin = AutoProvider::Origin;
 

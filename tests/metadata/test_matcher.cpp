@@ -1,4 +1,5 @@
-#include "MetadataMatcher.h"
+#include "metadata/MetadataMatcher.h"
+#include "metadata/MetadataProvider.h"
 
 #include <gtest/gtest.h>
 
@@ -89,4 +90,25 @@ TEST(MetadataMatcherTest, BestTakesTheFirstOfEqualScores) {
     const auto poor = MetadataMatcher::best({hit("Solaris")}, query("Heat"));
     ASSERT_TRUE(poor);
     EXPECT_EQ(poor->second, 0.0); // returned; the callers' threshold rejects it
+}
+
+TEST(MetadataSourceTest, RawValuesAreExactAndOrdered) {
+    EXPECT_EQ(fromRaw<MetadataSource>(QStringLiteral("tmdb")), MetadataSource::tmdb);
+    EXPECT_EQ(fromRaw<MetadataSource>(QStringLiteral("automatic")), MetadataSource::automatic);
+    for (const char* other : {"TMDB", "Tmdb", "Cinemeta", "", "tv maze"})
+        EXPECT_FALSE(fromRaw<MetadataSource>(QString::fromLatin1(other)).has_value()) << other;
+    QStringList raws;
+    for (MetadataSource s : allMetadataSources)
+        raws.append(rawText(s));
+    EXPECT_EQ(raws, (QStringList{"automatic", "cinemeta", "tvmaze", "tmdb"}));
+}
+
+TEST(MetadataCandidateTest, SourceLabelTakesPartInEqualityAndHash) {
+    MetadataCandidate a{"1", "Dark", QStringLiteral("2017"), std::nullopt, "", MediaKind::show, std::nullopt};
+    MetadataCandidate b = a;
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(qHash(a), qHash(b));
+    b.sourceLabel = QStringLiteral("TVmaze");
+    EXPECT_NE(a, b);
+    EXPECT_NE(qHash(a), qHash(b));
 }

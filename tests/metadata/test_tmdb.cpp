@@ -1,6 +1,6 @@
-#include "MetadataTestSupport.h"
+#include "WebTestSupport.h"
 
-#include "TMDBProvider.h"
+#include "metadata/TMDBProvider.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace metadata_test;
+using namespace web_test;
 using Reply = FakeHttpServer::Reply;
 using Items = QList<std::pair<QString, QString>>;
 

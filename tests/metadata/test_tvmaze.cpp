@@ -1,6 +1,6 @@
-#include "MetadataTestSupport.h"
+#include "WebTestSupport.h"
 
-#include "TVMazeProvider.h"
+#include "metadata/TVMazeProvider.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace metadata_test;
+using namespace web_test;
 using Reply = FakeHttpServer::Reply;
 
 namespace {

@@ -1,7 +1,7 @@
-#include "Json.h"
-#include "Library.h"
-#include "Tag.h"
-#include "Watch.h"
+#include "models/Json.h"
+#include "models/Library.h"
+#include "models/Tag.h"
+#include "models/Watch.h"
 
 #include <QTimeZone>
 
@@ -299,10 +299,6 @@ TEST(RecordIdentity, IdsEqualityAndHashing) {
 
     MediaFileRef other = a;
     other.path = QStringLiteral("/other.mkv");
-    FileGroup g1{QStringLiteral("Film"), QStringLiteral("Film"), {a, other}};
-    FileGroup g2{QStringLiteral("Film"), QStringLiteral("Film"), {other, a}};
-    EXPECT_NE(g1, g2);
-    EXPECT_EQ(g1.id(), g2.id());
 
     MediaEntry e1 = fullShow(), e2 = fullShow();
     EXPECT_EQ(e1, e2);

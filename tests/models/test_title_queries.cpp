@@ -1,7 +1,7 @@
-#include "IcuRegex.h"
-#include "Library.h"
-#include "TextRules.h"
-#include "Watch.h"
+#include "models/IcuRegex.h"
+#include "models/Library.h"
+#include "models/TextRules.h"
+#include "models/Watch.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Bookmarks.h"
+#include "platform/core/Bookmarks.h"
 #include "TestSupport.h"
 
 #include <QDir>

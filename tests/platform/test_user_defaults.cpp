@@ -1,5 +1,5 @@
 #include "TestSupport.h"
-#include "UserDefaults.h"
+#include "platform/core/UserDefaults.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -6,10 +6,10 @@
 // Media Server, and running coroutines to completion.
 
 #include "FakeHttpServer.h"
-#include "PlexClient.h"
-#include "PlexHosts.h"
+#include "plex/PlexClient.h"
+#include "plex/PlexHosts.h"
 #include "TestSupport.h"
-#include "UserDefaults.h"
+#include "platform/core/UserDefaults.h"
 
 #include <QCoro/QCoroTask>
 #include <QTcpServer>

@@ -1,9 +1,9 @@
 #include "FakeHttpServer.h"
-#include "Keychain.h"
-#include "PlexAccount.h"
-#include "PlexClient.h"
+#include "library/Keychain.h"
+#include "plex/PlexAccount.h"
+#include "plex/PlexClient.h"
 #include "TestSupport.h"
-#include "UserDefaults.h"
+#include "platform/core/UserDefaults.h"
 
 #include <QCoro/QCoroTask>
 #include <QEventLoop>

@@ -1,7 +1,7 @@
 #include "PlexTestSupport.h"
 
-#include "PlexIdentity.h"
-#include "PlexSession.h"
+#include "plex/PlexIdentity.h"
+#include "plex/PlexSession.h"
 
 #include <QDir>
 #include <QNetworkAccessManager>

@@ -1,6 +1,6 @@
 #include "TestSupport.h"
-#include "Connectivity.h"
-#include "NetworkPath.h"
+#include "plex/Connectivity.h"
+#include "platform/NetworkPath.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

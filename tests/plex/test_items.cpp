@@ -1,6 +1,6 @@
 #include "PlexTestSupport.h"
 
-#include "Extras.h"
+#include "library/Extras.h"
 
 #include <QEventLoop>
 #include <QNetworkAccessManager>

@@ -1,6 +1,6 @@
 #include "PlexTestSupport.h"
 
-#include "PlexIdentity.h"
+#include "plex/PlexIdentity.h"
 
 #include <QUrlQuery>
 

@@ -1,4 +1,4 @@
-#include "Logging.h"
+#include "platform/core/Logging.h"
 
 VANTILE_DEFINE_LOG(lcKeychain, "keychain")
 VANTILE_DEFINE_LOG(lcDefaults, "defaults")

@@ -1,7 +1,7 @@
-#include "UserDefaults.h"
+#include "platform/core/UserDefaults.h"
 
-#include "Logging.h"
-#include "Paths.h"
+#include "platform/core/Logging.h"
+#include "platform/core/Paths.h"
 
 #include <QDir>
 #include <QFile>

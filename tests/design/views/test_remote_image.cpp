@@ -1,11 +1,11 @@
 #include "FakeHttpServer.h"
 #include "TestSupport.h"
 
-#include "ImageCache.h"
-#include "Motion.h"
-#include "RemoteImage.h"
-#include "Theme.h"
-#include "Web.h"
+#include "artwork/ImageCache.h"
+#include "design/Motion.h"
+#include "design/RemoteImage.h"
+#include "design/Theme.h"
+#include "net/Web.h"
 
 #include <QAbstractNetworkCache>
 #include <QBuffer>

@@ -3,7 +3,7 @@
 // set to "service" and to "locked"; once in a private session where the secret store never
 // answers ("silent"); and once with no session bus at all ("none"). Each suite skips itself in
 // the other settings.
-#include "Keychain.h"
+#include "library/Keychain.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>

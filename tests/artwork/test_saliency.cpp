@@ -1,4 +1,4 @@
-#include "Saliency.h"
+#include "artwork/Saliency.h"
 
 #include <QImage>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "Cancellation.h"
+#include "net/Cancellation.h"
 
 #include <QMutex>
 

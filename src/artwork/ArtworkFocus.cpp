@@ -1,4 +1,4 @@
-#include "ArtworkFocus.h"
+#include "artwork/ArtworkFocus.h"
 
 #include <QImage>
 

@@ -1,6 +1,6 @@
-#include "MetadataTestSupport.h"
+#include "WebTestSupport.h"
 
-#include "ImageCache.h"
+#include "artwork/ImageCache.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -14,7 +14,7 @@
 
 #include <sys/stat.h>
 
-using namespace metadata_test;
+using namespace web_test;
 using Reply = FakeHttpServer::Reply;
 
 namespace {

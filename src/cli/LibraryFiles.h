@@ -1,13 +1,13 @@
 #pragma once
 
-#include <Library.h>
-#include <Watch.h>
+#include "models/Library.h"
+#include "models/Watch.h"
 
 #include <QString>
 
 // The two library files the application writes into its support folder. Read only: the folder
 // is never created and no file is written.
-namespace Store {
+namespace LibraryFiles {
 
 // The support folder, "VantilePlex" under the XDG data folder; neither created nor checked.
 QString directory();
@@ -18,4 +18,4 @@ const LibraryDocument& library();
 // "watch.json"; the empty watch state when it is missing, unreadable or invalid.
 WatchState watchState();
 
-} // namespace Store
+} // namespace LibraryFiles

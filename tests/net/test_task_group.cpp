@@ -1,7 +1,7 @@
-#include "MetadataTestSupport.h"
+#include "WebTestSupport.h"
 
-#include "Cancellation.h"
-#include "TaskGroup.h"
+#include "net/Cancellation.h"
+#include "net/TaskGroup.h"
 
 #include <QCoro/QCoroTimer>
 #include <QElapsedTimer>
@@ -11,7 +11,7 @@
 
 #include <stdexcept>
 
-using namespace metadata_test;
+using namespace web_test;
 using namespace std::chrono_literals;
 
 namespace {

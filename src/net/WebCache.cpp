@@ -1,6 +1,6 @@
-#include "WebCache.h"
+#include "net/WebCache.h"
 
-#include "Web.h"
+#include "net/Web.h"
 
 #include <QBuffer>
 #include <QNetworkDiskCache>

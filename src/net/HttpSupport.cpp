@@ -1,4 +1,4 @@
-#include "HttpSupport.h"
+#include "net/HttpSupport.h"
 
 namespace HttpSupport {
 
@@ -53,7 +53,7 @@ bool sameOrigin(const QUrl& a, const QUrl& b) {
 
 } // namespace HttpSupport
 
-#include "Logging.h"
+#include "platform/core/Logging.h"
 
 #include <QCoro/QCoroNetworkReply>
 #include <QMetaObject>

@@ -1,9 +1,9 @@
-#include "Store.h"
+#include "cli/LibraryFiles.h"
 
-#include "Text.h"
+#include "cli/Text.h"
 
-#include <Json.h>
-#include <Paths.h>
+#include "models/Json.h"
+#include "platform/core/Paths.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -64,16 +64,16 @@ std::optional<QByteArray> readWhole(const QString& path) {
 }
 
 QString filePath(const char* name) {
-    return Store::directory() + QLatin1Char('/') + QLatin1String(name);
+    return LibraryFiles::directory() + QLatin1Char('/') + QLatin1String(name);
 }
 
 } // namespace
 
-QString Store::directory() {
+QString LibraryFiles::directory() {
     return Paths::supportDirectoryPath();
 }
 
-const LibraryDocument& Store::library() {
+const LibraryDocument& LibraryFiles::library() {
     // Kept, with the bytes it was read from, until the process ends and never freed: the tool
     // exits right after printing, and taking a large library apart would cost more than the
     // listing itself.
@@ -97,7 +97,7 @@ const LibraryDocument& Store::library() {
     return loaded->document;
 }
 
-WatchState Store::watchState() {
+WatchState LibraryFiles::watchState() {
     const std::optional<QByteArray> bytes = readWhole(filePath("watch.json"));
     if (!bytes) return {};
     std::optional<WatchState> state = decodeJson<WatchState>(*bytes);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Web.h"
+#include "net/Web.h"
 
 #include <QNetworkReply>
 #include <QUrl>
@@ -20,7 +20,7 @@ bool sameOrigin(const QUrl& a, const QUrl& b);
 
 } // namespace HttpSupport
 
-#include "Cancellation.h"
+#include "net/Cancellation.h"
 
 #include <QCoro/QCoroTask>
 

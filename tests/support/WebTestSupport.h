@@ -1,12 +1,12 @@
 #pragma once
 
-// Shared by the metadata tests: a scratch XDG home for the whole program (the session's disk
+// Shared by the tests of the web clients: a scratch XDG home for the whole program (the session's disk
 // cache lives there), running coroutines to completion, and catching what they throw.
 
 #include "AwaitTask.h"
 #include "FakeHttpServer.h"
 #include "TestSupport.h"
-#include "Web.h"
+#include "net/Web.h"
 
 #include <QAbstractNetworkCache>
 #include <QCoro/QCoroTask>
@@ -19,7 +19,7 @@
 #include <memory>
 #include <optional>
 
-namespace metadata_test {
+namespace web_test {
 
 class XdgEnvironment : public ::testing::Environment {
 public:
@@ -49,4 +49,4 @@ protected:
     }
 };
 
-} // namespace metadata_test
+} // namespace web_test

@@ -1,10 +1,10 @@
-#include "Web.h"
-#include "HttpSupport.h"
+#include "net/Web.h"
+#include "net/HttpSupport.h"
 
-#include "IcuRegex.h"
-#include "Logging.h"
-#include "MetadataError.h"
-#include "WebCache.h"
+#include "models/IcuRegex.h"
+#include "platform/core/Logging.h"
+#include "net/MetadataError.h"
+#include "net/WebCache.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroFuture>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Cancellation.h"
+#include "net/Cancellation.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>

@@ -1,9 +1,9 @@
-#include "MetadataTestSupport.h"
+#include "WebTestSupport.h"
 
-#include "JsonPayload.h"
-#include "MetadataProvider.h"
-#include "Web.h"
-#include "WebCache.h"
+#include "net/JsonPayload.h"
+#include "net/MetadataError.h"
+#include "net/Web.h"
+#include "net/WebCache.h"
 
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace metadata_test;
+using namespace web_test;
 using namespace std::chrono_literals;
 using Reply = FakeHttpServer::Reply;
 
@@ -79,27 +79,6 @@ TEST(MetadataErrorTest, DescriptionsAreTheFixedTexts) {
     EXPECT_EQ(MetadataError::notSupported("TVmaze indexes TV only.").errorDescription(),
               "TVmaze indexes TV only.");
     EXPECT_STREQ(MetadataError::badResponse(500).what(), "The metadata service returned HTTP 500.");
-}
-
-TEST(MetadataSourceTest, RawValuesAreExactAndOrdered) {
-    EXPECT_EQ(fromRaw<MetadataSource>(QStringLiteral("tmdb")), MetadataSource::tmdb);
-    EXPECT_EQ(fromRaw<MetadataSource>(QStringLiteral("automatic")), MetadataSource::automatic);
-    for (const char* other : {"TMDB", "Tmdb", "Cinemeta", "", "tv maze"})
-        EXPECT_FALSE(fromRaw<MetadataSource>(QString::fromLatin1(other)).has_value()) << other;
-    QStringList raws;
-    for (MetadataSource s : allMetadataSources)
-        raws.append(rawText(s));
-    EXPECT_EQ(raws, (QStringList{"automatic", "cinemeta", "tvmaze", "tmdb"}));
-}
-
-TEST(MetadataCandidateTest, SourceLabelTakesPartInEqualityAndHash) {
-    MetadataCandidate a{"1", "Dark", QStringLiteral("2017"), std::nullopt, "", MediaKind::show, std::nullopt};
-    MetadataCandidate b = a;
-    EXPECT_EQ(a, b);
-    EXPECT_EQ(qHash(a), qHash(b));
-    b.sourceLabel = QStringLiteral("TVmaze");
-    EXPECT_NE(a, b);
-    EXPECT_NE(qHash(a), qHash(b));
 }
 
 TEST(WebTextTest, StripHTML) {

@@ -15,7 +15,7 @@
 //         });
 //     }
 
-#include "Web.h"
+#include "net/Web.h"
 
 #include <QList>
 #include <QString>

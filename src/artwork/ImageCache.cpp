@@ -1,8 +1,8 @@
-#include "ImageCache.h"
+#include "artwork/ImageCache.h"
 
-#include "Paths.h"
-#include "TaskGroup.h"
-#include "Web.h"
+#include "platform/core/Paths.h"
+#include "net/TaskGroup.h"
+#include "net/Web.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

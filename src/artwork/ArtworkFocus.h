@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Saliency.h"
+#include "artwork/Saliency.h"
 
 #include <QList>
 
