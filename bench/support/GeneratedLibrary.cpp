@@ -24,7 +24,7 @@ LibraryDocument generatedLibrary() {
         MediaEntry e;
         const QString title = QStringLiteral("Film Number %1").arg(i);
         e.id = QStringLiteral("movie:film number %1").arg(i);
-        e.kind = MediaKind::movie;
+        e.kind = MediaKind::Movie;
         e.parsedTitle = title;
         e.parsedYear = 1950 + i % 75;
         e.metaID = QStringLiteral("cinemeta:tt%1").arg(1000000 + i);
@@ -43,7 +43,7 @@ LibraryDocument generatedLibrary() {
         e.files = {
             file(QStringLiteral("/media/films/%1").arg(title), title + QStringLiteral(" (1999) 1080p.mkv"))};
         e.files.first().durationSeconds = 5400 + i % 3600;
-        e.matchState = MatchState::matched;
+        e.matchState = MatchState::Matched;
         e.addedAt = kGeneratedBase.addSecs(i * 60);
         doc.entries.append(e);
     }
@@ -51,7 +51,7 @@ LibraryDocument generatedLibrary() {
         MediaEntry e;
         const QString title = QStringLiteral("Series Number %1").arg(i);
         e.id = QStringLiteral("show:series number %1").arg(i);
-        e.kind = MediaKind::show;
+        e.kind = MediaKind::Show;
         e.parsedTitle = title;
         e.metaID = QStringLiteral("tvmaze:%1").arg(i);
         e.title = title;
@@ -80,7 +80,7 @@ LibraryDocument generatedLibrary() {
                                     s, n));
             }
         }
-        e.matchState = MatchState::matched;
+        e.matchState = MatchState::Matched;
         e.addedAt = kGeneratedBase.addSecs(i * 90);
         doc.entries.append(e);
     }

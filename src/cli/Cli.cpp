@@ -40,7 +40,7 @@ void printStatus(CliContext& cx) {
     const WatchState watch = LibraryFiles::watchState();
     qint64 movies = 0, shows = 0, files = 0, bytes = 0, inProgress = 0;
     for (const MediaEntry& e : library.entries) {
-        (e.kind == MediaKind::show ? shows : movies) += 1;
+        (e.kind == MediaKind::Show ? shows : movies) += 1;
         files += e.files.size();
         for (const MediaFileRef& f : e.files)
             if (__builtin_add_overflow(bytes, f.sizeBytes, &bytes))
@@ -75,11 +75,11 @@ void dispatch(const QString& command, const QStringList& rest, CliContext& cx) {
         const LibraryDocument& library = LibraryFiles::library();
         if (rest.isEmpty()) return list(library.entries, cx);
         const MediaEntry entry = resolveOne(rest.first(), library.entries, cx);
-        if (entry.kind == MediaKind::show) return listEpisodes(entry, cx);
+        if (entry.kind == MediaKind::Show) return listEpisodes(entry, cx);
         return list({entry}, cx);
     }
-    if (is("movies")) return list(ofKind(LibraryFiles::library().entries, MediaKind::movie), cx);
-    if (is("shows", "tv")) return list(ofKind(LibraryFiles::library().entries, MediaKind::show), cx);
+    if (is("movies")) return list(ofKind(LibraryFiles::library().entries, MediaKind::Movie), cx);
+    if (is("shows", "tv")) return list(ofKind(LibraryFiles::library().entries, MediaKind::Show), cx);
     if (is("search", "find")) {
         if (rest.isEmpty()) failWith(1, QStringLiteral("usage: vantile search <words>"));
         const LibraryDocument& library = LibraryFiles::library();

@@ -119,7 +119,7 @@ QString line(const MediaEntry& entry, const WatchState& watch, const CliContext&
     else
         mark = QStringLiteral(" ");
 
-    const bool show = entry.kind == MediaKind::show;
+    const bool show = entry.kind == MediaKind::Show;
     const QString kind = show ? QStringLiteral("show ") : QStringLiteral("movie");
     const QString year = entry.year ? QLatin1Char('(') + *entry.year + QLatin1Char(')') : QString();
     const QString detail = show ? showDetail(entry) : movieDetail(entry);

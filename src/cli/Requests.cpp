@@ -88,7 +88,7 @@ void playCommand(const QStringList& rest, CliContext& cx) {
     const QStringList episodeWords = rest.mid(1);
     const QString title = entry.displayTitle();
 
-    if (entry.kind != MediaKind::show) {
+    if (entry.kind != MediaKind::Show) {
         cx.out.print(QStringLiteral("Playing ") + title + QStringLiteral("\u2026"));
         send(QStringLiteral("play"), {{QStringLiteral("id"), entry.id}}, cx);
         return;

@@ -17,17 +17,17 @@ using Kind = SpecialFeature::Kind;
 
 const QHash<QString, Kind>& folderKinds() {
     static const QHash<QString, Kind> table{
-        {QStringLiteral("featurettes"), Kind::featurette},
-        {QStringLiteral("featurette"), Kind::featurette},
-        {QStringLiteral("behind the scenes"), Kind::behindTheScenes},
-        {QStringLiteral("deleted scenes"), Kind::deletedScene},
-        {QStringLiteral("interviews"), Kind::interview},
-        {QStringLiteral("scenes"), Kind::scene},
-        {QStringLiteral("shorts"), Kind::short_},
-        {QStringLiteral("trailers"), Kind::trailer},
-        {QStringLiteral("extras"), Kind::other},
-        {QStringLiteral("extra"), Kind::other},
-        {QStringLiteral("other"), Kind::other},
+        {QStringLiteral("featurettes"), Kind::Featurette},
+        {QStringLiteral("featurette"), Kind::Featurette},
+        {QStringLiteral("behind the scenes"), Kind::BehindTheScenes},
+        {QStringLiteral("deleted scenes"), Kind::DeletedScene},
+        {QStringLiteral("interviews"), Kind::Interview},
+        {QStringLiteral("scenes"), Kind::Scene},
+        {QStringLiteral("shorts"), Kind::Short},
+        {QStringLiteral("trailers"), Kind::Trailer},
+        {QStringLiteral("extras"), Kind::Other},
+        {QStringLiteral("extra"), Kind::Other},
+        {QStringLiteral("other"), Kind::Other},
     };
     return table;
 }
@@ -37,15 +37,15 @@ struct Suffix {
     Kind kind;
 };
 constexpr Suffix suffixKinds[] = {
-    {u"-featurette", Kind::featurette},
-    {u"-behindthescenes", Kind::behindTheScenes},
-    {u"-deletedscene", Kind::deletedScene},
-    {u"-deleted", Kind::deletedScene},
-    {u"-interview", Kind::interview},
-    {u"-scene", Kind::scene},
-    {u"-short", Kind::short_},
-    {u"-trailer", Kind::trailer},
-    {u"-other", Kind::other},
+    {u"-featurette", Kind::Featurette},
+    {u"-behindthescenes", Kind::BehindTheScenes},
+    {u"-deletedscene", Kind::DeletedScene},
+    {u"-deleted", Kind::DeletedScene},
+    {u"-interview", Kind::Interview},
+    {u"-scene", Kind::Scene},
+    {u"-short", Kind::Short},
+    {u"-trailer", Kind::Trailer},
+    {u"-other", Kind::Other},
 };
 
 bool isVideo(const QString& name) {
@@ -77,19 +77,19 @@ SpecialFeature localFeature(const DirectoryWalk::Entry& e, const QString& title,
 } // namespace
 
 Kind SpecialFeature::kindForPlexSubtype(const QString& subtype) {
-    if (subtype == u"featurette") return Kind::featurette;
-    if (subtype == u"behindTheScenes") return Kind::behindTheScenes;
-    if (subtype == u"deletedScene") return Kind::deletedScene;
-    if (subtype == u"interview") return Kind::interview;
-    if (subtype == u"sceneOrSample" || subtype == u"scene") return Kind::scene;
-    if (subtype == u"short") return Kind::short_;
-    if (subtype == u"trailer") return Kind::trailer;
-    return Kind::other;
+    if (subtype == u"featurette") return Kind::Featurette;
+    if (subtype == u"behindTheScenes") return Kind::BehindTheScenes;
+    if (subtype == u"deletedScene") return Kind::DeletedScene;
+    if (subtype == u"interview") return Kind::Interview;
+    if (subtype == u"sceneOrSample" || subtype == u"scene") return Kind::Scene;
+    if (subtype == u"short") return Kind::Short;
+    if (subtype == u"trailer") return Kind::Trailer;
+    return Kind::Other;
 }
 
 const QList<Kind>& SpecialFeature::allKinds() {
-    static const QList<Kind> all{Kind::featurette, Kind::behindTheScenes, Kind::deletedScene, Kind::interview,
-                                 Kind::scene,      Kind::short_,          Kind::trailer,      Kind::other};
+    static const QList<Kind> all{Kind::Featurette, Kind::BehindTheScenes, Kind::DeletedScene, Kind::Interview,
+                                 Kind::Scene,      Kind::Short,          Kind::Trailer,      Kind::Other};
     return all;
 }
 

@@ -12,11 +12,11 @@
 // One extra of a title (trailer, featurette, deleted scene ...), found beside the title's
 // files or listed by the Plex server. Not persisted.
 struct SpecialFeature {
-    enum class Kind { featurette, behindTheScenes, deletedScene, interview, scene, short_, trailer, other };
+    enum class Kind { Featurette, BehindTheScenes, DeletedScene, Interview, Scene, Short, Trailer, Other };
 
     QString id; // a local extra's file path
     QString title;
-    Kind kind = Kind::other;
+    Kind kind = Kind::Other;
     std::optional<double> durationSeconds;
     QUrl url;
     std::optional<QUrl> thumbnail;
@@ -31,14 +31,14 @@ struct SpecialFeature {
 
 template <> struct RawValues<SpecialFeature::Kind> {
     using K = SpecialFeature::Kind;
-    static constexpr std::array table{std::pair{K::featurette, std::string_view("featurette")},
-                                      std::pair{K::behindTheScenes, std::string_view("behindTheScenes")},
-                                      std::pair{K::deletedScene, std::string_view("deletedScene")},
-                                      std::pair{K::interview, std::string_view("interview")},
-                                      std::pair{K::scene, std::string_view("scene")},
-                                      std::pair{K::short_, std::string_view("short")},
-                                      std::pair{K::trailer, std::string_view("trailer")},
-                                      std::pair{K::other, std::string_view("other")}};
+    static constexpr std::array table{std::pair{K::Featurette, std::string_view("featurette")},
+                                      std::pair{K::BehindTheScenes, std::string_view("behindTheScenes")},
+                                      std::pair{K::DeletedScene, std::string_view("deletedScene")},
+                                      std::pair{K::Interview, std::string_view("interview")},
+                                      std::pair{K::Scene, std::string_view("scene")},
+                                      std::pair{K::Short, std::string_view("short")},
+                                      std::pair{K::Trailer, std::string_view("trailer")},
+                                      std::pair{K::Other, std::string_view("other")}};
 };
 inline size_t qHash(SpecialFeature::Kind v, size_t seed = 0) {
     return hashRaw(v, seed);

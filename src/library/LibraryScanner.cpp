@@ -78,7 +78,7 @@ void report(const LibraryScanner::ProgressHandler& handler, const LibraryScanner
 
 struct Parsed {
     QString key; // empty when the name yields no title
-    MediaKind kind = MediaKind::movie;
+    MediaKind kind = MediaKind::Movie;
     QString title;
     std::optional<qint64> year;
     MediaFileRef ref;
@@ -95,7 +95,7 @@ Parsed parseOne(const Candidate& c) {
     if (const auto* ep = std::get_if<FilenameParser::Episode>(&result)) {
         if (ep->show.isEmpty()) return p;
         p.key = QStringLiteral("show:") + FilenameParser::normalizeKey(ep->show);
-        p.kind = MediaKind::show;
+        p.kind = MediaKind::Show;
         p.title = ep->show;
         p.ref.season = ep->season;
         p.ref.episode = ep->episode;
@@ -105,7 +105,7 @@ Parsed parseOne(const Candidate& c) {
         if (movie.title.isEmpty()) return p;
         p.key = QStringLiteral("movie:") + FilenameParser::normalizeKey(movie.title);
         if (movie.year) p.key += u':' + QString::number(*movie.year);
-        p.kind = MediaKind::movie;
+        p.kind = MediaKind::Movie;
         p.title = movie.title;
         p.year = movie.year;
     }
@@ -202,7 +202,7 @@ LibraryScanner::Outcome run(const QList<QUrl>& roots, const LibraryScanner::Opti
     // Films named like a show of the same folder join the show.
     QList<bool> merged(groups.size(), false);
     for (qsizetype i = 0; i < groups.size(); ++i) {
-        if (groups[i].kind != MediaKind::movie) continue;
+        if (groups[i].kind != MediaKind::Movie) continue;
         const auto show =
             byKey.constFind(QStringLiteral("show:") + FilenameParser::normalizeKey(groups[i].title));
         if (show == byKey.constEnd()) continue;

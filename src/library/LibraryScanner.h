@@ -26,7 +26,7 @@ public:
     };
     struct ScanGroup {
         QString key; // "movie:" or "show:" and the title key (movies: ":" and the year)
-        MediaKind kind = MediaKind::movie;
+        MediaKind kind = MediaKind::Movie;
         QString title;
         std::optional<qint64> year;
         QList<MediaFileRef> files;

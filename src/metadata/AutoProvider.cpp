@@ -71,7 +71,7 @@ QList<MetadataCandidate> tagged(const QList<MetadataCandidate>& hits, Origin ori
 }
 
 MetadataQuery followUp(const MetadataDetails& record) {
-    return MetadataQuery{record.title, catalogue::leadingYear(record.year), MediaKind::show};
+    return MetadataQuery{record.title, catalogue::leadingYear(record.year), MediaKind::Show};
 }
 
 // The details of the other catalogue's best match of the record, when it scores high enough.
@@ -82,7 +82,7 @@ QCoro::Task<std::optional<MetadataDetails>> matchIn(std::shared_ptr<const Metada
         const QList<MetadataCandidate> hits = co_await catalogue->search(query, cancel);
         const auto best = MetadataMatcher::best(hits, query);
         if (!best || best->second < MetadataMatcher::matchThreshold) co_return found;
-        found = co_await catalogue->details(best->first.id, MediaKind::show, cancel);
+        found = co_await catalogue->details(best->first.id, MediaKind::Show, cancel);
     } catch (const CancelledError&) {
         throw;
     } catch (...) {
@@ -160,7 +160,7 @@ QCoro::Task<> enrichFromCinemeta(AutoProvider self, MetadataDetails& record, Can
 }
 
 QCoro::Task<QList<MetadataCandidate>> runSearch(AutoProvider self, MetadataQuery query, CancelToken cancel) {
-    const bool show = query.kind == MediaKind::show;
+    const bool show = query.kind == MediaKind::Show;
     const auto tmdb = self.tmdb();
 
     // Children in the order TVmaze, Cinemeta, TMDB; a catalogue that is not asked yields nothing.
@@ -198,7 +198,7 @@ QCoro::Task<MetadataDetails> runDetails(AutoProvider self, QString id, MediaKind
     if (!catalogue) throw MetadataError::missingKey();
     MetadataDetails record = co_await catalogue->details(catalogueID, kind, cancel);
     record.id = word(origin) + QLatin1Char(':') + record.id;
-    if (kind == MediaKind::movie) co_return record;
+    if (kind == MediaKind::Movie) co_return record;
 
     co_await completeEpisodes(self, record, origin, cancel);
     if (origin != Origin::cinemeta) co_await enrichFromCinemeta(self, record, cancel);

@@ -10,7 +10,7 @@
 // go back to the catalogue the id names, and a show's guide is completed from the others.
 class AutoProvider : public MetadataProviding {
 public:
-    MetadataSource source = MetadataSource::automatic;
+    MetadataSource source = MetadataSource::Automatic;
     QString tmdbKey; // possibly empty; used without trimming
     CinemetaProvider cinemeta;
     TVMazeProvider tvmaze;

@@ -110,7 +110,7 @@ struct MetaPayload {
 };
 
 QString typeWord(MediaKind kind) {
-    return kind == MediaKind::show ? QStringLiteral("series") : QStringLiteral("movie");
+    return kind == MediaKind::Show ? QStringLiteral("series") : QStringLiteral("movie");
 }
 
 std::optional<double> rating(const std::optional<QString>& text) {
@@ -197,7 +197,7 @@ QCoro::Task<MetadataDetails> runDetails(CinemetaProvider self, QString id, Media
     if (m.cast) d.cast = m.cast->mid(0, 12);
     d.runtime = m.runtime;
     d.trailerURL = trailer(m.trailers, self.videoSite);
-    if (kind == MediaKind::show) d.episodes = episodes(m.videos);
+    if (kind == MediaKind::Show) d.episodes = episodes(m.videos);
     co_return d;
 }
 

@@ -5,7 +5,7 @@
 // The keyless Cinemeta catalogue of films and series.
 class CinemetaProvider : public MetadataProviding {
 public:
-    MetadataSource source = MetadataSource::cinemeta;
+    MetadataSource source = MetadataSource::Cinemeta;
     QUrl base;      // the catalogue's origin; request paths are appended to it
     QUrl videoSite; // origin of the trailers' watch pages
 

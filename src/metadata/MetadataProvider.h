@@ -18,24 +18,24 @@
 struct MetadataQuery {
     QString title;
     std::optional<qint64> year;
-    MediaKind kind = MediaKind::movie;
+    MediaKind kind = MediaKind::Movie;
 
     bool operator==(const MetadataQuery&) const = default;
 };
 
 // The catalogue the user chose.
-enum class MetadataSource { automatic, cinemeta, tvmaze, tmdb };
+enum class MetadataSource { Automatic, Cinemeta, TVmaze, TMDB };
 template <> struct RawValues<MetadataSource> {
-    static constexpr std::array table{std::pair{MetadataSource::automatic, std::string_view("automatic")},
-                                      std::pair{MetadataSource::cinemeta, std::string_view("cinemeta")},
-                                      std::pair{MetadataSource::tvmaze, std::string_view("tvmaze")},
-                                      std::pair{MetadataSource::tmdb, std::string_view("tmdb")}};
+    static constexpr std::array table{std::pair{MetadataSource::Automatic, std::string_view("automatic")},
+                                      std::pair{MetadataSource::Cinemeta, std::string_view("cinemeta")},
+                                      std::pair{MetadataSource::TVmaze, std::string_view("tvmaze")},
+                                      std::pair{MetadataSource::TMDB, std::string_view("tmdb")}};
 };
 inline size_t qHash(MetadataSource v, size_t seed = 0) {
     return hashRaw(v, seed);
 }
-inline constexpr std::array allMetadataSources{MetadataSource::automatic, MetadataSource::cinemeta,
-                                               MetadataSource::tvmaze, MetadataSource::tmdb};
+inline constexpr std::array allMetadataSources{MetadataSource::Automatic, MetadataSource::Cinemeta,
+                                               MetadataSource::TVmaze, MetadataSource::TMDB};
 
 // One search hit.
 struct MetadataCandidate {
@@ -44,7 +44,7 @@ struct MetadataCandidate {
     std::optional<QString> year;
     std::optional<QString> poster;
     QString overview;
-    MediaKind kind = MediaKind::movie;
+    MediaKind kind = MediaKind::Movie;
     std::optional<QString> sourceLabel; // "Cinemeta", "TVmaze" or "TMDB" in merged lists
 
     bool operator==(const MetadataCandidate&) const = default;

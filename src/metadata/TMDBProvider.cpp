@@ -218,7 +218,7 @@ QCoro::Task<QList<EpisodeInfo>> guide(TMDBProvider p, QString showID, QList<qint
 
 QCoro::Task<QList<MetadataCandidate>> runSearch(TMDBProvider p, MetadataQuery query, CancelToken cancel) {
     if (p.credential.isEmpty()) throw MetadataError::missingKey();
-    const bool show = query.kind == MediaKind::show;
+    const bool show = query.kind == MediaKind::Show;
     catalogue::QueryItems items{{QStringLiteral("query"), query.title}};
     if (query.year)
         items.append({show ? QStringLiteral("first_air_date_year") : QStringLiteral("year"),
@@ -243,7 +243,7 @@ QCoro::Task<QList<MetadataCandidate>> runSearch(TMDBProvider p, MetadataQuery qu
 
 QCoro::Task<MetadataDetails> runDetails(TMDBProvider p, QString id, MediaKind kind, CancelToken cancel) {
     if (p.credential.isEmpty()) throw MetadataError::missingKey();
-    const bool show = kind == MediaKind::show;
+    const bool show = kind == MediaKind::Show;
     // Built before the co_await: GCC 12 mishandles braced lists inside a co_await expression.
     const catalogue::QueryItems items{
         {QStringLiteral("append_to_response"), QStringLiteral("credits,videos")}};

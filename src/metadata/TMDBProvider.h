@@ -6,7 +6,7 @@
 // read token beginning with "eyJ" (sent as "Authorization: Bearer ..."); it is never logged.
 class TMDBProvider : public MetadataProviding {
 public:
-    MetadataSource source = MetadataSource::tmdb;
+    MetadataSource source = MetadataSource::TMDB;
     QString credential; // as stored or typed, never trimmed
     QUrl base;          // the API origin with the path "/3"
     QUrl imageBase;     // the image origin with the path "/t/p/"

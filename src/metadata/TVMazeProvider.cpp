@@ -116,7 +116,7 @@ std::optional<QString> poster(const std::optional<Image>& image) {
 
 QCoro::Task<QList<MetadataCandidate>> runSearch(TVMazeProvider self, MetadataQuery query,
                                                 CancelToken cancel) {
-    if (query.kind != MediaKind::show)
+    if (query.kind != MediaKind::Show)
         throw MetadataError::notSupported(
             QStringLiteral("TVmaze indexes TV only. Switch to Cinemeta or TMDB in Settings to match films."));
     const QUrl url = catalogue::appendingPath(self.base, QStringLiteral("search/shows"),
@@ -131,14 +131,14 @@ QCoro::Task<QList<MetadataCandidate>> runSearch(TVMazeProvider self, MetadataQue
         c.year = year(show.premiered);
         c.poster = poster(show.image);
         c.overview = Web::stripHTML(show.summary.value_or(QString()));
-        c.kind = MediaKind::show;
+        c.kind = MediaKind::Show;
         out.append(std::move(c));
     }
     co_return out;
 }
 
 QCoro::Task<MetadataDetails> runDetails(TVMazeProvider self, QString id, MediaKind kind, CancelToken cancel) {
-    if (kind != MediaKind::show) throw MetadataError::notSupported(QStringLiteral("TVmaze indexes TV only."));
+    if (kind != MediaKind::Show) throw MetadataError::notSupported(QStringLiteral("TVmaze indexes TV only."));
     const QUrl url =
         catalogue::appendingPath(self.base, QStringLiteral("shows/") + catalogue::pathSegment(id),
                                  {{QStringLiteral("embed[]"), QStringLiteral("episodes")},

@@ -5,7 +5,7 @@
 // The keyless TVmaze catalogue; shows only.
 class TVMazeProvider : public MetadataProviding {
 public:
-    MetadataSource source = MetadataSource::tvmaze;
+    MetadataSource source = MetadataSource::TVmaze;
     QUrl base; // the API's root address
 
     explicit TVMazeProvider(const CatalogueAddresses& addresses = {}) : base(addresses.tvmaze) {}

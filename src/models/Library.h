@@ -14,17 +14,17 @@
 
 struct WishlistItem;
 
-enum class MediaKind { movie, show };
+enum class MediaKind { Movie, Show };
 template <> struct RawValues<MediaKind> {
-    static constexpr std::array table{std::pair{MediaKind::movie, std::string_view("movie")},
-                                      std::pair{MediaKind::show, std::string_view("show")}};
+    static constexpr std::array table{std::pair{MediaKind::Movie, std::string_view("movie")},
+                                      std::pair{MediaKind::Show, std::string_view("show")}};
 };
 
-enum class MatchState { matched, manual, unmatched };
+enum class MatchState { Matched, Manual, Unmatched };
 template <> struct RawValues<MatchState> {
-    static constexpr std::array table{std::pair{MatchState::matched, std::string_view("matched")},
-                                      std::pair{MatchState::manual, std::string_view("manual")},
-                                      std::pair{MatchState::unmatched, std::string_view("unmatched")}};
+    static constexpr std::array table{std::pair{MatchState::Matched, std::string_view("matched")},
+                                      std::pair{MatchState::Manual, std::string_view("manual")},
+                                      std::pair{MatchState::Unmatched, std::string_view("unmatched")}};
 };
 
 inline size_t qHash(MediaKind v, size_t seed = 0) { return hashRaw(v, seed); }
@@ -73,7 +73,7 @@ struct EpisodeInfo {
 // One title of the library, film or show.
 struct MediaEntry {
     QString id;
-    MediaKind kind = MediaKind::movie;
+    MediaKind kind = MediaKind::Movie;
     QString parsedTitle;
     std::optional<qint64> parsedYear;
     std::optional<QString> plexLibrary;
@@ -92,7 +92,7 @@ struct MediaEntry {
     std::optional<QString> trailerURL;
     QList<EpisodeInfo> episodes;
     QList<MediaFileRef> files;
-    MatchState matchState = MatchState::unmatched;
+    MatchState matchState = MatchState::Unmatched;
     QDateTime addedAt;
 
     // The catalogue title when there is one, else the title read from the file names.
@@ -129,23 +129,23 @@ struct FileOverride {
 // Files of one title shown together (the parts of a multi-part film). Not persisted.
 // A title the user wants but does not have.
 struct WishlistItem {
-    enum class Source { vantile, plex };
+    enum class Source { Vantile, Plex };
 
     QString id;
     QString title;
     std::optional<QString> year;
-    MediaKind kind = MediaKind::movie;
+    MediaKind kind = MediaKind::Movie;
     std::optional<QString> poster;
     QString overview;
     QDateTime addedAt;
-    Source source = Source::vantile;
+    Source source = Source::Vantile;
 
     bool operator==(const WishlistItem&) const = default;
 };
 
 template <> struct RawValues<WishlistItem::Source> {
-    static constexpr std::array table{std::pair{WishlistItem::Source::vantile, std::string_view("vantile")},
-                                      std::pair{WishlistItem::Source::plex, std::string_view("plex")}};
+    static constexpr std::array table{std::pair{WishlistItem::Source::Vantile, std::string_view("vantile")},
+                                      std::pair{WishlistItem::Source::Plex, std::string_view("plex")}};
 };
 inline size_t qHash(WishlistItem::Source v, size_t seed = 0) { return hashRaw(v, seed); }
 

@@ -67,7 +67,7 @@ MediaEntry MediaEntry::placeholder(const WishlistItem& item) {
     e.year = item.year;
     e.overview = item.overview;
     e.poster = item.poster;
-    e.matchState = MatchState::matched;
+    e.matchState = MatchState::Matched;
     e.addedAt = item.addedAt;
     return e;
 }

@@ -58,7 +58,7 @@ QString WatchState::episodeKey(const QString& entryID, qint64 season, qint64 epi
 bool WatchState::isAired(const EpisodeInfo& episode, const QDateTime& now) { return aired(episode, orNow(now)); }
 
 bool WatchState::isWatched(const MediaEntry& entry, const QDateTime& now) const {
-    if (entry.kind == MediaKind::movie) return watchedMovies.contains(entry.id);
+    if (entry.kind == MediaKind::Movie) return watchedMovies.contains(entry.id);
     const QDateTime at = orNow(now);
     EpisodeKeys key(entry.id);
     bool any = false;
@@ -72,7 +72,7 @@ bool WatchState::isWatched(const MediaEntry& entry, const QDateTime& now) const 
 
 double WatchState::progress(const MediaEntry& entry, const QDateTime& now) const {
     const auto mark = resume.constFind(entry.id);
-    if (entry.kind == MediaKind::movie) {
+    if (entry.kind == MediaKind::Movie) {
         if (watchedMovies.contains(entry.id)) return 1.0;
         if (mark != resume.cend() && mark->duration > 0) return clampRatio(mark->position / mark->duration);
         return 0;

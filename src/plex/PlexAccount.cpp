@@ -153,7 +153,7 @@ QCoro::Task<> PlexAccount::loadStoredToken(QPointer<PlexAccount> self) {
     if (!self) co_return;
     // A token set or removed meanwhile is newer than what was read.
     if (!self->m_cachedToken) self->m_cachedToken = *stored;
-    if (!self->m_cachedToken->isEmpty() && self->m_state.kind == StateKind::signedOut)
+    if (!self->m_cachedToken->isEmpty() && self->m_state.kind == StateKind::SignedOut)
         self->setState(State::signedIn());
 }
 

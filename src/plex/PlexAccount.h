@@ -34,22 +34,22 @@ class PlexAccount : public QObject {
     Q_PROPERTY(QVariantList servers READ serverValues NOTIFY serversChanged)
 
 public:
-    enum class StateKind { waiting, failed, signedOut, signedIn };
+    enum class StateKind { Waiting, Failed, SignedOut, SignedIn };
     Q_ENUM(StateKind)
 
     // Where the sign-in stands. `code` and `url` belong to waiting, `message` to failed.
     struct State {
-        StateKind kind = StateKind::signedOut;
+        StateKind kind = StateKind::SignedOut;
         QString code;
         QUrl url;
         QString message;
 
         static State waiting(QString code, QUrl url) {
-            return {StateKind::waiting, std::move(code), std::move(url), {}};
+            return {StateKind::Waiting, std::move(code), std::move(url), {}};
         }
-        static State failed(QString message) { return {StateKind::failed, {}, {}, std::move(message)}; }
+        static State failed(QString message) { return {StateKind::Failed, {}, {}, std::move(message)}; }
         static State signedOut() { return {}; }
-        static State signedIn() { return {StateKind::signedIn, {}, {}, {}}; }
+        static State signedIn() { return {StateKind::SignedIn, {}, {}, {}}; }
         bool operator==(const State&) const = default;
     };
 

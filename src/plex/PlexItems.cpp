@@ -141,7 +141,7 @@ MediaEntry PlexClient::entry(const PlexMetadata& item, MediaKind kind) const {
     }
     e.files = fileRefs(*this, item,
                        {item.title, item.ratingKey, seconds(item.duration), QStringLiteral("item"), {}, {}});
-    e.matchState = MatchState::matched;
+    e.matchState = MatchState::Matched;
     e.addedAt = fromUnixSeconds(item.addedAt);
     return e;
 }
@@ -157,7 +157,7 @@ QCoro::Task<QList<MediaEntry>> PlexClient::itemsOf(PlexClient self, Section sect
         QStringLiteral("library/sections/") + section.id + QStringLiteral("/all"), cancel);
     QList<MediaEntry> entries;
     co_await Web::offMainThread([&] {
-        const MediaKind kind = section.type == QLatin1String("show") ? MediaKind::show : MediaKind::movie;
+        const MediaKind kind = section.type == QLatin1String("show") ? MediaKind::Show : MediaKind::Movie;
         const QList<PlexMetadata> metadata = plex_payload::metadata(body);
         entries.reserve(metadata.size());
         for (const PlexMetadata& item : metadata) {

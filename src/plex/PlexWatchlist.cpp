@@ -30,9 +30,9 @@ QCoro::Task<QList<WishlistItem>> PlexClient::watchlist(QString token, CancelToke
             if (!item.title || !item.type) continue;
             WishlistItem wish;
             if (*item.type == QLatin1String("movie"))
-                wish.kind = MediaKind::movie;
+                wish.kind = MediaKind::Movie;
             else if (*item.type == QLatin1String("show"))
-                wish.kind = MediaKind::show;
+                wish.kind = MediaKind::Show;
             else
                 continue;
             wish.id = QStringLiteral("plex:") + (item.guid        ? *item.guid
@@ -45,7 +45,7 @@ QCoro::Task<QList<WishlistItem>> PlexClient::watchlist(QString token, CancelToke
             QDateTime added;
             if (item.addedAt) added = QDateTime::fromSecsSinceEpoch(*item.addedAt, Qt::UTC);
             wish.addedAt = added.isValid() ? added : QDateTime::currentDateTimeUtc();
-            wish.source = WishlistItem::Source::plex;
+            wish.source = WishlistItem::Source::Plex;
             out.append(wish);
         }
     } catch (const CancelledError&) {

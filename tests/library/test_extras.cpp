@@ -57,7 +57,7 @@ TEST_F(SpecialFeaturesTest, FoldersAndSuffixesBesideTheFiles) {
     }
     const auto trailer = features.last();
     EXPECT_EQ(trailer.id, path("Movie/Movie-Trailer.mkv"));
-    EXPECT_EQ(trailer.kind, SpecialFeature::Kind::trailer);
+    EXPECT_EQ(trailer.kind, SpecialFeature::Kind::Trailer);
 }
 
 TEST_F(SpecialFeaturesTest, SortsByKindTextThenTitleCapitalsFirst) {
@@ -109,17 +109,17 @@ TEST(SpecialFeatureKind, PlexSubtypesAndRawValues) {
         const char* subtype;
         K kind;
     } cases[] = {
-        {"featurette", K::featurette},
-        {"behindTheScenes", K::behindTheScenes},
-        {"deletedScene", K::deletedScene},
-        {"interview", K::interview},
-        {"sceneOrSample", K::scene},
-        {"scene", K::scene},
-        {"short", K::short_},
-        {"trailer", K::trailer},
-        {"Trailer", K::other},
-        {"", K::other},
-        {"clip", K::other},
+        {"featurette", K::Featurette},
+        {"behindTheScenes", K::BehindTheScenes},
+        {"deletedScene", K::DeletedScene},
+        {"interview", K::Interview},
+        {"sceneOrSample", K::Scene},
+        {"scene", K::Scene},
+        {"short", K::Short},
+        {"trailer", K::Trailer},
+        {"Trailer", K::Other},
+        {"", K::Other},
+        {"clip", K::Other},
     };
     for (const auto& c : cases)
         EXPECT_EQ(SpecialFeature::kindForPlexSubtype(c.subtype), c.kind) << c.subtype;

@@ -131,13 +131,13 @@ TEST_F(ScannerTest, GroupsShowsMoviesAndMergesFilmsIntoShows) {
 
     const auto* orchard = group(o, "movie:quiet orchard:2019");
     ASSERT_TRUE(orchard);
-    EXPECT_EQ(orchard->kind, MediaKind::movie);
+    EXPECT_EQ(orchard->kind, MediaKind::Movie);
     EXPECT_EQ(orchard->title, "Quiet Orchard");
     EXPECT_EQ(orchard->year, 2019);
     EXPECT_FALSE(group(o, "movie:quiet orchard")->year);
 
     const auto& tin = o.groups[4];
-    EXPECT_EQ(tin.kind, MediaKind::show);
+    EXPECT_EQ(tin.kind, MediaKind::Show);
     EXPECT_EQ(tin.title, "Tin Harbor");
     EXPECT_FALSE(tin.year);
     EXPECT_EQ(filenames(tin),

@@ -132,7 +132,7 @@ TEST_F(AutoProviderTest, FilmSearchMergesCinemetaThenTMDB) {
                     cinemetaHit("tt3", "Alien", "1979"), cinemetaHit("tt4", "Alien", "2003")});
     tmdbSearch("movie", {tmdbResult(348, "Alien", "1979-05-25"), tmdbResult(679, "Aliens", "1986-07-18")});
 
-    const auto hits = run(provider("key").search({"Alien", 1979, MediaKind::movie}));
+    const auto hits = run(provider("key").search({"Alien", 1979, MediaKind::Movie}));
     EXPECT_EQ(ids(hits),
               (QStringList{"cinemeta:tt1", "tmdb:348", "cinemeta:tt2", "cinemeta:tt4", "tmdb:679"}));
     EXPECT_EQ(hits[0].sourceLabel, QStringLiteral("Cinemeta"));
@@ -142,11 +142,11 @@ TEST_F(AutoProviderTest, FilmSearchMergesCinemetaThenTMDB) {
     EXPECT_EQ(tvmaze.requestCount(), 0);
 
     // Without a key TMDB is not asked; with TMDB failing the list is Cinemeta's.
-    const auto keyless = run(provider().search({"Alien", 1979, MediaKind::movie}));
+    const auto keyless = run(provider().search({"Alien", 1979, MediaKind::Movie}));
     EXPECT_EQ(ids(keyless), (QStringList{"cinemeta:tt1", "cinemeta:tt2", "cinemeta:tt4"}));
     EXPECT_EQ(tmdb.requestCount(), 1);
     tmdb.route("GET", "/3/search/movie", Reply::json("{}", 500));
-    EXPECT_EQ(ids(run(provider("key").search({"Alien", 1979, MediaKind::movie}))), ids(keyless));
+    EXPECT_EQ(ids(run(provider("key").search({"Alien", 1979, MediaKind::Movie}))), ids(keyless));
 }
 
 TEST_F(AutoProviderTest, ShowSearchPutsTVmazeFirst) {
@@ -156,10 +156,10 @@ TEST_F(AutoProviderTest, ShowSearchPutsTVmazeFirst) {
                      QJsonObject{{"score", 0.5}, {"show", tvmazeShow(2, "Dark Matter", "2015-06-12")}}})));
     cinemetaSearch("series", "Dark", {cinemetaHit("tt5753856", "Dark", "2017\u20132020")});
     tmdbSearch("tv", {});
-    const auto hits = run(provider("key").search({"Dark", std::nullopt, MediaKind::show}));
+    const auto hits = run(provider("key").search({"Dark", std::nullopt, MediaKind::Show}));
     EXPECT_EQ(ids(hits), (QStringList{"tvmaze:1", "cinemeta:tt5753856", "tvmaze:2"}));
     EXPECT_EQ(hits[0].sourceLabel, QStringLiteral("TVmaze"));
-    EXPECT_EQ(hits[0].kind, MediaKind::show);
+    EXPECT_EQ(hits[0].kind, MediaKind::Show);
     ASSERT_EQ(tvmaze.requestCount(), 1);
     EXPECT_EQ(tvmaze.requests().front().queryValue("q"), "Dark");
 }
@@ -167,39 +167,39 @@ TEST_F(AutoProviderTest, ShowSearchPutsTVmazeFirst) {
 TEST_F(AutoProviderTest, SearchNeverFails) {
     for (FakeHttpServer* s : {&cinemeta, &tvmaze, &tmdb})
         s->setFallback([](const FakeHttpServer::Request&) { return Reply::json("oops", 500); });
-    EXPECT_TRUE(run(provider("key").search({"Dark", std::nullopt, MediaKind::show})).isEmpty());
+    EXPECT_TRUE(run(provider("key").search({"Dark", std::nullopt, MediaKind::Show})).isEmpty());
     EXPECT_EQ(cinemeta.requestCount() + tvmaze.requestCount() + tmdb.requestCount(), 3);
 }
 
 TEST_F(AutoProviderTest, DetailsRouting) {
     // A TMDB id without a key fails before any request; a key of one blank is a key.
-    const auto missing = failureAs<MetadataError>(provider().details("tmdb:603", MediaKind::movie));
+    const auto missing = failureAs<MetadataError>(provider().details("tmdb:603", MediaKind::Movie));
     ASSERT_TRUE(missing);
     EXPECT_EQ(missing->kind(), MetadataError::Case::missingKey);
     EXPECT_EQ(tmdb.requestCount(), 0);
 
     tmdb.route("GET", "/3/movie/603", Reply::json(R"({"title":"The Matrix","release_date":"1999-03-30"})"));
-    const MetadataDetails matrix = run(provider(" ").details("tmdb:603", MediaKind::movie));
+    const MetadataDetails matrix = run(provider(" ").details("tmdb:603", MediaKind::Movie));
     EXPECT_EQ(matrix.id, "tmdb:603");
     EXPECT_EQ(matrix.title, "The Matrix");
     ASSERT_EQ(tmdb.requestCount(), 1);
     EXPECT_EQ(tmdb.requests().front().queryValue("api_key"), " ");
 
-    const auto film = failureAs<MetadataError>(provider().details("tvmaze:169", MediaKind::movie));
+    const auto film = failureAs<MetadataError>(provider().details("tvmaze:169", MediaKind::Movie));
     ASSERT_TRUE(film);
     EXPECT_EQ(film->errorDescription(), "TVmaze indexes TV only.");
 
     cinemeta.setFallback([](const FakeHttpServer::Request&) {
         return Reply::json(R"({"meta":{"id":"tt1:2:3","name":"Colons","videos":[{"season":1,"number":1}]}})");
     });
-    const MetadataDetails colons = run(provider().details("tt1:2:3", MediaKind::movie));
+    const MetadataDetails colons = run(provider().details("tt1:2:3", MediaKind::Movie));
     EXPECT_EQ(cinemeta.requests().back().path, "/meta/movie/tt1:2:3.json");
     EXPECT_EQ(colons.id, "cinemeta:tt1:2:3");
     EXPECT_TRUE(colons.episodes.isEmpty()); // a film comes back as the catalogue gave it
     EXPECT_EQ(tvmaze.requestCount(), 0);
 
     tvmaze.setFallback([](const FakeHttpServer::Request&) { return Reply::json("{}", 404); });
-    const auto empty = failureAs<MetadataError>(provider().details("tvmaze:", MediaKind::show));
+    const auto empty = failureAs<MetadataError>(provider().details("tvmaze:", MediaKind::Show));
     ASSERT_TRUE(empty);
     EXPECT_EQ(tvmaze.requests().back().path, "/shows/");
 }
@@ -232,7 +232,7 @@ TEST_F(AutoProviderTest, ShowFromTVmazeIsCompletedAndEnriched) {
                                   cinemetaVideo(4, 1, "Box Cutter", "https://cm/4x1.jpg"),
                                   cinemetaVideo(4, 2, "Thirty-Eight Snub")}}});
 
-    const MetadataDetails d = run(provider().details("tvmaze:169", MediaKind::show));
+    const MetadataDetails d = run(provider().details("tvmaze:169", MediaKind::Show));
     EXPECT_EQ(d.id, "tvmaze:169");
     EXPECT_EQ(titles(d.episodes), (QStringList{"1x1 Pilot", "1x2 Cat's in the Bag...",
                                                "2x1 Seven Thirty-Seven", "2x2 episode two", "3x1 Episode",
@@ -289,7 +289,7 @@ TEST_F(AutoProviderTest, ShowFromCinemetaIsCompletedFromTVmazeThenTMDBAndNotEnri
                    {"episodes",
                     QJsonArray{QJsonObject{{"episode_number", 1}, {"name", "Beginnings and Endings"}}}}})));
 
-    const MetadataDetails d = run(provider("key").details("cinemeta:tt5753856", MediaKind::show));
+    const MetadataDetails d = run(provider("key").details("cinemeta:tt5753856", MediaKind::Show));
     EXPECT_EQ(d.id, "cinemeta:tt5753856");
     EXPECT_EQ(titles(d.episodes), (QStringList{"1x1 Secrets", "1x2 Lies", "2x1 Beginnings and Endings"}));
     EXPECT_EQ(cinemeta.requestCount(), 1); // no enrichment for a Cinemeta show
@@ -313,7 +313,7 @@ TEST_F(AutoProviderTest, PoorMatchesAndFailuresAreSkipped) {
     cinemetaSearch("series", "Lost", {cinemetaHit("tt1", "Lost Girl", "2010")});
     tmdb.setFallback([](const FakeHttpServer::Request&) { return Reply::json("{}", 500); });
 
-    const MetadataDetails d = run(provider("key").details("tvmaze:1", MediaKind::show));
+    const MetadataDetails d = run(provider("key").details("tvmaze:1", MediaKind::Show));
     EXPECT_EQ(titles(d.episodes), QStringList{"1x1 Pilot"});
     EXPECT_EQ(d.backdrop, QStringLiteral("https://tv/p.jpg")); // no enrichment happened
     EXPECT_TRUE(cinemeta.requests("/meta/series/tt1.json").isEmpty());
@@ -327,5 +327,5 @@ TEST_F(AutoProviderTest, CancellingDetailsEndsAsCancelled) {
         [](const FakeHttpServer::Request&) { return Reply::json(R"({"metas":[]})").after(3000); });
     CancelToken cancel;
     QTimer::singleShot(200, [cancel] { cancel.cancel(); });
-    EXPECT_TRUE(failureAs<CancelledError>(provider().details("tvmaze:2", MediaKind::show, cancel)));
+    EXPECT_TRUE(failureAs<CancelledError>(provider().details("tvmaze:2", MediaKind::Show, cancel)));
 }

@@ -85,11 +85,11 @@ protected:
     void serveMeta(const QString& type, const QString& id, QJsonObject meta) {
         server.route("GET", "/meta/" + type + "/" + id + ".json", Reply::json(json({{"meta", meta}})));
     }
-    MetadataDetails detailsWith(QJsonObject meta, MediaKind kind = MediaKind::show) {
+    MetadataDetails detailsWith(QJsonObject meta, MediaKind kind = MediaKind::Show) {
         static int n = 0;
         const QString id = QStringLiteral("tt%1").arg(++n);
         meta["id"] = id;
-        serveMeta(kind == MediaKind::show ? "series" : "movie", id, meta);
+        serveMeta(kind == MediaKind::Show ? "series" : "movie", id, meta);
         return run(provider().details(id, kind));
     }
     FakeHttpServer server;
@@ -101,10 +101,10 @@ TEST_F(CinemetaTest, SearchRequests) {
     const QByteArray empty = json({{"metas", QJsonArray{}}});
     server.setFallback([&](const FakeHttpServer::Request&) { return Reply::json(empty); });
 
-    run(provider().search({"Breaking Bad", 2008, MediaKind::show}));
-    run(provider().search({"AC/DC: Live?", std::nullopt, MediaKind::movie}));
-    run(provider().search({"", std::nullopt, MediaKind::movie}));
-    run(provider().search({"50% #1", std::nullopt, MediaKind::movie}));
+    run(provider().search({"Breaking Bad", 2008, MediaKind::Show}));
+    run(provider().search({"AC/DC: Live?", std::nullopt, MediaKind::Movie}));
+    run(provider().search({"", std::nullopt, MediaKind::Movie}));
+    run(provider().search({"50% #1", std::nullopt, MediaKind::Movie}));
 
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 4);
@@ -135,14 +135,14 @@ TEST_F(CinemetaTest, SearchMapping) {
     server.route("GET", "/catalog/series/top/search=Show.json",
                  Reply::json(json({{"metas", metas}, {"hasMore", false}})));
 
-    const auto hits = run(provider().search({"Show", std::nullopt, MediaKind::show}));
+    const auto hits = run(provider().search({"Show", std::nullopt, MediaKind::Show}));
     ASSERT_EQ(hits.size(), 20);
     EXPECT_EQ(hits[0].id, "tt1000");
     EXPECT_EQ(hits[0].title, "Show 0");
     EXPECT_EQ(hits[0].year, QStringLiteral("2008\u20132013")); // releaseInfo before year
     EXPECT_EQ(hits[0].overview, "<i>kept as is</i>");
     EXPECT_EQ(hits[0].poster, QStringLiteral("https://images.metahub.space/poster/small/tt1000/img"));
-    EXPECT_EQ(hits[0].kind, MediaKind::show);
+    EXPECT_EQ(hits[0].kind, MediaKind::Show);
     EXPECT_FALSE(hits[0].sourceLabel);
     EXPECT_EQ(hits[1].year, QStringLiteral("2011"));
     EXPECT_FALSE(hits[1].poster);
@@ -152,29 +152,29 @@ TEST_F(CinemetaTest, SearchMapping) {
 
 TEST_F(CinemetaTest, SearchFailures) {
     server.route("GET", "/catalog/movie/top/search=a.json", Reply::json("{}"));
-    const auto noMetas = failureAs<DecodingError>(provider().search({"a", std::nullopt, MediaKind::movie}));
+    const auto noMetas = failureAs<DecodingError>(provider().search({"a", std::nullopt, MediaKind::Movie}));
     ASSERT_TRUE(noMetas);
     EXPECT_EQ(noMetas->kind(), DecodingError::Kind::keyNotFound);
 
     server.route("GET", "/catalog/movie/top/search=b.json", Reply::json(R"({"metas":[{"id":"tt1"}]})"));
-    EXPECT_TRUE(failureAs<DecodingError>(provider().search({"b", std::nullopt, MediaKind::movie})));
+    EXPECT_TRUE(failureAs<DecodingError>(provider().search({"b", std::nullopt, MediaKind::Movie})));
 
     server.route("GET", "/catalog/movie/top/search=c.json",
                  Reply::json(R"({"metas":[{"id":"tt1","name":"C","year":2001}]})"));
-    EXPECT_TRUE(failureAs<DecodingError>(provider().search({"c", std::nullopt, MediaKind::movie})));
+    EXPECT_TRUE(failureAs<DecodingError>(provider().search({"c", std::nullopt, MediaKind::Movie})));
 
     server.route("GET", "/catalog/movie/top/search=d.json", Reply::json("Service Unavailable", 503));
-    const auto status = failureAs<MetadataError>(provider().search({"d", std::nullopt, MediaKind::movie}));
+    const auto status = failureAs<MetadataError>(provider().search({"d", std::nullopt, MediaKind::Movie}));
     ASSERT_TRUE(status);
     EXPECT_EQ(status->errorDescription(), "The metadata service returned HTTP 503.");
 
     server.route("GET", "/catalog/movie/top/search=e.json", Reply::json(R"({"metas":[]})"));
-    EXPECT_TRUE(run(provider().search({"e", std::nullopt, MediaKind::movie})).isEmpty());
+    EXPECT_TRUE(run(provider().search({"e", std::nullopt, MediaKind::Movie})).isEmpty());
 }
 
 TEST_F(CinemetaTest, DetailsOfASeries) {
     serveMeta("series", "tt0903747", breakingBad());
-    const MetadataDetails d = run(provider().details("tt0903747", MediaKind::show));
+    const MetadataDetails d = run(provider().details("tt0903747", MediaKind::Show));
     EXPECT_EQ(d.id, "tt0903747");
     EXPECT_EQ(d.title, "Breaking Bad");
     EXPECT_EQ(d.year, QStringLiteral("2008\u20132013")); // year before releaseInfo
@@ -211,7 +211,7 @@ TEST_F(CinemetaTest, DetailsOfAFilmIgnoreVideos) {
     QJsonObject meta = breakingBad();
     meta.remove("genres");
     meta.remove("year");
-    const MetadataDetails d = detailsWith(meta, MediaKind::movie);
+    const MetadataDetails d = detailsWith(meta, MediaKind::Movie);
     EXPECT_TRUE(d.episodes.isEmpty());
     EXPECT_EQ(d.genres, QStringList{"Other"});
     EXPECT_EQ(d.year, QStringLiteral("2008-2013"));
@@ -230,19 +230,19 @@ TEST_F(CinemetaTest, RatingsReadOnlyFiniteNumbers) {
         {"N/A", std::nullopt}};
     for (const auto& c : cases) {
         QJsonObject meta{{"name", "Rated"}, {"imdbRating", c.text}};
-        EXPECT_EQ(detailsWith(meta, MediaKind::movie).rating, c.rating) << c.text;
+        EXPECT_EQ(detailsWith(meta, MediaKind::Movie).rating, c.rating) << c.text;
     }
     QJsonObject numeric{{"name", "Rated"}, {"imdbRating", 7.4}};
     numeric["id"] = "ttnum";
     serveMeta("movie", "ttnum", numeric);
-    EXPECT_TRUE(failureAs<DecodingError>(provider().details("ttnum", MediaKind::movie)));
+    EXPECT_TRUE(failureAs<DecodingError>(provider().details("ttnum", MediaKind::Movie)));
 }
 
 TEST_F(CinemetaTest, GenresCastAndTrailerFallbacks) {
     QJsonArray cast;
     for (int i = 0; i < 15; ++i)
         cast.append(QStringLiteral("Actor %1").arg(i));
-    const MetadataDetails many = detailsWith({{"name", "Crowd"}, {"cast", cast}}, MediaKind::movie);
+    const MetadataDetails many = detailsWith({{"name", "Crowd"}, {"cast", cast}}, MediaKind::Movie);
     EXPECT_EQ(many.cast.size(), 12);
     EXPECT_EQ(many.cast.back(), "Actor 11");
     EXPECT_TRUE(many.genres.isEmpty());
@@ -264,7 +264,7 @@ TEST_F(CinemetaTest, GenresCastAndTrailerFallbacks) {
         {QJsonArray{}, std::nullopt},
     };
     for (const auto& c : cases) {
-        const MetadataDetails d = detailsWith({{"name", "T"}, {"trailers", c.trailers}}, MediaKind::movie);
+        const MetadataDetails d = detailsWith({{"name", "T"}, {"trailers", c.trailers}}, MediaKind::Movie);
         EXPECT_EQ(d.trailerURL, c.url) << QJsonDocument(c.trailers).toJson().toStdString();
     }
 }
@@ -272,14 +272,14 @@ TEST_F(CinemetaTest, GenresCastAndTrailerFallbacks) {
 TEST_F(CinemetaTest, IdsStayOneSegment) {
     server.setFallback(
         [](const FakeHttpServer::Request&) { return Reply::json(R"({"meta":{"id":"served","name":"X"}})"); });
-    run(provider().details("tt1/../../catalog?x=1#y", MediaKind::movie));
-    run(provider().details("..", MediaKind::show));
+    run(provider().details("tt1/../../catalog?x=1#y", MediaKind::Movie));
+    run(provider().details("..", MediaKind::Show));
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 2);
     EXPECT_EQ(requests[0].rawPath, "/meta/movie/tt1%2F..%2F..%2Fcatalog%3Fx=1%23y.json");
     EXPECT_TRUE(requests[0].query.isEmpty());
     EXPECT_EQ(requests[1].path, "/meta/series/...json");
-    EXPECT_EQ(run(provider().details("tt2", MediaKind::movie)).id, "served"); // the document's id
+    EXPECT_EQ(run(provider().details("tt2", MediaKind::Movie)).id, "served"); // the document's id
 }
 
 TEST(CinemetaDatesTest, ParseDate) {

@@ -15,7 +15,7 @@ MetadataCandidate hit(const QString& title, std::optional<QString> year = std::n
 }
 
 MetadataQuery query(const QString& title, std::optional<qint64> year = std::nullopt) {
-    return MetadataQuery{title, year, MediaKind::movie};
+    return MetadataQuery{title, year, MediaKind::Movie};
 }
 
 bool accepted(double score) {
@@ -93,8 +93,8 @@ TEST(MetadataMatcherTest, BestTakesTheFirstOfEqualScores) {
 }
 
 TEST(MetadataSourceTest, RawValuesAreExactAndOrdered) {
-    EXPECT_EQ(fromRaw<MetadataSource>(QStringLiteral("tmdb")), MetadataSource::tmdb);
-    EXPECT_EQ(fromRaw<MetadataSource>(QStringLiteral("automatic")), MetadataSource::automatic);
+    EXPECT_EQ(fromRaw<MetadataSource>(QStringLiteral("tmdb")), MetadataSource::TMDB);
+    EXPECT_EQ(fromRaw<MetadataSource>(QStringLiteral("automatic")), MetadataSource::Automatic);
     for (const char* other : {"TMDB", "Tmdb", "Cinemeta", "", "tv maze"})
         EXPECT_FALSE(fromRaw<MetadataSource>(QString::fromLatin1(other)).has_value()) << other;
     QStringList raws;
@@ -104,7 +104,7 @@ TEST(MetadataSourceTest, RawValuesAreExactAndOrdered) {
 }
 
 TEST(MetadataCandidateTest, SourceLabelTakesPartInEqualityAndHash) {
-    MetadataCandidate a{"1", "Dark", QStringLiteral("2017"), std::nullopt, "", MediaKind::show, std::nullopt};
+    MetadataCandidate a{"1", "Dark", QStringLiteral("2017"), std::nullopt, "", MediaKind::Show, std::nullopt};
     MetadataCandidate b = a;
     EXPECT_EQ(a, b);
     EXPECT_EQ(qHash(a), qHash(b));

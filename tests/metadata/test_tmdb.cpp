@@ -140,9 +140,9 @@ protected:
 
 TEST_F(TMDBTest, CredentialChoosesHeaderOrQueryItem) {
     server.route("GET", "/3/search/movie", Reply::json(json(results({}))));
-    run(provider(readToken).search({"Alien", std::nullopt, MediaKind::movie}));
-    run(provider(apiKey).search({"Alien", std::nullopt, MediaKind::movie}));
-    run(provider(" ").search({"Alien", std::nullopt, MediaKind::movie})); // blanks are a key too
+    run(provider(readToken).search({"Alien", std::nullopt, MediaKind::Movie}));
+    run(provider(apiKey).search({"Alien", std::nullopt, MediaKind::Movie}));
+    run(provider(" ").search({"Alien", std::nullopt, MediaKind::Movie})); // blanks are a key too
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 3);
     EXPECT_EQ(requests[0].header("Authorization"), "Bearer " + readToken.toUtf8());
@@ -154,8 +154,8 @@ TEST_F(TMDBTest, CredentialChoosesHeaderOrQueryItem) {
 
 TEST_F(TMDBTest, EmptyCredential) {
     for (auto error :
-         {failureAs<MetadataError>(provider("").search({"Alien", std::nullopt, MediaKind::movie})),
-          failureAs<MetadataError>(provider("").details("603", MediaKind::movie))}) {
+         {failureAs<MetadataError>(provider("").search({"Alien", std::nullopt, MediaKind::Movie})),
+          failureAs<MetadataError>(provider("").details("603", MediaKind::Movie))}) {
         ASSERT_TRUE(error);
         EXPECT_EQ(error->kind(), MetadataError::Case::missingKey);
         EXPECT_EQ(error->errorDescription(),
@@ -187,9 +187,9 @@ TEST_F(TMDBTest, Verify) {
 
 TEST_F(TMDBTest, SearchQueries) {
     server.setFallback([](const FakeHttpServer::Request&) { return Reply::json(json(results({}))); });
-    run(provider().search({"Breaking Bad", 2011, MediaKind::show}));
-    run(provider().search({"Heat", 1995, MediaKind::movie}));
-    run(provider().search({"Heat & Dust?", std::nullopt, MediaKind::movie}));
+    run(provider().search({"Breaking Bad", 2011, MediaKind::Show}));
+    run(provider().search({"Heat", 1995, MediaKind::Movie}));
+    run(provider().search({"Heat & Dust?", std::nullopt, MediaKind::Movie}));
     const auto r = server.requests();
     ASSERT_EQ(r.size(), 3);
     EXPECT_EQ(r[0].path, "/3/search/tv");
@@ -208,14 +208,14 @@ TEST_F(TMDBTest, SearchMapping) {
         {"id", 2}, {"name", "Only a name"}, {"first_air_date", "2008-01-20"}, {"poster_path", ""}};
     list[2] = QJsonObject{{"id", 3}, {"release_date", ""}, {"poster_path", QJsonValue::Null}};
     server.route("GET", "/3/search/movie", Reply::json(json(results(list))));
-    const auto hits = run(provider().search({"Film", std::nullopt, MediaKind::movie}));
+    const auto hits = run(provider().search({"Film", std::nullopt, MediaKind::Movie}));
     ASSERT_EQ(hits.size(), 20);
     EXPECT_EQ(hits[0].id, "1");
     EXPECT_EQ(hits[0].title, "Film 0");
     EXPECT_EQ(hits[0].year, QStringLiteral("1999"));
     EXPECT_EQ(hits[0].poster, QStringLiteral("https://image.example/t/p/w500/poster1.jpg"));
     EXPECT_EQ(hits[0].overview, "An overview.");
-    EXPECT_EQ(hits[0].kind, MediaKind::movie);
+    EXPECT_EQ(hits[0].kind, MediaKind::Movie);
     EXPECT_EQ(hits[1].title, "Only a name");
     EXPECT_EQ(hits[1].year, QStringLiteral("2008"));
     EXPECT_FALSE(hits[1].poster);
@@ -227,7 +227,7 @@ TEST_F(TMDBTest, SearchMapping) {
 
 TEST_F(TMDBTest, MovieDetails) {
     server.route("GET", "/3/movie/603", Reply::json(json(movieDetail())));
-    const MetadataDetails d = run(provider().details("603", MediaKind::movie));
+    const MetadataDetails d = run(provider().details("603", MediaKind::Movie));
     ASSERT_EQ(server.requestCount(), 1);
     EXPECT_EQ(server.requests().front().query,
               (Items{{"append_to_response", "credits,videos"}, {"api_key", apiKey}}));
@@ -274,7 +274,7 @@ TEST_F(TMDBTest, RuntimeAndTrailerRules) {
     for (const auto& c : cases) {
         ++id;
         server.route("GET", QStringLiteral("/3/movie/%1").arg(id), Reply::json(json(c.fields)));
-        const MetadataDetails d = run(provider().details(QString::number(id), MediaKind::movie));
+        const MetadataDetails d = run(provider().details(QString::number(id), MediaKind::Movie));
         EXPECT_EQ(d.runtime, c.runtime) << id;
         EXPECT_EQ(d.trailerURL, c.trailer) << id;
         EXPECT_EQ(d.title, "");
@@ -299,7 +299,7 @@ TEST_F(TMDBTest, ShowGuide) {
                  Reply::json(json(seasonDetail(2, QJsonArray{tmdbEpisode(2, 1, "Seven Thirty-Seven")}))));
     server.route("GET", "/3/tv/1396/season/3", Reply::json(R"({"success":false,"status_code":34})", 404));
 
-    const MetadataDetails d = run(provider(readToken).details("1396", MediaKind::show));
+    const MetadataDetails d = run(provider(readToken).details("1396", MediaKind::Show));
     EXPECT_TRUE(server.requests("/3/tv/1396/season/-1").isEmpty());
     EXPECT_EQ(server.requestCount(), 5);
     for (const auto& r : server.requests())
@@ -333,7 +333,7 @@ TEST_F(TMDBTest, ShowWithoutSeasonsMakesOneRequest) {
     QJsonObject detail = showDetail({});
     detail.remove("seasons");
     server.route("GET", "/3/tv/1", Reply::json(json(detail)));
-    EXPECT_TRUE(run(provider().details("1", MediaKind::show)).episodes.isEmpty());
+    EXPECT_TRUE(run(provider().details("1", MediaKind::Show)).episodes.isEmpty());
     EXPECT_EQ(server.requestCount(), 1);
 }
 
@@ -346,7 +346,7 @@ TEST_F(TMDBTest, SeasonsGoInBatchesOfFive) {
         server.route(
             "GET", QStringLiteral("/3/tv/77/season/%1").arg(n),
             Reply::json(json(seasonDetail(n, QJsonArray{tmdbEpisode(n, 1, "E")}))).after(30 + (n % 5) * 10));
-    const MetadataDetails d = run(provider().details("77", MediaKind::show));
+    const MetadataDetails d = run(provider().details("77", MediaKind::Show));
     EXPECT_EQ(d.episodes.size(), 23);
     EXPECT_EQ(server.requestCount(), 24);
     EXPECT_EQ(server.maxInFlight(), 5);
@@ -375,22 +375,22 @@ TEST_F(TMDBTest, CancellingEndsTheCallAsCancelled) {
     QTimer::singleShot(300, [cancel] { cancel.cancel(); });
     QElapsedTimer clock;
     clock.start();
-    EXPECT_TRUE(failureAs<CancelledError>(provider().details("5", MediaKind::show, cancel)));
+    EXPECT_TRUE(failureAs<CancelledError>(provider().details("5", MediaKind::Show, cancel)));
     EXPECT_LT(clock.elapsed(), 1500);
     EXPECT_TRUE(server.requests("/3/tv/5/season/6").isEmpty()); // the next batch never started
 }
 
 TEST_F(TMDBTest, FailuresPassThrough) {
     server.route("GET", "/3/movie/1", Reply::json(R"({"status_code":34})", 404));
-    const auto missing = failureAs<MetadataError>(provider().details("1", MediaKind::movie));
+    const auto missing = failureAs<MetadataError>(provider().details("1", MediaKind::Movie));
     ASSERT_TRUE(missing);
     EXPECT_EQ(missing->status(), 404);
     server.route("GET", "/3/movie/2", Reply::json(R"({"vote_average":"high"})"));
-    EXPECT_TRUE(failureAs<DecodingError>(provider().details("2", MediaKind::movie)));
+    EXPECT_TRUE(failureAs<DecodingError>(provider().details("2", MediaKind::Movie)));
     server.route("GET", "/3/search/tv", Reply::json(R"({"results":[{"title":"no id"}]})"));
-    EXPECT_TRUE(failureAs<DecodingError>(provider().search({"x", std::nullopt, MediaKind::show})));
+    EXPECT_TRUE(failureAs<DecodingError>(provider().search({"x", std::nullopt, MediaKind::Show})));
     // An id stays one path segment.
     server.setFallback([](const FakeHttpServer::Request&) { return Reply::json("{}"); });
-    run(provider().details("603/videos?x", MediaKind::movie));
+    run(provider().details("603/videos?x", MediaKind::Movie));
     EXPECT_EQ(server.requests().back().rawPath, "/3/movie/603%2Fvideos%3Fx");
 }

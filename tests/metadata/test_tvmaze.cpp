@@ -78,12 +78,12 @@ protected:
 } // namespace
 
 TEST_F(TVMazeTest, FilmsAreRefusedWithoutARequest) {
-    const auto search = failureAs<MetadataError>(provider().search({"Heat", 1995, MediaKind::movie}));
+    const auto search = failureAs<MetadataError>(provider().search({"Heat", 1995, MediaKind::Movie}));
     ASSERT_TRUE(search);
     EXPECT_EQ(search->kind(), MetadataError::Case::notSupported);
     EXPECT_EQ(search->errorDescription(),
               "TVmaze indexes TV only. Switch to Cinemeta or TMDB in Settings to match films.");
-    const auto details = failureAs<MetadataError>(provider().details("169", MediaKind::movie));
+    const auto details = failureAs<MetadataError>(provider().details("169", MediaKind::Movie));
     ASSERT_TRUE(details);
     EXPECT_EQ(details->errorDescription(), "TVmaze indexes TV only.");
     EXPECT_EQ(server.requestCount(), 0);
@@ -105,7 +105,7 @@ TEST_F(TVMazeTest, SearchRequestAndMapping) {
     hits[2] = QJsonObject{{"score", 0.5}, {"show", noImage}};
     server.route("GET", "/search/shows", Reply::json(json(hits)));
 
-    const auto found = run(provider().search({"Law & Order: SVU + more", 1999, MediaKind::show}));
+    const auto found = run(provider().search({"Law & Order: SVU + more", 1999, MediaKind::Show}));
     ASSERT_EQ(server.requestCount(), 1);
     const auto request = server.requests().front();
     ASSERT_EQ(request.query.size(), 1);
@@ -119,7 +119,7 @@ TEST_F(TVMazeTest, SearchRequestAndMapping) {
     EXPECT_EQ(found[0].poster,
               QStringLiteral("https://static.tvmaze.com/uploads/images/original_untouched/1/100.jpg"));
     EXPECT_EQ(found[0].overview, "Breaking Bad follows a teacher & his partner.");
-    EXPECT_EQ(found[0].kind, MediaKind::show);
+    EXPECT_EQ(found[0].kind, MediaKind::Show);
     EXPECT_FALSE(found[0].sourceLabel);
     EXPECT_FALSE(found[1].year);
     EXPECT_EQ(found[1].overview, "");
@@ -128,7 +128,7 @@ TEST_F(TVMazeTest, SearchRequestAndMapping) {
     EXPECT_EQ(found[19].id, "119");
 
     server.route("GET", "/search/shows", Reply::json("[]"));
-    EXPECT_TRUE(run(provider().search({"nothing", std::nullopt, MediaKind::show})).isEmpty());
+    EXPECT_TRUE(run(provider().search({"nothing", std::nullopt, MediaKind::Show})).isEmpty());
 }
 
 TEST_F(TVMazeTest, DetailsRequestAndMapping) {
@@ -153,7 +153,7 @@ TEST_F(TVMazeTest, DetailsRequestAndMapping) {
         {"cast", cast}};
     server.route("GET", "/shows/169", Reply::json(json(s)));
 
-    const MetadataDetails d = run(provider().details("169", MediaKind::show));
+    const MetadataDetails d = run(provider().details("169", MediaKind::Show));
     ASSERT_EQ(server.requestCount(), 1);
     const auto request = server.requests().front();
     EXPECT_EQ(request.query,
@@ -205,7 +205,7 @@ TEST_F(TVMazeTest, DetailsFallbacks) {
     s["officialSite"] = "javascript:alert(1)";
     s.remove("genres");
     server.route("GET", "/shows/7", Reply::json(json(s)));
-    const MetadataDetails d = run(provider().details("7", MediaKind::show));
+    const MetadataDetails d = run(provider().details("7", MediaKind::Show));
     EXPECT_EQ(d.poster, QStringLiteral("https://static.tvmaze.com/m.jpg"));
     EXPECT_FALSE(d.backdrop);
     EXPECT_FALSE(d.rating);
@@ -218,22 +218,22 @@ TEST_F(TVMazeTest, DetailsFallbacks) {
 
 TEST_F(TVMazeTest, IdsAndFailures) {
     server.setFallback([](const FakeHttpServer::Request&) { return Reply::json(R"({"id":1,"name":"X"})"); });
-    run(provider().details("1/../search/shows?q=x#y", MediaKind::show));
+    run(provider().details("1/../search/shows?q=x#y", MediaKind::Show));
     ASSERT_EQ(server.requestCount(), 1);
     EXPECT_EQ(server.requests().front().rawPath, "/shows/1%2F..%2Fsearch%2Fshows%3Fq=x%23y");
 
-    const auto dots = failureAs<TransportError>(provider().details("..", MediaKind::show));
+    const auto dots = failureAs<TransportError>(provider().details("..", MediaKind::Show));
     ASSERT_TRUE(dots);
     EXPECT_EQ(dots->code(), TransportError::Code::unsupportedURL);
     EXPECT_EQ(server.requestCount(), 1);
 
     server.route("GET", "/shows/404", Reply::json(R"({"name":"Not Found","status":404})", 404));
-    const auto missing = failureAs<MetadataError>(provider().details("404", MediaKind::show));
+    const auto missing = failureAs<MetadataError>(provider().details("404", MediaKind::Show));
     ASSERT_TRUE(missing);
     EXPECT_EQ(missing->errorDescription(), "The metadata service returned HTTP 404.");
 
     server.route("GET", "/shows/9", Reply::json(R"({"id":"9","name":"X"})"));
-    EXPECT_TRUE(failureAs<DecodingError>(provider().details("9", MediaKind::show)));
+    EXPECT_TRUE(failureAs<DecodingError>(provider().details("9", MediaKind::Show)));
     server.route("GET", "/search/shows", Reply::json(R"([{"score":1}])"));
-    EXPECT_TRUE(failureAs<DecodingError>(provider().search({"x", std::nullopt, MediaKind::show})));
+    EXPECT_TRUE(failureAs<DecodingError>(provider().search({"x", std::nullopt, MediaKind::Show})));
 }

@@ -39,7 +39,7 @@ MediaFileRef fullFile() {
 MediaEntry fullShow() {
     MediaEntry e;
     e.id = QStringLiteral("show:the wire");
-    e.kind = MediaKind::show;
+    e.kind = MediaKind::Show;
     e.parsedTitle = QStringLiteral("The Wire");
     e.parsedYear = 2002;
     e.plexLibrary = QStringLiteral("TV");
@@ -60,7 +60,7 @@ MediaEntry fullShow() {
                    utc(2002, 6, 2, 1, 0, 0), 8.1};
     e.episodes = {ep, EpisodeInfo{0, 3, QStringLiteral("Special"), QStringLiteral("x"), {}, {}, {}}};
     e.files = {fullFile()};
-    e.matchState = MatchState::manual;
+    e.matchState = MatchState::Manual;
     e.addedAt = utc(2024, 3, 5, 10, 20, 30);
     return e;
 }
@@ -68,7 +68,7 @@ MediaEntry fullShow() {
 MediaEntry bareMovie() {
     MediaEntry e;
     e.id = QStringLiteral("movie:heat:1995");
-    e.kind = MediaKind::movie;
+    e.kind = MediaKind::Movie;
     e.parsedTitle = QStringLiteral("Heat");
     e.addedAt = utc(2024, 1, 1);
     return e;
@@ -271,11 +271,11 @@ TEST(RecordJson, TagStoreKeysMayBeMissing) {
 }
 
 TEST(RecordJson, WishlistInTheDefaultsUsesReferenceSeconds) {
-    WishlistItem plex{QStringLiteral("plex:5d77"), QStringLiteral("Dune"), QStringLiteral("2021"), MediaKind::movie,
-                      {}, QString(), utc(2001, 1, 2), WishlistItem::Source::plex};
+    WishlistItem plex{QStringLiteral("plex:5d77"), QStringLiteral("Dune"), QStringLiteral("2021"), MediaKind::Movie,
+                      {}, QString(), utc(2001, 1, 2), WishlistItem::Source::Plex};
     WishlistItem own = plex;
     own.id = QStringLiteral("tt1160419");
-    own.source = WishlistItem::Source::vantile;
+    own.source = WishlistItem::Source::Vantile;
     const QByteArray bytes = encoded(Wishlist{own, plex}, DateForm::referenceSeconds);
     EXPECT_TRUE(bytes.contains(R"("addedAt":86400,"source":"vantile")"));
     EXPECT_TRUE(bytes.contains(R"("source":"plex")"));
@@ -322,10 +322,10 @@ TEST(RecordIdentity, IdsEqualityAndHashing) {
 }
 
 TEST(RecordEnums, RawValues) {
-    EXPECT_EQ(fromRaw<MediaKind>(QStringLiteral("show")), MediaKind::show);
+    EXPECT_EQ(fromRaw<MediaKind>(QStringLiteral("show")), MediaKind::Show);
     EXPECT_FALSE(fromRaw<MediaKind>(QStringLiteral("series")));
     EXPECT_FALSE(fromRaw<MatchState>(QStringLiteral("Matched")));
-    EXPECT_EQ(rawText(WishlistItem::Source::plex), QStringLiteral("plex"));
+    EXPECT_EQ(rawText(WishlistItem::Source::Plex), QStringLiteral("plex"));
 }
 
 TEST(TagPaletteTest, ColorsByExactId) {

@@ -101,23 +101,23 @@ TEST(TitleQueries, Placeholder) {
     WishlistItem item;
     item.id = QStringLiteral("42");
     item.title = QStringLiteral("Salt Ferry");
-    item.kind = MediaKind::show;
+    item.kind = MediaKind::Show;
     item.poster = QStringLiteral("https://img/p.jpg");
     item.overview = QStringLiteral("Boats.");
     item.addedAt = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
-    item.source = WishlistItem::Source::plex;
+    item.source = WishlistItem::Source::Plex;
 
     item.year = QStringLiteral("1994");
     const MediaEntry e = MediaEntry::placeholder(item);
     EXPECT_EQ(e.id, "wish:42");
-    EXPECT_EQ(e.kind, MediaKind::show);
+    EXPECT_EQ(e.kind, MediaKind::Show);
     EXPECT_EQ(e.parsedTitle, "Salt Ferry");
     EXPECT_EQ(e.title, "Salt Ferry");
     EXPECT_EQ(e.parsedYear, 1994);
     EXPECT_EQ(e.year, "1994");
     EXPECT_EQ(e.overview, "Boats.");
     EXPECT_EQ(e.poster, item.poster);
-    EXPECT_EQ(e.matchState, MatchState::matched);
+    EXPECT_EQ(e.matchState, MatchState::Matched);
     EXPECT_EQ(e.addedAt, item.addedAt);
     EXPECT_TRUE(e.files.isEmpty() && e.episodes.isEmpty() && e.genres.isEmpty() && e.cast.isEmpty());
     EXPECT_FALSE(e.metaID || e.plexLibrary || e.backdrop || e.logo || e.rating || e.runtime || e.trailerURL);

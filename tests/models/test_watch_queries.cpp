@@ -18,7 +18,7 @@ EpisodeInfo ep(qint64 season, qint64 number, std::optional<QDateTime> airDate = 
 MediaEntry show(QList<EpisodeInfo> guide) {
     MediaEntry e;
     e.id = QStringLiteral("show:x");
-    e.kind = MediaKind::show;
+    e.kind = MediaKind::Show;
     e.episodes = std::move(guide);
     return e;
 }
@@ -26,7 +26,7 @@ MediaEntry show(QList<EpisodeInfo> guide) {
 MediaEntry movie() {
     MediaEntry e;
     e.id = QStringLiteral("movie:heat");
-    e.kind = MediaKind::movie;
+    e.kind = MediaKind::Movie;
     return e;
 }
 

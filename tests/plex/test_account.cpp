@@ -164,7 +164,7 @@ TEST_F(PlexAccountTest, PinRequestNamesTheApplicationWithoutVersionOrToken) {
     EXPECT_FALSE(post.hasHeader("X-Plex-Token"));
     EXPECT_FALSE(post.hasHeader("X-Plex-Version"));
 
-    EXPECT_EQ(a.stateKind(), Kind::waiting);
+    EXPECT_EQ(a.stateKind(), Kind::Waiting);
     EXPECT_EQ(a.pinCode(), "ABCD");
     const QString page = QStringLiteral("https://app.plex.tv/auth#?clientID=") +
                          PlexClient::clientIdentifier() +
@@ -237,7 +237,7 @@ TEST_F(PlexAccountTest, PollKeepsGoingUntilAReplyCarriesAToken) {
         PlexAccount& a = makeAccount();
 
         run(a.signIn());
-        ASSERT_TRUE(waitUntil([&] { return a.stateKind() == Kind::signedIn && !a.busy(); }))
+        ASSERT_TRUE(waitUntil([&] { return a.stateKind() == Kind::SignedIn && !a.busy(); }))
             << int(a.stateKind()) << " " << a.failureMessage().toStdString();
 
         EXPECT_EQ(polls, c.log.size());
@@ -275,7 +275,7 @@ TEST_F(PlexAccountTest, PollWithoutAnAnswerIsLoggedAndRetried) {
     LogCapture log;
     PlexAccount& a = makeAccount();
     run(a.signIn());
-    ASSERT_TRUE(waitUntil([&] { return a.stateKind() == Kind::signedIn; }));
+    ASSERT_TRUE(waitUntil([&] { return a.stateKind() == Kind::SignedIn; }));
     EXPECT_TRUE(LogCapture::signIn().contains("pin 8 poll: no response")) << LogCapture::all().toStdString();
     EXPECT_EQ(LogCapture::signIn().last(), "pin 8 linked");
 }
@@ -287,7 +287,7 @@ TEST_F(PlexAccountTest, HundredPollsWithoutApprovalTimeOut) {
     PlexAccount& a = makeAccount();
 
     run(a.signIn());
-    ASSERT_TRUE(waitUntil([&] { return a.stateKind() == Kind::failed; }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return a.stateKind() == Kind::Failed; }, 60000));
 
     EXPECT_EQ(a.failureMessage(), "Sign-in timed out. Try again.");
     EXPECT_EQ(a.failureMessage(), PlexClient::PlexError::signInTimedOut().errorDescription());
@@ -326,7 +326,7 @@ TEST_F(PlexAccountTest, FailedPinRequestEndsInFailedWithTheErrorText) {
         } // the port is closed again
         PlexAccount& a = makeAccount();
         run(a.signIn());
-        EXPECT_EQ(a.stateKind(), Kind::failed);
+        EXPECT_EQ(a.stateKind(), Kind::Failed);
         EXPECT_EQ(a.failureMessage(), c.message);
         EXPECT_FALSE(a.busy());
         EXPECT_TRUE(opened.isEmpty());
@@ -339,8 +339,8 @@ TEST_F(PlexAccountTest, PinIssuedWithAnErrorStatusIsStillUsed) {
                  Reply::json(pin(5, "STAT", "\"authToken\":\"t5\"")));
     PlexAccount& a = makeAccount();
     run(a.signIn());
-    EXPECT_NE(a.stateKind(), Kind::failed);
-    ASSERT_TRUE(waitUntil([&] { return a.stateKind() == Kind::signedIn; }));
+    EXPECT_NE(a.stateKind(), Kind::Failed);
+    ASSERT_TRUE(waitUntil([&] { return a.stateKind() == Kind::SignedIn; }));
 }
 
 TEST_F(PlexAccountTest, CancelStopsThePollAndRestoresTheState) {
@@ -350,8 +350,8 @@ TEST_F(PlexAccountTest, CancelStopsThePollAndRestoresTheState) {
         Kind after;
     };
     const Case cases[] = {
-        {"signed out", QString(), Kind::signedOut},
-        {"token held", QStringLiteral("kept-token"), Kind::signedIn},
+        {"signed out", QString(), Kind::SignedOut},
+        {"token held", QStringLiteral("kept-token"), Kind::SignedIn},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -363,7 +363,7 @@ TEST_F(PlexAccountTest, CancelStopsThePollAndRestoresTheState) {
         run(a.signIn());
         ASSERT_TRUE(
             waitUntil([&] { return server.requests(QStringLiteral("/api/v2/pins/11")).size() >= 3; }));
-        ASSERT_EQ(a.stateKind(), Kind::waiting);
+        ASSERT_EQ(a.stateKind(), Kind::Waiting);
 
         a.cancelSignIn();
         EXPECT_EQ(a.stateKind(), c.after);
@@ -397,7 +397,7 @@ TEST_F(PlexAccountTest, SecondSignInReplacesTheFirstPoll) {
     const auto firstPolls = server.requests(QStringLiteral("/api/v2/pins/1")).size();
     ASSERT_TRUE(waitUntil([&] { return server.requests(QStringLiteral("/api/v2/pins/2")).size() >= 3; }));
     approve = true;
-    ASSERT_TRUE(waitUntil([&] { return a.stateKind() == Kind::signedIn; }));
+    ASSERT_TRUE(waitUntil([&] { return a.stateKind() == Kind::SignedIn; }));
     EXPECT_EQ(a.token(), "second");
     EXPECT_LE(server.requests(QStringLiteral("/api/v2/pins/1")).size(), firstPolls + 1);
 }
@@ -409,16 +409,16 @@ TEST_F(PlexAccountTest, SignOutForgetsTokenServersAndPoll) {
     server.route("GET", QStringLiteral("/api/v2/pins/12"), Reply::json(pin(12, "OUT")));
     PlexAccount& a = makeAccount();
     a.setToken(QStringLiteral("tok-out"));
-    EXPECT_EQ(a.stateKind(), Kind::signedIn);
+    EXPECT_EQ(a.stateKind(), Kind::SignedIn);
     EXPECT_EQ(Keychain::get(tokenAccount), QStringLiteral("tok-out"));
     run(a.loadServers());
     ASSERT_EQ(a.servers().size(), 1);
     run(a.signIn());
-    ASSERT_EQ(a.stateKind(), Kind::waiting);
+    ASSERT_EQ(a.stateKind(), Kind::Waiting);
 
     SignalCount serversChanged(&a, &PlexAccount::serversChanged);
     a.signOut();
-    EXPECT_EQ(a.stateKind(), Kind::signedOut);
+    EXPECT_EQ(a.stateKind(), Kind::SignedOut);
     EXPECT_TRUE(a.servers().isEmpty());
     EXPECT_EQ(serversChanged.count(), 1);
     EXPECT_EQ(Keychain::get(tokenAccount), std::nullopt);
@@ -426,7 +426,7 @@ TEST_F(PlexAccountTest, SignOutForgetsTokenServersAndPoll) {
     const auto polled = server.requests(QStringLiteral("/api/v2/pins/12")).size();
     spin(50);
     EXPECT_LE(server.requests(QStringLiteral("/api/v2/pins/12")).size(), polled + 1);
-    EXPECT_EQ(a.stateKind(), Kind::signedOut);
+    EXPECT_EQ(a.stateKind(), Kind::SignedOut);
 }
 
 TEST_F(PlexAccountTest, TokenAssignmentDrivesStateAndKeychain) {
@@ -434,24 +434,24 @@ TEST_F(PlexAccountTest, TokenAssignmentDrivesStateAndKeychain) {
     SignalCount stateChanged(&a, &PlexAccount::stateChanged);
     a.setToken(QStringLiteral("abc"));
     a.setToken(QStringLiteral("abc"));
-    EXPECT_EQ(a.stateKind(), Kind::signedIn);
+    EXPECT_EQ(a.stateKind(), Kind::SignedIn);
     EXPECT_EQ(stateChanged.count(), 1);
     EXPECT_EQ(Keychain::get(tokenAccount), QStringLiteral("abc"));
 
     a.setToken(QString());
-    EXPECT_EQ(a.stateKind(), Kind::signedOut);
+    EXPECT_EQ(a.stateKind(), Kind::SignedOut);
     EXPECT_EQ(stateChanged.count(), 2);
     EXPECT_EQ(Keychain::get(tokenAccount), std::nullopt);
 
     a.cancelSignIn(); // signed out stays signed out
-    EXPECT_EQ(a.stateKind(), Kind::signedOut);
+    EXPECT_EQ(a.stateKind(), Kind::SignedOut);
     EXPECT_EQ(stateChanged.count(), 2);
 }
 
 TEST_F(PlexAccountTest, StartUpFindsTheStoredToken) {
     Keychain::set(QStringLiteral("stored"), tokenAccount);
     PlexAccount& a = makeAccount();
-    ASSERT_TRUE(waitUntil([&] { return a.stateKind() == Kind::signedIn; }));
+    ASSERT_TRUE(waitUntil([&] { return a.stateKind() == Kind::SignedIn; }));
     EXPECT_EQ(a.token(), "stored");
 }
 
@@ -460,7 +460,7 @@ TEST_F(PlexAccountTest, StartUpReadDoesNotUndoASignOut) {
     PlexAccount& a = makeAccount();
     a.signOut();
     spin(100);
-    EXPECT_EQ(a.stateKind(), Kind::signedOut);
+    EXPECT_EQ(a.stateKind(), Kind::SignedOut);
     EXPECT_TRUE(a.token().isEmpty());
 }
 
@@ -468,7 +468,7 @@ TEST_F(PlexAccountTest, StartUpWithoutTokenStaysSignedOut) {
     PlexAccount& a = makeAccount();
     SignalCount stateChanged(&a, &PlexAccount::stateChanged);
     spin(100);
-    EXPECT_EQ(a.stateKind(), Kind::signedOut);
+    EXPECT_EQ(a.stateKind(), Kind::SignedOut);
     EXPECT_EQ(stateChanged.count(), 0);
     EXPECT_TRUE(a.token().isEmpty());
 }
@@ -619,7 +619,7 @@ TEST_F(PlexAccountTest, FailedLoadLeavesTheListAsItWas) {
         EXPECT_EQ(serversChanged.count(), 0);
         EXPECT_EQ(stateChanged.count(), 0);
         EXPECT_EQ(busy, (QList<bool>{true, false}));
-        EXPECT_EQ(a.stateKind(), Kind::signedIn);
+        EXPECT_EQ(a.stateKind(), Kind::SignedIn);
     }
 }
 

@@ -49,7 +49,7 @@ protected:
 TEST_F(PlexItemsTest, AFullItemMapsOntoAnEntry) {
     MediaEntry expected;
     expected.id = QStringLiteral("plex:101");
-    expected.kind = MediaKind::movie;
+    expected.kind = MediaKind::Movie;
     expected.parsedTitle = QStringLiteral("Heat");
     expected.parsedYear = 1995;
     expected.plexLibrary = QStringLiteral("Films");
@@ -77,7 +77,7 @@ TEST_F(PlexItemsTest, AFullItemMapsOntoAnEntry) {
     second.plexRatingKey = QStringLiteral("101");
     second.durationSeconds = 10200.0;
     expected.files = {first, second};
-    expected.matchState = MatchState::matched;
+    expected.matchState = MatchState::Matched;
     expected.addedAt = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
 
     EXPECT_EQ(only(kHeat), expected);
@@ -104,7 +104,7 @@ TEST_F(PlexItemsTest, MissingMembersTakeTheirDefaults) {
     EXPECT_EQ(e.runtime, std::nullopt);
     EXPECT_EQ(e.trailerURL, std::nullopt);
     EXPECT_TRUE(e.episodes.isEmpty());
-    EXPECT_EQ(e.matchState, MatchState::matched);
+    EXPECT_EQ(e.matchState, MatchState::Matched);
     EXPECT_GE(e.addedAt, before);
     EXPECT_LE(e.addedAt, QDateTime::currentDateTimeUtc().addSecs(1));
     ASSERT_EQ(e.files.size(), 1);
@@ -146,9 +146,9 @@ TEST_F(PlexItemsTest, TheSectionTypeDecidesTheKind) {
         QString type;
         MediaKind kind;
     };
-    const Case cases[] = {{"show", MediaKind::show},    {"movie", MediaKind::movie},
-                          {"artist", MediaKind::movie}, {"photo", MediaKind::movie},
-                          {"", MediaKind::movie},       {"Show", MediaKind::movie}};
+    const Case cases[] = {{"show", MediaKind::Show},    {"movie", MediaKind::Movie},
+                          {"artist", MediaKind::Movie}, {"photo", MediaKind::Movie},
+                          {"", MediaKind::Movie},       {"Show", MediaKind::Movie}};
     for (const Case& c : cases) {
         const PlexClient::Section section{QStringLiteral("4"), QStringLiteral("Lib ") + c.type, c.type};
         const QList<MediaEntry> entries = itemsOf(R"({"ratingKey":"1"},{"ratingKey":"2"})", section);
@@ -317,9 +317,9 @@ TEST_F(PlexItemsTest, ExtrasUseTheFirstPartOfTheFirstMedia) {
     EXPECT_EQ(extras[2].id, "e6");
 
     // The store turns subtypes into kinds.
-    EXPECT_EQ(SpecialFeature::kindForPlexSubtype(extras[1].subtype), SpecialFeature::Kind::featurette);
-    EXPECT_EQ(SpecialFeature::kindForPlexSubtype(extras[2].subtype), SpecialFeature::Kind::scene);
-    EXPECT_EQ(SpecialFeature::kindForPlexSubtype(QStringLiteral("music")), SpecialFeature::Kind::other);
+    EXPECT_EQ(SpecialFeature::kindForPlexSubtype(extras[1].subtype), SpecialFeature::Kind::Featurette);
+    EXPECT_EQ(SpecialFeature::kindForPlexSubtype(extras[2].subtype), SpecialFeature::Kind::Scene);
+    EXPECT_EQ(SpecialFeature::kindForPlexSubtype(QStringLiteral("music")), SpecialFeature::Kind::Other);
 }
 
 TEST_F(PlexItemsTest, ExtrasGiveNothingOnAnyFailure) {

@@ -76,20 +76,20 @@ TEST_F(PlexWatchlistTest, FilmsAndShowsBecomePlexWishlistItemsInReplyOrder) {
     const WishlistItem dune{"plex:plex://movie/5d776b59ad5437001f79c6f8",
                             "Dune",
                             QStringLiteral("2021"),
-                            MediaKind::movie,
+                            MediaKind::Movie,
                             QStringLiteral("https://metadata-static.plex.tv/a/dune.jpg"),
                             "Spice.",
                             QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC),
-                            WishlistItem::Source::plex};
+                            WishlistItem::Source::Plex};
     EXPECT_EQ(items[0], dune);
 
     const WishlistItem& severance = items[1];
     EXPECT_EQ(severance.id, "plex:5d9c0866");
-    EXPECT_EQ(severance.kind, MediaKind::show);
+    EXPECT_EQ(severance.kind, MediaKind::Show);
     EXPECT_EQ(severance.year, std::nullopt);
     EXPECT_EQ(severance.poster, std::nullopt);
     EXPECT_EQ(severance.overview, "");
-    EXPECT_EQ(severance.source, WishlistItem::Source::plex);
+    EXPECT_EQ(severance.source, WishlistItem::Source::Plex);
     EXPECT_GE(severance.addedAt, before);
     EXPECT_LE(severance.addedAt, QDateTime::currentDateTimeUtc().addSecs(1));
 
