@@ -1,6 +1,6 @@
 #pragma once
 
-#include "net/Cancellation.h"
+#include "models/Cancellation.h"
 #include "models/Library.h"
 #include "net/MetadataError.h"
 #include "models/RawEnum.h"

@@ -20,7 +20,7 @@ bool sameOrigin(const QUrl& a, const QUrl& b);
 
 } // namespace HttpSupport
 
-#include "net/Cancellation.h"
+#include "models/Cancellation.h"
 
 #include <QCoro/QCoroTask>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "net/Cancellation.h"
+#include "models/Cancellation.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "net/Cancellation.h"
+#include "models/Cancellation.h"
 #include "net/Web.h"
 
 #include <QByteArray>

@@ -1,6 +1,6 @@
 #include "WebTestSupport.h"
 
-#include "net/Cancellation.h"
+#include "models/Cancellation.h"
 #include "net/TaskGroup.h"
 
 #include <QCoro/QCoroTimer>

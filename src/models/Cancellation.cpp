@@ -1,4 +1,4 @@
-#include "net/Cancellation.h"
+#include "models/Cancellation.h"
 
 #include <QMutex>
 
