@@ -51,6 +51,7 @@ struct Fixture {
         watchBytes = *encodeJson(watch);
         Persistence::save(library);
         Persistence::save(watch);
+        Persistence::flush();
     }
 };
 
@@ -110,8 +111,9 @@ void BM_Encode(benchmark::State& state, bool library) {
 
 void BM_EncodeAndSave(benchmark::State& state, bool library) {
     for (auto _ : state) {
-        if (library) Persistence::save(fixture().library);
-        else Persistence::save(fixture().watch);
+        // The save returns at once; the figure is the encoding and writing it leads to.
+        if (library) Persistence::save(fixture().library).waitForFinished();
+        else Persistence::save(fixture().watch).waitForFinished();
     }
 }
 
@@ -157,14 +159,14 @@ int main(int argc, char** argv) {
     registerAll();
     std::vector<std::string> memory = {
         memoryLine("library decode:", [&] { benchmark::DoNotOptimize(decodeJson<LibraryDocument>(f.libraryBytes)); }),
-        memoryLine("library encode-and-save:", [&] { Persistence::save(f.library); }),
+        memoryLine("library encode-and-save:", [&] { Persistence::save(f.library).waitForFinished(); }),
         memoryLine("library simdjson parse:", [&] {
             simdjson::dom::parser p;
             benchmark::DoNotOptimize(p.parse(f.libraryBytes.constData(), size_t(f.libraryBytes.size())).error());
         }),
         memoryLine("library QJsonDocument parse:", [&] { benchmark::DoNotOptimize(QJsonDocument::fromJson(f.libraryBytes)); }),
         memoryLine("watch decode:", [&] { benchmark::DoNotOptimize(decodeJson<WatchState>(f.watchBytes)); }),
-        memoryLine("watch encode-and-save:", [&] { Persistence::save(f.watch); }),
+        memoryLine("watch encode-and-save:", [&] { Persistence::save(f.watch).waitForFinished(); }),
         memoryLine("watch QJsonDocument parse:", [&] { benchmark::DoNotOptimize(QJsonDocument::fromJson(f.watchBytes)); }),
     };
     return runBenchmarks(argc, argv,

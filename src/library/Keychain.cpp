@@ -5,7 +5,10 @@
 
 #include <QHash>
 #include <QMutex>
+#include <QPromise>
 #include <QStringDecoder>
+
+#include <memory>
 
 namespace {
 
@@ -14,29 +17,41 @@ const QString& service() {
     return name;
 }
 
-// Values the secret store refused this run, by account. An empty value stands for a deletion the
-// store refused: get() then answers nothing although the old item is still there.
-QMutex volatileLock;
-QHash<QString, QString>& volatileValues() {
-    static QHash<QString, QString> values;
+// Values set this run that the store has not confirmed, by account: those it has not answered
+// yet, and those it refused. An empty value stands for a deletion: get() then answers nothing
+// although the old item may still be there. Each set numbers its value, so the answer to an
+// older request never clears a newer value.
+struct Held {
+    QString value;
+    quint64 serial = 0;
+};
+QMutex heldLock;
+quint64 lastSerial = 0;
+QHash<QString, Held>& heldValues() {
+    static QHash<QString, Held> values;
     return values;
 }
 
-std::optional<QString> heldInMemory(const QString& account) {
-    QMutexLocker lock(&volatileLock);
-    const auto it = volatileValues().constFind(account);
-    if (it == volatileValues().cend()) return std::nullopt;
-    return *it;
+std::optional<std::optional<QString>> heldInMemory(const QString& account) {
+    QMutexLocker lock(&heldLock);
+    const auto it = heldValues().constFind(account);
+    if (it == heldValues().cend()) return std::nullopt;
+    if (it->value.isEmpty()) return std::optional<QString>();
+    return std::optional<QString>(it->value);
 }
 
-void holdInMemory(const QString& account, const QString& value) {
-    QMutexLocker lock(&volatileLock);
-    volatileValues().insert(account, value);
+quint64 hold(const QString& account, const QString& value) {
+    QMutexLocker lock(&heldLock);
+    heldValues().insert(account, {value, ++lastSerial});
+    return lastSerial;
 }
 
-void forget(const QString& account) {
-    QMutexLocker lock(&volatileLock);
-    volatileValues().remove(account);
+// The store took the value numbered `serial` (or refused it, which keeps it held).
+void settle(const QString& account, quint64 serial, bool taken) {
+    if (!taken) return;
+    QMutexLocker lock(&heldLock);
+    const auto it = heldValues().find(account);
+    if (it != heldValues().end() && it->serial == serial) heldValues().erase(it);
 }
 
 std::optional<QString> strictUtf8(const QByteArray& bytes) {
@@ -46,26 +61,19 @@ std::optional<QString> strictUtf8(const QByteArray& bytes) {
     return text;
 }
 
-} // namespace
-
-std::optional<QString> Keychain::get(const QString& account) {
-    if (auto held = heldInMemory(account)) {
-        if (held->isEmpty()) return std::nullopt;
-        return held;
-    }
-    const SecretStore::Result result = SecretStore::read(service(), account);
+std::optional<QString> readValue(const SecretStore::Result& result) {
     if (!result.ok()) return std::nullopt;
     return strictUtf8(result.value);
 }
 
-bool Keychain::set(const QString& value, const QString& account) {
+// Whether the store's answer to a write (or, for an empty value, a deletion) means the value is
+// where it belongs; logs a refusal, never the value.
+bool taken(const QString& value, const QString& account, const SecretStore::Result& result) {
     if (value.isEmpty()) {
-        const SecretStore::Result result = SecretStore::remove(service(), account);
         switch (result.status) {
         case SecretStore::Status::ok:
         case SecretStore::Status::notFound:
         case SecretStore::Status::noBackend:
-            forget(account);
             return true;
         case SecretStore::Status::otherError:
             break;
@@ -73,17 +81,79 @@ bool Keychain::set(const QString& value, const QString& account) {
         qCCritical(lcKeychain).nospace().noquote()
             << "Keychain refused to delete " << account << " (status " << result.code
             << "); treating it as deleted for this run only";
-        holdInMemory(account, QString());
         return false;
     }
-
-    const SecretStore::Result result = SecretStore::write(service(), account, value);
-    if (result.ok()) {
-        forget(account);
-        return true;
-    }
+    if (result.ok()) return true;
     qCCritical(lcKeychain).nospace().noquote() << "Keychain refused " << account << " (status " << result.code
                                                << "); keeping it in memory for this run only";
-    holdInMemory(account, value);
     return false;
+}
+
+// A promise that is always kept: with `fallback` when the answer never comes (the request was
+// dropped at shutdown), so an awaiting caller is never left with an empty future.
+template <class T> class Answer {
+public:
+    explicit Answer(T fallback) : m_fallback(std::move(fallback)) { m_promise.start(); }
+    ~Answer() {
+        if (!m_given) give(m_fallback);
+    }
+    Answer(const Answer&) = delete;
+    Answer& operator=(const Answer&) = delete;
+
+    QFuture<T> future() { return m_promise.future(); }
+    void give(const T& value) {
+        m_given = true;
+        m_promise.addResult(value);
+        m_promise.finish();
+    }
+
+private:
+    QPromise<T> m_promise;
+    T m_fallback;
+    bool m_given = false;
+};
+
+} // namespace
+
+std::optional<QString> Keychain::get(const QString& account) {
+    if (auto held = heldInMemory(account)) return *held;
+    return readValue(SecretStore::read(service(), account));
+}
+
+bool Keychain::set(const QString& value, const QString& account) {
+    const quint64 serial = hold(account, value);
+    const SecretStore::Result result = value.isEmpty() ? SecretStore::remove(service(), account)
+                                                       : SecretStore::write(service(), account, value);
+    const bool ok = taken(value, account, result);
+    settle(account, serial, ok);
+    return ok;
+}
+
+QFuture<std::optional<QString>> Keychain::fetch(const QString& account) {
+    auto answer = std::make_shared<Answer<std::optional<QString>>>(std::nullopt);
+    QFuture<std::optional<QString>> future = answer->future();
+    if (auto held = heldInMemory(account)) {
+        answer->give(*held);
+        return future;
+    }
+    SecretStore::readAsync(service(), account, [answer, account](const SecretStore::Result& result) {
+        // A value set while the read was on its way is newer than what was read.
+        const auto held = heldInMemory(account);
+        answer->give(held ? *held : readValue(result));
+    });
+    return future;
+}
+
+QFuture<bool> Keychain::store(const QString& value, const QString& account) {
+    auto answer = std::make_shared<Answer<bool>>(false);
+    QFuture<bool> future = answer->future();
+    const quint64 serial = hold(account, value);
+    auto done = [answer, value, account, serial](const SecretStore::Result& result) {
+        const bool ok = taken(value, account, result);
+        settle(account, serial, ok);
+        answer->give(ok);
+    };
+    if (value.isEmpty()) SecretStore::removeAsync(service(), account, std::move(done));
+    else SecretStore::writeAsync(service(), account, value, std::move(done));
+    return future;
 }

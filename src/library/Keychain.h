@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFuture>
 #include <QString>
 
 #include <optional>
@@ -7,13 +8,16 @@
 // The application's few secrets ("plexToken", "tmdb", "ticketDevice"), each a text under an
 // account name, kept in the desktop's secret store under the service "com.morvane.VantilePlex".
 // When the store refuses a value, the value is held in memory for the rest of the run instead.
-// Both operations are synchronous and safe from any thread.
+//
+// get() and set() wait for the store (up to its time-out): they are for threads other than the
+// GUI thread. The GUI thread uses fetch() and store(), which never wait. All four are safe from
+// any thread, and requests reach the store in the order they are made.
 class Keychain {
 public:
     Keychain() = delete;
 
-    // The value stored for the account, or nothing. A value held in memory this run wins over the
-    // store, since it is always the newest one set.
+    // The value stored for the account, or nothing. A value set this run that the store has not
+    // taken (yet, or at all) wins over the store, since it is always the newest one.
     static std::optional<QString> get(const QString& account);
 
     // Stores the value, updating the item in place; an empty value deletes it. True when the value
@@ -21,4 +25,13 @@ public:
     // when the store refused, in which case the value (an empty one too) is what get() returns
     // for the rest of the run. Callers may ignore the result.
     static bool set(const QString& value, const QString& account);
+
+    // get() without waiting: the future holds the answer once the store gives it (nothing when
+    // it gives none in time), and is finished at once when a value set this run is still held.
+    static QFuture<std::optional<QString>> fetch(const QString& account);
+
+    // set() in the background: from this call on, get() and fetch() answer the new value; the
+    // store is written after every earlier request, and a refusal is logged (without the value)
+    // and keeps the value in memory for the run. The future holds what set() would return.
+    static QFuture<bool> store(const QString& value, const QString& account);
 };

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QHash>
+#include <QMutex>
 #include <QPromise>
 #include <QThread>
 #include <QThreadPool>
@@ -64,17 +65,45 @@ struct Candidate {
     qint64 size = 0;
 };
 
-// Runs the handler on the main thread and waits for it.
-void report(const LibraryScanner::ProgressHandler& handler, const LibraryScanner::Progress& p) {
-    if (!handler) return;
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app || QThread::currentThread() == app->thread()) {
-        handler(p);
-        return;
+// The newest report on its way to the main thread. The worker replaces a report the main
+// thread has not taken yet and posts at most one delivery at a time, so it never waits.
+class ProgressMailbox : public std::enable_shared_from_this<ProgressMailbox> {
+public:
+    explicit ProgressMailbox(LibraryScanner::ProgressHandler handler) : m_handler(std::move(handler)) {}
+
+    void post(const LibraryScanner::Progress& p) {
+        if (!m_handler) return;
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app || QThread::currentThread() == app->thread()) {
+            m_handler(p);
+            return;
+        }
+        {
+            QMutexLocker lock(&m_mutex);
+            m_latest = p;
+            if (m_posted) return;
+            m_posted = true;
+        }
+        QMetaObject::invokeMethod(
+            app, [self = shared_from_this()] { self->deliver(); }, Qt::QueuedConnection);
     }
-    QMetaObject::invokeMethod(
-        app, [&] { handler(p); }, Qt::BlockingQueuedConnection);
-}
+
+private:
+    void deliver() {
+        LibraryScanner::Progress p;
+        {
+            QMutexLocker lock(&m_mutex);
+            p = std::move(m_latest);
+            m_posted = false;
+        }
+        m_handler(p);
+    }
+
+    const LibraryScanner::ProgressHandler m_handler;
+    QMutex m_mutex;
+    LibraryScanner::Progress m_latest;
+    bool m_posted = false;
+};
 
 struct Parsed {
     QString key; // empty when the name yields no title
@@ -136,7 +165,7 @@ std::vector<Parsed> parseAll(const QList<Candidate>& candidates, const std::func
 }
 
 LibraryScanner::Outcome run(const QList<QUrl>& roots, const LibraryScanner::Options& options,
-                            const LibraryScanner::ProgressHandler& progress,
+                            ProgressMailbox& progress,
                             const std::function<bool()>& cancelled) {
     LibraryScanner::Outcome outcome;
     QList<Candidate> candidates;
@@ -169,13 +198,13 @@ LibraryScanner::Outcome run(const QList<QUrl>& roots, const LibraryScanner::Opti
                     return DirectoryWalk::Action::next;
                 }
                 candidates.append({path, root, *size});
-                if (candidates.size() % 25 == 0) report(progress, {qint64(candidates.size()), e.name});
+                if (candidates.size() % 25 == 0) progress.post({qint64(candidates.size()), e.name});
                 return DirectoryWalk::Action::next;
             },
             &visited);
     }
     outcome.found = candidates.size();
-    report(progress, {outcome.found, QString()});
+    progress.post({outcome.found, QString()});
 
     // Parsing is pure, so it runs on several threads ahead of the grouping; the grouping walks
     // the candidates in the order found and checks for cancellation before each.
@@ -259,13 +288,14 @@ bool LibraryScanner::hasVideoExtension(QStringView name) {
 }
 
 QFuture<LibraryScanner::Outcome> LibraryScanner::scan(const QList<QUrl>& roots, const Options& options,
-                                                      ProgressHandler progress, std::stop_token stop) {
+                                                      ProgressHandler progress, CancelToken stop) {
     auto promise = std::make_shared<QPromise<Outcome>>();
     QFuture<Outcome> future = promise->future();
     promise->start();
     QThreadPool::globalInstance()->start([promise, roots, options, progress = std::move(progress), stop] {
-        const auto cancelled = [&] { return stop.stop_requested() || promise->isCanceled(); };
-        Outcome outcome = run(roots, options, progress, cancelled);
+        const auto cancelled = [&] { return stop.isCancelled() || promise->isCanceled(); };
+        const auto mailbox = std::make_shared<ProgressMailbox>(progress);
+        Outcome outcome = run(roots, options, *mailbox, cancelled);
         promise->addResult(std::move(outcome));
         promise->finish();
     });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/Cancellation.h"
 #include "models/Library.h"
 
 #include <QFuture>
@@ -11,7 +12,6 @@
 
 #include <functional>
 #include <optional>
-#include <stop_token>
 
 // Walks the library folders, picks out the video files and groups them into movies and shows
 // by their parsed names.
@@ -43,13 +43,16 @@ public:
     // Whether a file name's extension, lower-cased, is one of them.
     static bool hasVideoExtension(QStringView name);
 
-    // Scans the folders on a worker thread. `progress` runs on the main thread every 25 kept
-    // files and once when the walk ends, and the scan waits for it (await the future with the
-    // main event loop running). A stop request ends the walk and the grouping early and the
-    // outcome holds what was gathered; cancelling the future itself also stops the scan, and
-    // then the future has no result.
+    // Scans the folders on a worker thread. The worker reports every 25 kept files and once when
+    // the walk ends; `progress` runs on the main thread, queued, and the scan never waits for it.
+    // A report the main thread has not taken yet is replaced by the next, so the handler sees
+    // the latest count, and the closing report always arrives, before the future's finished
+    // notification reaches a watcher on the main thread. Whatever the handler uses must stay
+    // valid until then. Cancelling `stop` ends the walk and the grouping early and the outcome
+    // holds what was gathered; cancelling the future itself also stops the scan, and then the
+    // future has no result.
     static QFuture<Outcome> scan(const QList<QUrl>& roots, const Options& options,
-                                 ProgressHandler progress = {}, std::stop_token stop = {});
+                                 ProgressHandler progress = {}, CancelToken stop = {});
 
     LibraryScanner() = delete;
 };

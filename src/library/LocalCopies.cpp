@@ -97,7 +97,7 @@ void LocalCopies::run(const QStringList& sorted, const std::function<bool()>& ca
     m_indexedFolders = sorted;
 }
 
-QFuture<void> LocalCopies::index(const QStringList& folders, std::stop_token stop) {
+QFuture<void> LocalCopies::index(const QStringList& folders, CancelToken stop) {
     QStringList sorted;
     for (const QString& f : folders)
         sorted.append(standardizePath(f));
@@ -108,7 +108,7 @@ QFuture<void> LocalCopies::index(const QStringList& folders, std::stop_token sto
     QFuture<void> future = promise->future();
     promise->start();
     QThreadPool::globalInstance()->start([this, promise, sorted, stop] {
-        run(sorted, [&] { return stop.stop_requested() || promise->isCanceled(); });
+        run(sorted, [&] { return stop.isCancelled() || promise->isCanceled(); });
         // Finished only once the locks are released: a caller may destroy the object then.
         promise->finish();
     });

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "models/Cancellation.h"
+
 #include <QFuture>
 #include <QHash>
 #include <QList>
@@ -10,7 +12,6 @@
 
 #include <functional>
 #include <optional>
-#include <stop_token>
 
 // The index of the offline folders that hold copies of a Plex server's files, by lower-cased
 // file name, and the lookup that picks a local file to play instead of a server file. The
@@ -32,9 +33,9 @@ public:
     static LocalCopies& shared();
 
     // Rebuilds the index from the folders on a worker thread, unless it already covers exactly
-    // these folders. A stop request (or cancelling the future) ends the run and leaves the
+    // these folders. Cancelling `stop` (or the future) ends the run and leaves the
     // previous index and its folder list in place. The object must outlive the future.
-    QFuture<void> index(const QStringList& folders, std::stop_token stop = {});
+    QFuture<void> index(const QStringList& folders, CancelToken stop = {});
 
     // A local file to play for a server file: the server's own path when it names a video file
     // inside an indexed folder, else an indexed copy of the same name (letter case ignored)

@@ -1,6 +1,7 @@
 #include "library/Persistence.h"
 
 #include "platform/core/Bookmarks.h"
+#include "platform/core/FileWriter.h"
 #include "models/Json.h"
 #include "platform/core/Paths.h"
 #include "platform/core/UserDefaults.h"
@@ -8,22 +9,17 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 namespace {
 
 QString pathOf(const QString& fileName) { return Persistence::supportDirectory() + QLatin1Char('/') + fileName; }
 
-template <class T> void write(const T& value, const QString& fileName) {
-    const std::optional<QByteArray> bytes = encodeJson(value);
-    if (!bytes) return; // a value JSON cannot hold: keep the old file
-    QSaveFile file(pathOf(fileName));
-    if (!file.open(QIODevice::WriteOnly)) return;
-    if (file.write(*bytes) != bytes->size()) {
-        file.cancelWriting();
-        return;
-    }
-    file.commit();
+std::atomic<FileWriter*> writerInUse{nullptr};
+
+// The writer encodes its own copy of the value, off the caller's thread.
+template <class T> QFuture<bool> write(const T& value, const QString& fileName) {
+    return Persistence::writer().save(Paths::supportDirectoryPath() + QLatin1Char('/') + fileName,
+                                      [value] { return encodeJson(value); });
 }
 
 // Keeps an unreadable file under a name no save will touch.
@@ -85,12 +81,21 @@ void storeBookmarks(const QList<QByteArray>& bookmarks) {
 
 QString Persistence::supportDirectory() { return Paths::supportDirectory(); }
 
-void Persistence::save(const LibraryDocument& document) { write(document, libraryFile); }
-void Persistence::save(const WatchState& state) { write(state, watchFile); }
-void Persistence::save(const AttachmentMap& attachments) { write(attachments, attachmentsFile); }
-void Persistence::save(const OverrideMap& overrides) { write(overrides, overridesFile); }
-void Persistence::saveArtwork(const ArtworkMap& artwork) { write(artwork, artworkFile); }
-void Persistence::save(const TagStore& tags) { write(tags, tagsFile); }
+FileWriter& Persistence::writer() {
+    static FileWriter standard;
+    return writerInUse ? *writerInUse : standard;
+}
+
+void Persistence::useWriterForTesting(FileWriter* writer) { writerInUse = writer; }
+
+void Persistence::flush() { writer().flush(); }
+
+QFuture<bool> Persistence::save(const LibraryDocument& document) { return write(document, libraryFile); }
+QFuture<bool> Persistence::save(const WatchState& state) { return write(state, watchFile); }
+QFuture<bool> Persistence::save(const AttachmentMap& attachments) { return write(attachments, attachmentsFile); }
+QFuture<bool> Persistence::save(const OverrideMap& overrides) { return write(overrides, overridesFile); }
+QFuture<bool> Persistence::saveArtwork(const ArtworkMap& artwork) { return write(artwork, artworkFile); }
+QFuture<bool> Persistence::save(const TagStore& tags) { return write(tags, tagsFile); }
 
 template <class T> std::optional<T> Persistence::load(const QString& fileName) {
     const QString path = pathOf(fileName);

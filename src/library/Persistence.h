@@ -4,14 +4,19 @@
 #include "models/Tag.h"
 #include "models/Watch.h"
 
+#include <QFuture>
 #include <QList>
 #include <QString>
 #include <QUrl>
 
 #include <optional>
 
+class FileWriter;
+
 // The library's files in the support folder, and the library folders kept as bookmarks in the
-// user defaults. Every save writes the whole file atomically; nothing is reported to callers.
+// user defaults. A save returns at once: the value is copied, then encoded and written whole and
+// atomically on the writer's thread; a save of a file that is still waiting to be written
+// replaces it. The future tells when the file landed (true) or that it could not be written.
 class Persistence {
 public:
     Persistence() = delete;
@@ -24,12 +29,19 @@ public:
     static inline const QString tagsFile = QStringLiteral("tags.json");
     static inline const QString bookmarksKey = QStringLiteral("folderBookmarks");
 
-    static void save(const LibraryDocument& document);
-    static void save(const WatchState& state);
-    static void save(const AttachmentMap& attachments);
-    static void save(const OverrideMap& overrides);
-    static void saveArtwork(const ArtworkMap& artwork);
-    static void save(const TagStore& tags);
+    static QFuture<bool> save(const LibraryDocument& document);
+    static QFuture<bool> save(const WatchState& state);
+    static QFuture<bool> save(const AttachmentMap& attachments);
+    static QFuture<bool> save(const OverrideMap& overrides);
+    static QFuture<bool> saveArtwork(const ArtworkMap& artwork);
+    static QFuture<bool> save(const TagStore& tags);
+
+    // Blocks until every save so far has been written or has failed: for the quit path and tests.
+    static void flush();
+    // The writer the saves go through.
+    static FileWriter& writer();
+    // Saves go through `writer` until this is called with nullptr again.
+    static void useWriterForTesting(FileWriter* writer);
 
     // One of the six files, decoded; nothing when it is missing or does not read. A file that
     // does not read is moved aside first ("watch.json.unreadable-<UTC time>") so the next save

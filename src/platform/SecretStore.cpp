@@ -13,6 +13,7 @@
 #include <QMutex>
 #include <QStringList>
 #include <QThread>
+#include <QTimer>
 #include <QWaitCondition>
 
 #include <atomic>
@@ -20,8 +21,9 @@
 
 // QtKeychain's jobs are asynchronous, and its job queue is one object that belongs to the thread
 // that ran the first job. So every job runs on one private thread with its own event loop (and,
-// through Qt's GLib dispatcher, its own GLib main context for libsecret's callbacks), and callers
-// from any thread wait for the answer with a deadline.
+// through Qt's GLib dispatcher, its own GLib main context for libsecret's callbacks). Synchronous
+// callers wait for the answer with a deadline; asynchronous ones get it through a callback, or
+// the time-out failure from a timer on that thread.
 
 namespace {
 
@@ -91,6 +93,7 @@ struct Pending {
     bool finished = false;
     bool abandoned = false;
     Result result;
+    SecretStore::Callback callback; // asynchronous requests only; taken by whoever ends them
 };
 
 // Whether anything on the session bus serves secrets (or could be started to): the Secret
@@ -190,14 +193,56 @@ void startJob(Kind kind, const QString& service, const QString& key, const QStri
     job->setAutoDelete(true);
     job->setKey(key);
     QObject::connect(job, &QKeychain::Job::finished, job, [kind, pending, w](QKeychain::Job* done) {
-        Result result = outcome(kind, done);
-        QMutexLocker lock(&pending->mutex);
-        pending->result = std::move(result);
-        pending->finished = true;
-        if (pending->abandoned) --w->abandoned;
-        pending->done.wakeAll();
+        const Result result = outcome(kind, done);
+        SecretStore::Callback callback;
+        {
+            QMutexLocker lock(&pending->mutex);
+            pending->result = result;
+            pending->finished = true;
+            if (pending->abandoned) --w->abandoned;
+            else callback = std::move(pending->callback);
+            pending->done.wakeAll();
+        }
+        if (callback) callback(result);
     });
     job->start();
+}
+
+// On the worker thread, when an asynchronous request has had its time.
+void giveUp(const std::shared_ptr<Pending>& pending, Worker* w) {
+    SecretStore::Callback callback;
+    {
+        QMutexLocker lock(&pending->mutex);
+        if (pending->finished || pending->abandoned) return;
+        pending->abandoned = true;
+        ++w->abandoned;
+        callback = std::move(pending->callback);
+    }
+    if (callback) callback(failure(QKeychain::OtherError, "the secret store did not answer in time"));
+}
+
+void runAsync(Kind kind, const QString& service, const QString& key, const QString& text,
+              SecretStore::Callback done) {
+    Worker* w = Worker::instance();
+    if (!w) return done(failure(QKeychain::OtherError, "no application object"));
+    if (w->abandoned.load() > 0)
+        return done(failure(QKeychain::OtherError, "an earlier request to the secret store has not ended"));
+
+    auto pending = std::make_shared<Pending>();
+    pending->callback = std::move(done);
+    QMetaObject::invokeMethod(
+        w->context,
+        [=] {
+            startJob(kind, service, key, text, pending, w);
+            QTimer::singleShot(SecretStore::timeout, w->context, [pending, w] { giveUp(pending, w); });
+        },
+        Qt::QueuedConnection);
+}
+
+bool storable(const QString& text) {
+    // The Secret Service API QtKeychain uses takes a C string: a NUL would cut the secret short,
+    // and a broken UTF-16 string would not come back as it went in.
+    return !text.contains(QChar(0)) && text.isValidUtf16();
 }
 
 Result run(Kind kind, const QString& service, const QString& key, const QString& text = {}) {
@@ -227,13 +272,23 @@ SecretStore::Result SecretStore::read(const QString& service, const QString& key
 }
 
 SecretStore::Result SecretStore::write(const QString& service, const QString& key, const QString& text) {
-    // The Secret Service API QtKeychain uses takes a C string: a NUL would cut the secret short,
-    // and a broken UTF-16 string would not come back as it went in.
-    if (text.contains(QChar(0)) || !text.isValidUtf16())
-        return failure(QKeychain::OtherError, "the secret cannot be stored exactly");
+    if (!storable(text)) return failure(QKeychain::OtherError, "the secret cannot be stored exactly");
     return run(Kind::write, service, key, text);
 }
 
 SecretStore::Result SecretStore::remove(const QString& service, const QString& key) {
     return run(Kind::remove, service, key);
+}
+
+void SecretStore::readAsync(const QString& service, const QString& key, Callback done) {
+    runAsync(Kind::read, service, key, {}, std::move(done));
+}
+
+void SecretStore::writeAsync(const QString& service, const QString& key, const QString& text, Callback done) {
+    if (!storable(text)) return done(failure(QKeychain::OtherError, "the secret cannot be stored exactly"));
+    runAsync(Kind::write, service, key, text, std::move(done));
+}
+
+void SecretStore::removeAsync(const QString& service, const QString& key, Callback done) {
+    runAsync(Kind::remove, service, key, {}, std::move(done));
 }

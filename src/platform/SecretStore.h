@@ -4,10 +4,12 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 
-// Synchronous access to the desktop's secret store (the Secret Service, or KWallet on KDE)
-// through QtKeychain. Every call blocks its caller until the store answers or `timeout` passes,
-// and works from any thread while a QCoreApplication exists. The secret store's calls all run on
+// Access to the desktop's secret store (the Secret Service, or KWallet on KDE) through
+// QtKeychain, while a QCoreApplication exists. read(), write() and remove() block their caller
+// until the store answers or `timeout` passes: for threads other than the GUI thread. The *Async
+// forms never wait; their callback gets the same answer later. The secret store's calls all run on
 // one private thread, in order. Nothing is ever kept in a plain-text file, and neither a secret
 // nor a message that could hold one is logged.
 class SecretStore {
@@ -45,4 +47,12 @@ public:
     // Deletes the item; deleting one that is not there succeeds or reports notFound. An item the
     // store could not reach (its collection locked) makes this an otherError, never a success.
     static Result remove(const QString& service, const QString& key);
+
+    // Runs once with the answer, on the secret store's thread; with the time-out failure when
+    // `timeout` passes first; at once, on the caller's thread, when the request fails before it
+    // is sent. Dropped unrun only when the application object goes first.
+    using Callback = std::function<void(const Result&)>;
+    static void readAsync(const QString& service, const QString& key, Callback done);
+    static void writeAsync(const QString& service, const QString& key, const QString& text, Callback done);
+    static void removeAsync(const QString& service, const QString& key, Callback done);
 };

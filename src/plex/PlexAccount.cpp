@@ -9,6 +9,7 @@
 #include "net/Web.h"
 
 #include <QCoreApplication>
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroSignal>
 #include <QDesktopServices>
 #include <QGuiApplication>
@@ -135,24 +136,22 @@ PlexAccount::~PlexAccount() {
 }
 
 QString PlexAccount::token() const {
-    if (!m_cachedToken) m_cachedToken = Keychain::get(tokenAccount).value_or(QString());
-    return *m_cachedToken;
+    return m_cachedToken.value_or(QString());
 }
 
 void PlexAccount::setToken(const QString& token) {
     m_cachedToken = token;
-    Keychain::set(token, tokenAccount);
+    Keychain::store(token, tokenAccount); // in the background; a refusal is logged there
     setState(token.isEmpty() ? State::signedOut() : State::signedIn());
 }
 
-// The keychain may keep the caller waiting, so it is read off the main thread.
+// The keychain answers later; the main thread goes on meanwhile.
 QCoro::Task<> PlexAccount::loadStoredToken(QPointer<PlexAccount> self) {
     if (!self) co_return;
-    auto stored = std::make_shared<QString>();
-    co_await Web::offMainThread([stored] { *stored = Keychain::get(tokenAccount).value_or(QString()); });
+    const std::optional<QString> stored = co_await Keychain::fetch(tokenAccount);
     if (!self) co_return;
     // A token set or removed meanwhile is newer than what was read.
-    if (!self->m_cachedToken) self->m_cachedToken = *stored;
+    if (!self->m_cachedToken) self->m_cachedToken = stored.value_or(QString());
     if (!self->m_cachedToken->isEmpty() && self->m_state.kind == StateKind::SignedOut)
         self->setState(State::signedIn());
 }

@@ -89,10 +89,11 @@ public:
     const QList<Server>& servers() const { return m_servers; }
     bool busy() const { return m_busy; }
 
-    // The token held, or empty text. The keychain is read at most once until the token is set.
+    // The token held, or empty text; never waits. The keychain is read once, at start-up, and
+    // the account becomes signedIn when a stored token arrives; until then this is empty.
     QString token() const;
-    // Keeps the token (empty text removes the keychain item) and becomes signedIn, or signedOut
-    // for empty text.
+    // Keeps the token and becomes signedIn, or signedOut for empty text. The keychain item is
+    // written (or, for empty text, removed) in the background.
     void setToken(const QString& token);
 
     // Requests a PIN, opens its sign-in page and starts polling for its approval (without
@@ -145,6 +146,6 @@ private:
     State m_state;
     QList<Server> m_servers;
     bool m_busy = false;
-    mutable std::optional<QString> m_cachedToken;
+    std::optional<QString> m_cachedToken; // nothing until the keychain answers or a token is set
     std::optional<CancelToken> m_pollTask;
 };

@@ -15,7 +15,7 @@ class LocalCopiesTest : public ::testing::Test {
 protected:
     QString path(const QString& rel) const { return dir.path() + u'/' + rel; }
     void file(const QString& rel, qint64 size) { ASSERT_TRUE(makeSparseFile(path(rel), size)); }
-    void index(const QStringList& folders, std::stop_token stop = {}) {
+    void index(const QStringList& folders, CancelToken stop = {}) {
         auto f = awaitFuture(copies.index(folders, stop));
         ASSERT_TRUE(f.isFinished());
     }
@@ -118,9 +118,9 @@ TEST_F(LocalCopiesTest, CancelledRunKeepsTheOldIndexAndItsFolders) {
     index({path("a")});
     ASSERT_EQ(copies.count(), 1);
 
-    std::stop_source stop;
-    stop.request_stop();
-    index({path("b")}, stop.get_token());
+    CancelToken stop;
+    stop.cancel();
+    index({path("b")}, stop);
     EXPECT_EQ(copies.count(), 1);
     EXPECT_EQ(copies.indexedFolders(), QStringList{path("a")});
     EXPECT_TRUE(copies.resolve(std::nullopt, "one.mkv", 1));

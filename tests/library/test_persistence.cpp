@@ -1,10 +1,13 @@
 #include "models/Json.h"
 #include "library/Persistence.h"
+#include "HeldSink.h"
 #include "TestSupport.h"
+#include "Ticks.h"
 #include "platform/core/UserDefaults.h"
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -72,6 +75,7 @@ TEST_F(PersistenceTest, EverySaveWritesItsFileAndLoadsBack) {
     TagStore tags;
     tags.pinned = {QStringLiteral("Noir")};
     Persistence::save(tags);
+    Persistence::flush();
 
     EXPECT_EQ(leftovers(), (QStringList{"artwork.json", "attachments.json", "library.json", "overrides.json",
                                         "tags.json", "watch.json"}));
@@ -100,6 +104,7 @@ TEST_F(PersistenceTest, UnreadableFileIsMovedAsideNotLost) {
 
         // The next save writes a fresh file beside the kept one.
         Persistence::save(WatchState{});
+        Persistence::flush();
         EXPECT_TRUE(Persistence::load<WatchState>(Persistence::watchFile));
         EXPECT_EQ(readFile(file(files[0])), bad);
     }
@@ -114,12 +119,42 @@ TEST_F(PersistenceTest, UnreadableFileIsMovedAsideNotLost) {
 TEST_F(PersistenceTest, ValueJsonCannotHoldLeavesThePreviousFile) {
     LibraryDocument doc;
     doc.entries = {movie(QStringLiteral("movie:a"))};
-    Persistence::save(doc);
+    EXPECT_TRUE(Persistence::save(doc).result());
     const QByteArray before = readFile(file(Persistence::libraryFile));
     doc.entries[0].rating = std::nan("");
-    Persistence::save(doc);
+    EXPECT_FALSE(Persistence::save(doc).result());
     EXPECT_EQ(readFile(file(Persistence::libraryFile)), before);
     EXPECT_EQ(leftovers(), QStringList{"library.json"});
+}
+
+// The writer is held: saves return at once, the event loop keeps turning, and of the saves made
+// meanwhile only the latest is written, in the exact record form, from the value as it was saved.
+TEST_F(PersistenceTest, SavesNeverWaitAndTheLatestLands) {
+    HeldSink held;
+    FileWriter writer(held.sink());
+    Persistence::useWriterForTesting(&writer);
+    const auto restore = qScopeGuard([] { Persistence::useWriterForTesting(nullptr); });
+
+    WatchState state;
+    state.watchedMovies = {QStringLiteral("movie:a")};
+    const QFuture<bool> first = Persistence::save(state);
+    ASSERT_TRUE(held.waitForWrites(1));
+    state.watchedMovies.insert(QStringLiteral("movie:b"));
+    const QFuture<bool> second = Persistence::save(state);
+    state.watchedMovies.insert(QStringLiteral("movie:c"));
+    const WatchState last = state;
+    const QFuture<bool> third = Persistence::save(state);
+    state.watchedMovies.clear(); // after the save: not what gets written
+
+    const int ticks = ticksUntil([&] { return third.isFinished(); }, [&](int tick) {
+        if (tick == 5) held.release();
+    });
+    EXPECT_GE(ticks, 5);
+    EXPECT_TRUE(first.result() && second.result() && third.result());
+    ASSERT_EQ(held.seen().size(), 2);
+    EXPECT_EQ(held.seen()[1].first, file(Persistence::watchFile));
+    EXPECT_EQ(readFile(file(Persistence::watchFile)), encodeJson(last).value());
+    EXPECT_EQ(Persistence::load<WatchState>(Persistence::watchFile)->watchedMovies, last.watchedMovies);
 }
 
 TEST_F(PersistenceTest, BookmarksKeepOneEntryPerFolderInOrder) {

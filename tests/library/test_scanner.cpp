@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
@@ -26,12 +27,14 @@ protected:
     }
 
     LibraryScanner::Outcome scan(const QStringList& roots = {}, LibraryScanner::ProgressHandler progress = {},
-                                 std::stop_token stop = {}) {
+                                 CancelToken stop = {}) {
         QList<QUrl> urls;
         for (const QString& r : roots.isEmpty() ? QStringList{dir.path()} : roots)
             urls.append(QUrl::fromLocalFile(r));
         auto future = awaitFuture(LibraryScanner::scan(urls, {minimum}, std::move(progress), stop));
         EXPECT_TRUE(future.isFinished());
+        // The closing report was posted before the scan finished.
+        QCoreApplication::processEvents();
         EXPECT_EQ(future.resultCount(), 1);
         return future.resultCount() ? future.result() : LibraryScanner::Outcome{};
     }
@@ -152,7 +155,9 @@ TEST_F(ScannerTest, GroupsShowsMoviesAndMergesFilmsIntoShows) {
     EXPECT_FALSE(group(o, "movie:salt ferry"));
 }
 
-TEST_F(ScannerTest, ProgressEveryTwentyFiveOnTheMainThreadAndOnceAtTheEnd) {
+// Reports come queued, and one the main thread has not taken yet gives way to the next, so the
+// handler sees some of the reports made every 25 files, always ending with the closing one.
+TEST_F(ScannerTest, ProgressEveryTwentyFiveOnTheMainThreadEndingWithTheClosingReport) {
     const auto run = [&](int count) {
         QDir(path("p")).removeRecursively();
         for (int i = 0; i < count; ++i)
@@ -168,13 +173,17 @@ TEST_F(ScannerTest, ProgressEveryTwentyFiveOnTheMainThreadAndOnceAtTheEnd) {
         return reports;
     };
     const auto sixty = run(60);
-    ASSERT_EQ(sixty.size(), 3);
-    EXPECT_EQ(sixty[0].found, 25);
-    EXPECT_TRUE(sixty[0].current.startsWith("Film ") && sixty[0].current.endsWith(".mkv"));
-    EXPECT_EQ(sixty[1].found, 50);
-    EXPECT_FALSE(sixty[1].current.isEmpty());
-    EXPECT_EQ(sixty[2].found, 60);
-    EXPECT_TRUE(sixty[2].current.isEmpty());
+    ASSERT_GE(sixty.size(), 1);
+    ASSERT_LE(sixty.size(), 3);
+    for (qsizetype i = 0; i + 1 < sixty.size(); ++i) {
+        EXPECT_TRUE(sixty[i].found == 25 || sixty[i].found == 50) << sixty[i].found;
+        EXPECT_TRUE(sixty[i].current.startsWith("Film ") && sixty[i].current.endsWith(".mkv"));
+        if (i > 0) {
+            EXPECT_GT(sixty[i].found, sixty[i - 1].found);
+        }
+    }
+    EXPECT_EQ(sixty.last().found, 60);
+    EXPECT_TRUE(sixty.last().current.isEmpty());
 
     const auto ten = run(10);
     ASSERT_EQ(ten.size(), 1);
@@ -186,66 +195,111 @@ TEST_F(ScannerTest, ProgressEveryTwentyFiveOnTheMainThreadAndOnceAtTheEnd) {
     EXPECT_EQ(none[0].found, 0);
 }
 
-TEST_F(ScannerTest, CancellationStopsTheWalkOrTheGrouping) {
-    for (int i = 0; i < 30; ++i)
+// The main thread runs no event loop until the scan is over (as when it waits on it): the scan
+// still ends, and the reports made meanwhile arrive as one, the latest.
+TEST_F(ScannerTest, ABusyMainThreadNeitherHoldsUpTheScanNorGetsEveryReport) {
+    for (int i = 0; i < 80; ++i)
         file(QStringLiteral("Film %1%2.mkv").arg(QChar(u'A' + i % 26)).arg(i), 0);
+    QList<LibraryScanner::Progress> reports;
+    auto future = LibraryScanner::scan({QUrl::fromLocalFile(dir.path())}, {minimum},
+                                       [&](const LibraryScanner::Progress& p) { reports.append(p); });
+    QElapsedTimer clock;
+    clock.start();
+    while (!future.isFinished() && clock.elapsed() < 10000)
+        QThread::msleep(5);
+    const bool finished = future.isFinished();
+    EXPECT_TRUE(finished) << "the scan waited for the main thread";
+    EXPECT_TRUE(reports.isEmpty());
+
+    awaitFuture(future);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(finished);
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_EQ(reports[0].found, 80);
+    EXPECT_TRUE(reports[0].current.isEmpty());
+    EXPECT_EQ(future.result().found, 80);
+}
+
+// Reports arrive queued, so a stop asked for from a report lands wherever the worker has got to
+// by then. Each case runs a few times and checks what every run must show; with thousands of
+// files, some run stops early.
+TEST_F(ScannerTest, CancellationStopsTheWalkOrTheGrouping) {
+    constexpr int total = 4000;
+    for (int i = 0; i < total; ++i)
+        file(QStringLiteral("F%1/Film %2%3.mkv").arg(i % 40).arg(QChar(u'A' + i % 26)).arg(i), 0);
     for (int i = 0; i < 30; ++i)
         file(QStringLiteral("Tiny %1.mkv").arg(i), MiB); // set aside
+    constexpr int tries = 5;
 
-    { // During the walk: the closing report still comes, grouping never starts.
-        std::stop_source stop;
-        QList<LibraryScanner::Progress> reports;
-        const auto o = scan(
-            {},
-            [&](const LibraryScanner::Progress& p) {
-                reports.append(p);
-                if (p.found == 25) stop.request_stop();
-            },
-            stop.get_token());
-        ASSERT_EQ(reports.size(), 2);
-        EXPECT_EQ(reports[1].found, 25);
-        EXPECT_TRUE(reports[1].current.isEmpty());
-        EXPECT_EQ(o.found, 25);
-        EXPECT_TRUE(o.groups.isEmpty());
-        EXPECT_LT(o.skippedFiles.size(), 30 + 1);
+    { // During the walk: the closing report still comes and grouping never starts.
+        bool stoppedEarly = false;
+        for (int t = 0; t < tries && !stoppedEarly; ++t) {
+            CancelToken stop;
+            QList<LibraryScanner::Progress> reports;
+            const auto o = scan(
+                {},
+                [&](const LibraryScanner::Progress& p) {
+                    reports.append(p);
+                    stop.cancel();
+                },
+                stop);
+            ASSERT_FALSE(reports.isEmpty());
+            EXPECT_EQ(reports.last().found, o.found);
+            EXPECT_TRUE(reports.last().current.isEmpty());
+            if (o.found < total) {
+                stoppedEarly = true;
+                EXPECT_TRUE(o.groups.isEmpty());
+            }
+        }
+        EXPECT_TRUE(stoppedEarly);
     }
     { // Before the scan starts: every root stops at its first entry.
-        std::stop_source stop;
-        stop.request_stop();
+        CancelToken stop;
+        stop.cancel();
         QList<LibraryScanner::Progress> reports;
         const auto o = scan(
-            {dir.path(), dir.path() + "/missing"}, [&](const auto& p) { reports.append(p); },
-            stop.get_token());
+            {dir.path(), dir.path() + "/missing"}, [&](const auto& p) { reports.append(p); }, stop);
         ASSERT_EQ(reports.size(), 1);
         EXPECT_EQ(reports[0].found, 0);
         EXPECT_EQ(o.found, 0);
         EXPECT_TRUE(o.groups.isEmpty() && o.skippedFiles.isEmpty());
     }
-    { // After the walk: the grouping stops before its first candidate.
-        std::stop_source stop;
-        const auto o = scan(
-            {},
-            [&](const LibraryScanner::Progress& p) {
-                if (p.current.isEmpty()) stop.request_stop();
-            },
-            stop.get_token());
-        EXPECT_EQ(o.found, 30);
-        EXPECT_EQ(o.skippedFiles.size(), 30);
-        EXPECT_TRUE(o.groups.isEmpty());
+    { // After the walk: the grouping stops, keeping the groups made so far.
+        bool stoppedEarly = false;
+        for (int t = 0; t < tries && !stoppedEarly; ++t) {
+            CancelToken stop;
+            const auto o = scan(
+                {},
+                [&](const LibraryScanner::Progress& p) {
+                    if (p.current.isEmpty()) stop.cancel();
+                },
+                stop);
+            EXPECT_EQ(o.found, total);
+            EXPECT_EQ(o.skippedFiles.size(), 30);
+            stoppedEarly = o.groups.size() < total;
+        }
+        EXPECT_TRUE(stoppedEarly);
     }
     { // Cancelling the future itself: the scan stops and leaves no result.
-        QFuture<LibraryScanner::Outcome> future;
-        bool closing = false;
-        future = LibraryScanner::scan({QUrl::fromLocalFile(dir.path())}, {minimum},
-                                      [&](const LibraryScanner::Progress& p) {
-                                          if (p.found == 25 && !p.current.isEmpty()) future.cancel();
-                                          if (p.current.isEmpty()) closing = true;
-                                      });
-        awaitFuture(future);
-        EXPECT_TRUE(future.isFinished());
-        EXPECT_TRUE(future.isCanceled());
-        EXPECT_EQ(future.resultCount(), 0);
-        EXPECT_TRUE(closing);
+        bool cancelled = false;
+        for (int t = 0; t < tries && !cancelled; ++t) {
+            QFuture<LibraryScanner::Outcome> future;
+            bool closing = false;
+            future = LibraryScanner::scan({QUrl::fromLocalFile(dir.path())}, {minimum},
+                                          [&](const LibraryScanner::Progress& p) {
+                                              if (!p.current.isEmpty()) future.cancel();
+                                              if (p.current.isEmpty()) closing = true;
+                                          });
+            awaitFuture(future);
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(future.isFinished());
+            EXPECT_TRUE(closing);
+            cancelled = future.isCanceled();
+            if (cancelled) {
+                EXPECT_EQ(future.resultCount(), 0);
+            }
+        }
+        EXPECT_TRUE(cancelled);
     }
 }
 

@@ -1,4 +1,6 @@
+#include "HeldSink.h"
 #include "TestSupport.h"
+#include "Ticks.h"
 #include "platform/core/UserDefaults.h"
 
 #include <QDir>
@@ -116,6 +118,7 @@ TEST_F(UserDefaultsTest, SetNormalisesNumbersListsAndDates) {
     EXPECT_EQ(defaults.array(QStringLiteral("strings")),
               (QVariantList{QStringLiteral("a"), QStringLiteral("b")}));
 
+    defaults.flush();
     UserDefaults fresh(path());
     const QDateTime date = fresh.date(QStringLiteral("local date"));
     EXPECT_EQ(date, QDateTime(QDate(2024, 5, 1), QTime(10, 0), Qt::UTC));
@@ -226,6 +229,7 @@ TEST_F(UserDefaultsTest, EveryChangeLeavesOneValidFileAndNoTemporaries) {
     UserDefaults defaults(path());
     for (int i = 0; i < 20; ++i) {
         defaults.set(QStringLiteral("counter"), i);
+        defaults.flush();
         QJsonParseError error;
         QJsonDocument::fromJson(readFile(path()), &error);
         ASSERT_EQ(error.error, QJsonParseError::NoError) << i;
@@ -250,6 +254,7 @@ TEST_F(UserDefaultsTest, WritesFromManyThreadsAllLand) {
         thread->wait();
         delete thread;
     }
+    defaults.flush();
     UserDefaults fresh(path());
     for (int t = 0; t < 8; ++t)
         for (int i = 0; i < 25; ++i)
@@ -260,7 +265,34 @@ TEST_F(UserDefaultsTest, AFailedWriteKeepsTheValueForTheRun) {
     ASSERT_TRUE(writeFile(m_dir.path() + QStringLiteral("/blocker"), "a file, not a folder"));
     UserDefaults defaults(m_dir.path() + QStringLiteral("/blocker/defaults.json"));
     defaults.set(QStringLiteral("key"), QStringLiteral("value"));
+    defaults.flush();
     EXPECT_EQ(defaults.string(QStringLiteral("key")), QStringLiteral("value"));
+}
+
+// The file write is held: set() still returns at once, the value reads back at once, the event
+// loop keeps turning, and the changes made meanwhile go to disk together in one later write.
+TEST_F(UserDefaultsTest, AChangeNeverWaitsForItsWrite) {
+    HeldSink held;
+    UserDefaults defaults(path(), held.sink());
+    defaults.set(QStringLiteral("a"), 1);
+    ASSERT_TRUE(held.waitForWrites(1));
+    defaults.set(QStringLiteral("b"), 2);
+    defaults.set(QStringLiteral("c"), 3);
+    defaults.remove(QStringLiteral("a"));
+    EXPECT_FALSE(defaults.contains(QStringLiteral("a")));
+    EXPECT_EQ(defaults.integer(QStringLiteral("c")), 3);
+    EXPECT_FALSE(QFileInfo::exists(path()));
+
+    const int ticks = ticksUntil([&] { return held.seen().size() == 2; }, [&](int tick) {
+        if (tick == 5) held.release();
+    });
+    EXPECT_GE(ticks, 5);
+    defaults.flush();
+    EXPECT_EQ(held.seen().size(), 2);
+    UserDefaults fresh(path());
+    EXPECT_FALSE(fresh.contains(QStringLiteral("a")));
+    EXPECT_EQ(fresh.integer(QStringLiteral("b")), 2);
+    EXPECT_EQ(fresh.integer(QStringLiteral("c")), 3);
 }
 
 TEST_F(UserDefaultsTest, UnreadableFilesAreMovedAsideAndTheStoreStartsEmpty) {
@@ -297,6 +329,7 @@ TEST_F(UserDefaultsTest, UnreadableFilesAreMovedAsideAndTheStoreStartsEmpty) {
         EXPECT_FALSE(QFileInfo::exists(file));
 
         defaults.set(QStringLiteral("a"), true);
+        defaults.flush();
         EXPECT_TRUE(UserDefaults(file).boolValue(QStringLiteral("a")));
     }
 }
@@ -322,6 +355,7 @@ TEST(UserDefaultsStandard, LivesInTheConfigFolderAndFollowsAReset) {
         firstPath = UserDefaults::standard().filePath();
         EXPECT_EQ(firstPath, home.configHome() + QStringLiteral("/VantilePlex/defaults.json"));
         UserDefaults::standard().set(QStringLiteral("checksForUpdates"), false);
+        UserDefaults::standard().flush();
         EXPECT_TRUE(QFileInfo::exists(firstPath));
         EXPECT_EQ(&UserDefaults::standard(), &UserDefaults::standard());
     }

@@ -2,7 +2,9 @@
 #include "library/Keychain.h"
 #include "plex/PlexAccount.h"
 #include "plex/PlexClient.h"
+#include "SilentSecrets.h"
 #include "TestSupport.h"
+#include "Ticks.h"
 #include "platform/core/UserDefaults.h"
 
 #include <QCoro/QCoroTask>
@@ -23,9 +25,11 @@ using Kind = PlexAccount::StateKind;
 
 namespace {
 
-// No secret service for this program: the keychain keeps its values in memory.
+// No secret service for this program (the keychain keeps its values in memory), unless it runs
+// against one that never answers.
 const bool noSecretService = [] {
-    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
+    if (qEnvironmentVariableIsEmpty("VANTILE_SILENT_SECRETS"))
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
     return true;
 }();
 
@@ -632,3 +636,32 @@ TEST_F(PlexAccountTest, NoTokenNoServerRequest) {
 }
 
 } // namespace
+
+// The keychain never answers (CTest runs this in a private D-Bus session whose secret store
+// swallows every call): start-up, token() and setToken() return at once and the event loop keeps
+// turning until the keychain requests give up.
+TEST(PlexAccountWithSilentKeychain, NothingWaitsForTheKeychain) {
+    if (qEnvironmentVariableIsEmpty("VANTILE_SILENT_SECRETS"))
+        GTEST_SKIP() << "runs with a secret store that never answers (VANTILE_SILENT_SECRETS)";
+    ASSERT_TRUE(startSilentSecretService());
+    ScopedXdgHome home;
+    LogCapture log;
+    PlexAccount::Options options;
+    options.openUrl = [](const QUrl&) {};
+
+    PlexAccount account(options); // its start-up read of the token stays unanswered
+    EXPECT_EQ(account.stateKind(), Kind::SignedOut);
+    EXPECT_TRUE(account.token().isEmpty());
+    account.setToken(QStringLiteral("tok-silent"));
+    EXPECT_EQ(account.stateKind(), Kind::SignedIn);
+    EXPECT_EQ(account.token(), "tok-silent");
+
+    const int ticks =
+        ticksUntil([] { return LogCapture::all().contains(QLatin1String("Keychain refused plexToken")); });
+    EXPECT_GT(ticks, 100); // the keychain's time-out is about a thousand ticks
+    spin(50);
+    // The start-up read gave up too, and changed nothing.
+    EXPECT_EQ(account.token(), "tok-silent");
+    EXPECT_EQ(account.stateKind(), Kind::SignedIn);
+    EXPECT_FALSE(LogCapture::all().contains(QLatin1String("tok-silent"))) << LogCapture::all().toStdString();
+}

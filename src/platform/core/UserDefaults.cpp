@@ -3,14 +3,12 @@
 #include "platform/core/Logging.h"
 #include "platform/core/Paths.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
-#include <QSaveFile>
 #include <QStringList>
 
 #include <charconv>
@@ -277,11 +275,19 @@ UserDefaults& UserDefaults::standard() {
 
 void UserDefaults::resetStandardForTesting() {
     QMutexLocker lock(&standardMutex);
+    if (standardInstance) standardInstance->flush(); // the next instance reads what it wrote
     if (standardInstance) retiredInstances.emplace_back(standardInstance);
     standardInstance = nullptr;
 }
 
-UserDefaults::UserDefaults(const QString& filePath) : m_path(filePath) {}
+UserDefaults::UserDefaults(const QString& filePath, FileWriter::Sink sink)
+    : m_path(filePath), m_writer(std::make_unique<FileWriter>(std::move(sink))) {}
+
+UserDefaults::~UserDefaults() = default;
+
+void UserDefaults::flush() {
+    m_writer->flush();
+}
 
 QString UserDefaults::filePath() const {
     return m_path;
@@ -310,15 +316,13 @@ void UserDefaults::loadLocked() const {
 
 void UserDefaults::saveLocked() const {
     if (m_keepFile) return;
-    QJsonObject object;
-    for (auto it = m_values.cbegin(); it != m_values.cend(); ++it)
-        object.insert(it.key(), encode(it.value()));
-    const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Indented);
-
-    QDir().mkpath(QFileInfo(m_path).absolutePath());
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        qCWarning(lcDefaults) << "Could not write" << m_path << file.errorString();
+    // Saves are queued in the order of the changes, under the lock; the writer encodes this copy.
+    m_writer->save(m_path, [values = m_values]() -> std::optional<QByteArray> {
+        QJsonObject object;
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            object.insert(it.key(), encode(it.value()));
+        return QJsonDocument(object).toJson(QJsonDocument::Indented);
+    });
 }
 
 QVariant UserDefaults::value(const QString& key) const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/FileWriter.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QMutex>
@@ -8,8 +10,11 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <memory>
+
 // The typed user-defaults store: one JSON file, read once at first use and written whole and
-// atomically on every change. Each value keeps its type across a restart: Bool, Int (qint64),
+// atomically after every change, on the store's own writer thread: a change never waits on the
+// disk, and changes made while a write runs are written together once it ends. Each value keeps its type across a restart: Bool, Int (qint64),
 // Double, String, Data (QByteArray), Date (QDateTime, milliseconds) and arrays (QVariantList) and
 // dictionaries (QVariantMap) of these. A missing value, or one of another type, reads as the
 // caller's fallback; the only conversion is an Int read as a Double. Safe from any thread.
@@ -21,7 +26,10 @@ public:
     // References taken from earlier calls stay valid but keep their old file.
     static void resetStandardForTesting();
 
-    explicit UserDefaults(const QString& filePath);
+    // `sink` replaces the atomic file write (tests use a slow or failing one).
+    explicit UserDefaults(const QString& filePath, FileWriter::Sink sink = {});
+    // Writes what is still waiting first.
+    ~UserDefaults();
     UserDefaults(const UserDefaults&) = delete;
     UserDefaults& operator=(const UserDefaults&) = delete;
 
@@ -38,7 +46,8 @@ public:
     QVariantList array(const QString& key, const QVariantList& fallback = {}) const;
     QVariantMap dictionary(const QString& key, const QVariantMap& fallback = {}) const;
 
-    // Stores the value and writes the file. Integer types become qint64, float becomes double,
+    // Stores the value and has the file written in the background; a failed write is logged and
+    // the value stays for the run. Integer types become qint64, float becomes double,
     // a QStringList becomes an array of strings and dates are kept in UTC; an invalid QVariant
     // removes the key. Any other type (or an invalid date, a date outside the years 1-9999, a
     // string that is not valid UTF-16, an unsigned number above the qint64 range) is refused:
@@ -47,6 +56,10 @@ public:
     void remove(const QString& key);
 
     QString filePath() const;
+
+    // Blocks until the file holds every change made so far (or its write failed). For the quit
+    // path and tests.
+    void flush();
 
     // Equal in type and value: 3 and 3.0 differ, NaN equals NaN, -0.0 differs from 0.0, dates
     // compare by their point in time.
@@ -62,4 +75,5 @@ private:
     // Set when an unreadable file could not be moved aside: it is then never overwritten.
     mutable bool m_keepFile = false;
     mutable QVariantMap m_values;
+    const std::unique_ptr<FileWriter> m_writer;
 };

@@ -1,16 +1,18 @@
-// Keychain against a real secret store. CTest runs this program four times: twice inside
+// Keychain against a real secret store. CTest runs this program five times: twice inside
 // with-keyring (a private D-Bus session with its own gnome-keyring), with VANTILE_KEYCHAIN_TEST
-// set to "service" and to "locked"; once in a private session where the secret store never
-// answers ("silent"); and once with no session bus at all ("none"). Each suite skips itself in
-// the other settings.
+// set to "service" and to "locked"; twice in a private session where the secret store never
+// answers ("silent" for the waiting calls, "silent-async" for the others); and once with no
+// session bus at all ("none"). Each suite skips itself in the other settings.
 #include "library/Keychain.h"
+#include "SilentSecrets.h"
+#include "TestSupport.h"
+#include "Ticks.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
-#include <QDBusVirtualObject>
 #include <QElapsedTimer>
 #include <QMutex>
 #include <QProcess>
@@ -229,6 +231,34 @@ TEST_F(KeychainWithService, CallsFromManyThreadsWhileTheMainThreadIsBlocked) {
                   QStringLiteral("value %1.4").arg(t).toUtf8());
 }
 
+// store() and fetch() answer a value set this run from memory at once, and reach the store in
+// the order they were made.
+TEST_F(KeychainWithService, StoreAndFetchReachTheStoreInOrder) {
+    const QString account = QStringLiteral("async");
+    const QFuture<bool> first = Keychain::store(QStringLiteral("first"), account);
+    const QFuture<bool> second = Keychain::store(QStringLiteral("second"), account);
+    const QFuture<std::optional<QString>> now = Keychain::fetch(account);
+    ASSERT_TRUE(now.isFinished());
+    EXPECT_EQ(now.result(), QStringLiteral("second"));
+    EXPECT_EQ(Keychain::get(account), QStringLiteral("second"));
+
+    EXPECT_TRUE(awaitFuture(first).result());
+    EXPECT_TRUE(awaitFuture(second).result());
+    EXPECT_EQ(itemCount(account), 1);
+    EXPECT_EQ(lookup(account).out, QByteArray("second"));
+    // Nothing is held any more: this one asks the store.
+    EXPECT_EQ(awaitFuture(Keychain::fetch(account)).result(), QStringLiteral("second"));
+
+    const QFuture<bool> gone = Keychain::store(QString(), account);
+    const QFuture<std::optional<QString>> afterDelete = Keychain::fetch(account);
+    ASSERT_TRUE(afterDelete.isFinished());
+    EXPECT_EQ(afterDelete.result(), std::nullopt);
+    EXPECT_TRUE(awaitFuture(gone).result());
+    EXPECT_EQ(itemCount(account), 0);
+    EXPECT_EQ(awaitFuture(Keychain::fetch(account)).result(), std::nullopt);
+    EXPECT_EQ(awaitFuture(Keychain::fetch(QStringLiteral("async-never-set"))).result(), std::nullopt);
+}
+
 // ---------------------------------------------------------------- with a locked collection
 
 bool lockLoginCollection() {
@@ -277,44 +307,24 @@ TEST_F(KeychainLockedCollection, RefusesWritesAndDeletionsAndTheRunKeepsTheNewes
     }
 }
 
-// ---------------------------------------------------------------- with a store that never answers
-
-// Owns the Secret Service's name on the bus and swallows every call.
-class SilentService : public QDBusVirtualObject {
-public:
-    QString introspect(const QString&) const override { return {}; }
-    bool handleMessage(const QDBusMessage&, const QDBusConnection&) override { return true; }
-};
-
-// Run as a separate process by the test below. It outlives that test's process, so that process
-// ends with a request still waiting, and quits when the session bus goes away.
-TEST(KeychainSilentServer, Serve) {
-    if (!mode("silent-server")) GTEST_SKIP() << "started by KeychainWithSilentService";
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    SilentService service;
-    ASSERT_TRUE(bus.registerVirtualObject(QStringLiteral("/org/freedesktop/secrets"), &service,
-                                          QDBusConnection::SubPath));
-    ASSERT_TRUE(bus.registerService(QStringLiteral("org.freedesktop.secrets")));
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [] {
-        if (!QDBusConnection::sessionBus().isConnected()) QCoreApplication::quit();
-    });
-    poll.start(100);
-    QTimer::singleShot(std::chrono::minutes(2), [] { QCoreApplication::quit(); });
-    QCoreApplication::exec();
+TEST_F(KeychainLockedCollection, ARefusedStoreIsLoggedWithoutTheValueAndHeldForTheRun) {
+    ASSERT_TRUE(lockLoginCollection());
+    KeychainLog log;
+    const QFuture<bool> stored = Keychain::store(QStringLiteral("async-token-value"), QStringLiteral("tmdb"));
+    EXPECT_FALSE(awaitFuture(stored).result());
+    EXPECT_EQ(awaitFuture(Keychain::fetch(QStringLiteral("tmdb"))).result(), QStringLiteral("async-token-value"));
+    const auto lines = log.lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(lines[0].text.startsWith(QStringLiteral("Keychain refused tmdb (status ")))
+        << lines[0].text.toStdString();
+    EXPECT_FALSE(lines[0].text.contains(QStringLiteral("async-token-value")));
 }
+
+// ---------------------------------------------------------------- with a store that never answers
 
 TEST(KeychainWithSilentService, ACallGivesUpAndLaterCallsDoNotQueueBehindIt) {
     if (!mode("silent")) GTEST_SKIP() << "runs in a private D-Bus session (VANTILE_KEYCHAIN_TEST=silent)";
-    qputenv("VANTILE_KEYCHAIN_TEST", "silent-server");
-    const bool started =
-        QProcess::startDetached(QCoreApplication::applicationFilePath(),
-                                {QStringLiteral("--gtest_filter=KeychainSilentServer.Serve")});
-    qputenv("VANTILE_KEYCHAIN_TEST", "silent");
-    ASSERT_TRUE(started);
-    for (int i = 0; i < 200 && !secretServiceOnBus(); ++i)
-        QThread::msleep(50);
-    ASSERT_TRUE(secretServiceOnBus());
+    ASSERT_TRUE(startSilentSecretService());
 
     KeychainLog log;
     QElapsedTimer clock;
@@ -334,6 +344,41 @@ TEST(KeychainWithSilentService, ACallGivesUpAndLaterCallsDoNotQueueBehindIt) {
     EXPECT_EQ(
         lines[0].text,
         QStringLiteral("Keychain refused plexToken (status 7); keeping it in memory for this run only"));
+}
+
+// Nothing waits on a store that never answers: the calls return at once, a value set answers
+// from memory, and the event loop turns until the requests give up.
+TEST(KeychainWithSilentService, StoreAndFetchReturnAtOnceAndTheEventLoopTurnsUntilTheyGiveUp) {
+    if (!mode("silent-async"))
+        GTEST_SKIP() << "runs in a private D-Bus session (VANTILE_KEYCHAIN_TEST=silent-async)";
+    ASSERT_TRUE(startSilentSecretService());
+
+    KeychainLog log;
+    const QFuture<std::optional<QString>> read = Keychain::fetch(QStringLiteral("tmdb"));
+    const QFuture<bool> written = Keychain::store(QStringLiteral("the-value"), QStringLiteral("plexToken"));
+    EXPECT_FALSE(read.isFinished());
+    EXPECT_FALSE(written.isFinished());
+    const QFuture<std::optional<QString>> held = Keychain::fetch(QStringLiteral("plexToken"));
+    ASSERT_TRUE(held.isFinished());
+    EXPECT_EQ(held.result(), QStringLiteral("the-value"));
+    EXPECT_EQ(Keychain::get(QStringLiteral("plexToken")), QStringLiteral("the-value"));
+
+    // The requests give up after the store's time-out, about a thousand ticks.
+    const int ticks = ticksUntil([&] { return read.isFinished() && written.isFinished(); });
+    EXPECT_GT(ticks, 100);
+    EXPECT_EQ(read.result(), std::nullopt);
+    EXPECT_FALSE(written.result());
+    const auto lines = log.lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(
+        lines[0].text,
+        QStringLiteral("Keychain refused plexToken (status 7); keeping it in memory for this run only"));
+    EXPECT_EQ(Keychain::get(QStringLiteral("plexToken")), QStringLiteral("the-value"));
+
+    // With requests still unanswered, a new one fails at once instead of queueing behind them.
+    const QFuture<bool> later = Keychain::store(QStringLiteral("other"), QStringLiteral("ticketDevice"));
+    ASSERT_TRUE(later.isFinished());
+    EXPECT_FALSE(later.result());
 }
 
 // ---------------------------------------------------------------- with no secret store at all
@@ -374,6 +419,21 @@ TEST_F(KeychainWithoutService, TheNewestValueWins) {
     EXPECT_EQ(Keychain::get(account), QStringLiteral("  key two  "));
     EXPECT_EQ(Keychain::get(QStringLiteral("ticketDevice")), std::nullopt);
     EXPECT_TRUE(Keychain::set(QString(), account));
+}
+
+TEST_F(KeychainWithoutService, ARefusedStoreIsHeldInMemoryAndADeletionNeedsNoStore) {
+    KeychainLog log;
+    const QString account = QStringLiteral("ticketDevice");
+    EXPECT_FALSE(awaitFuture(Keychain::store(QStringLiteral("device-1"), account)).result());
+    EXPECT_EQ(awaitFuture(Keychain::fetch(account)).result(), QStringLiteral("device-1"));
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_EQ(
+        log.lines()[0].text,
+        QStringLiteral("Keychain refused ticketDevice (status 5); keeping it in memory for this run only"));
+
+    EXPECT_TRUE(awaitFuture(Keychain::store(QString(), account)).result());
+    EXPECT_EQ(awaitFuture(Keychain::fetch(account)).result(), std::nullopt);
+    EXPECT_EQ(Keychain::get(account), std::nullopt);
 }
 
 TEST_F(KeychainWithoutService, AnAccountNeverSetHasNoValue) {
