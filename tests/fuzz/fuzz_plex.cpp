@@ -19,7 +19,6 @@
 
 #include <QAbstractNetworkCache>
 #include <QCoreApplication>
-#include <QLoggingCategory>
 #include <QNetworkAccessManager>
 
 #include <chrono>
@@ -128,7 +127,8 @@ int main(int argc, char** argv) {
     // No secret service: the keychain keeps the token in memory.
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
     QCoreApplication app(argc, argv);
-    QLoggingCategory::setFilterRules(QStringLiteral("com.morvane.vantile.*=false\nqt.*=false"));
+    // Broken replies are logged by the thousand here; only the tally speaks.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     ScopedXdgHome home;
     UserDefaults::resetStandardForTesting();
     Web::session()->cache()->clear();
