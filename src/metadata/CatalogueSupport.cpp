@@ -119,6 +119,8 @@ std::optional<QUrl> webAddress(const QString& text) {
     if (!url.isValid() || url.host().isEmpty()) return std::nullopt;
     const QString scheme = url.scheme();
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) return std::nullopt;
+    // Its text reads back whichever way it is taken ("%20" shows as a space when decoded).
+    if (!isRecordURL(url.toString()) || !isRecordURL(url.toString(QUrl::FullyEncoded))) return std::nullopt;
     return url;
 }
 

@@ -265,6 +265,7 @@ TEST_F(CinemetaTest, GenresCastAndTrailerFallbacks) {
         // A key that does not make an address as written gives no trailer.
         {QJsonArray{QJsonObject{{"source", "170 min"}, {"type", "Trailer"}}}, std::nullopt},
         {QJsonArray{QJsonObject{{"source", "a%zz"}}}, std::nullopt},
+        {QJsonArray{QJsonObject{{"source", "a%20b"}}}, std::nullopt}, // reads as "a b" once decoded
     };
     for (const auto& c : cases) {
         const MetadataDetails d = detailsWith({{"name", "T"}, {"trailers", c.trailers}}, MediaKind::Movie);
