@@ -9,6 +9,7 @@
 #include <QFile>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,22 +20,46 @@ namespace {
 // buffer in place instead of copying it.
 constexpr qsizetype kParserPadding = 64;
 
-// The whole file, or nothing when it cannot be opened or read.
-std::optional<QByteArray> readWhole(const QString& path) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
+// What reading one file gave: its bytes, or why there are none.
+struct FileRead {
+    enum class Outcome { read, missing, unreadable };
+    Outcome outcome = Outcome::missing;
+    QByteArray bytes;
+    QString reason; // for unreadable: the system's text, e.g. "Permission denied"
+
+    static FileRead failed(int error) {
+        if (error == ENOENT || error == ENOTDIR) return {};
+        return {Outcome::unreadable, {}, QString::fromLocal8Bit(std::strerror(error))};
+    }
+    static FileRead notRegular(const struct stat& st) {
+        return {Outcome::unreadable, {},
+                S_ISDIR(st.st_mode) ? QString::fromLocal8Bit(std::strerror(EISDIR))
+                                    : QStringLiteral("Not a regular file")};
+    }
+};
+
+// The whole file. Only a regular file is opened, and without waiting: a FIFO or a device in its
+// place is refused before anything could block on it.
+FileRead readWhole(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
     struct stat st {};
+    if (::stat(name.constData(), &st) != 0) return FileRead::failed(errno);
+    if (!S_ISREG(st.st_mode)) return FileRead::notRegular(st);
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return FileRead::failed(errno);
+    // Replaced between the two looks: check what was opened.
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const FileRead refused = FileRead::notRegular(st);
         ::close(fd);
-        return std::nullopt;
+        return refused;
     }
     const qsizetype expected = qsizetype(st.st_size);
     QByteArray bytes;
     bytes.reserve(expected + kParserPadding);
     bytes.resize(expected);
     qsizetype got = 0;
-    bool ok = true;
-    while (ok) {
+    int error = 0;
+    while (error == 0) {
         if (got == bytes.size()) {
             // The file is longer than it was a moment ago: read on in chunks.
             char chunk[64 * 1024];
@@ -45,7 +70,7 @@ std::optional<QByteArray> readWhole(const QString& path) {
             } else if (n == 0) {
                 break;
             } else if (errno != EINTR) {
-                ok = false;
+                error = errno;
             }
             continue;
         }
@@ -55,12 +80,12 @@ std::optional<QByteArray> readWhole(const QString& path) {
         else if (n == 0)
             break;
         else if (errno != EINTR)
-            ok = false;
+            error = errno;
     }
-    bytes.resize(got);
     ::close(fd);
-    if (!ok) return std::nullopt;
-    return bytes;
+    if (error != 0) return FileRead::failed(error);
+    bytes.resize(got);
+    return {FileRead::Outcome::read, std::move(bytes), {}};
 }
 
 QString filePath(const char* name) {
@@ -85,21 +110,24 @@ const LibraryDocument& LibraryFiles::library() {
     if (loaded) return loaded->document;
 
     const QString path = filePath("library.json");
-    std::optional<QByteArray> bytes = readWhole(path);
-    if (!bytes)
+    FileRead file = readWhole(path);
+    if (file.outcome == FileRead::Outcome::missing)
         failWith(1, QStringLiteral(
                         "No library yet. Open Vantile and point it at a folder or a Plex server first."));
-    std::optional<LibraryDocument> document = decodeJson<LibraryDocument>(*bytes);
+    if (file.outcome == FileRead::Outcome::unreadable)
+        failWith(1, QStringLiteral("Couldn't read ") + path + QStringLiteral(": ") + file.reason +
+                        QLatin1Char('.'));
+    std::optional<LibraryDocument> document = decodeJson<LibraryDocument>(file.bytes);
     if (!document)
         failWith(1, QStringLiteral("Couldn't read ") + path +
                         QStringLiteral(". Is Vantile newer than this tool?"));
-    loaded = new Loaded{std::move(*bytes), std::move(*document)};
+    loaded = new Loaded{std::move(file.bytes), std::move(*document)};
     return loaded->document;
 }
 
 WatchState LibraryFiles::watchState() {
-    const std::optional<QByteArray> bytes = readWhole(filePath("watch.json"));
-    if (!bytes) return {};
-    std::optional<WatchState> state = decodeJson<WatchState>(*bytes);
+    const FileRead file = readWhole(filePath("watch.json"));
+    if (file.outcome != FileRead::Outcome::read) return {};
+    std::optional<WatchState> state = decodeJson<WatchState>(file.bytes);
     return state ? std::move(*state) : WatchState{};
 }

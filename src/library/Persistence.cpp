@@ -10,6 +10,10 @@
 #include <QDir>
 #include <QFile>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 QString pathOf(const QString& fileName) { return Persistence::supportDirectory() + QLatin1Char('/') + fileName; }
@@ -41,6 +45,22 @@ QByteArray readWhole(QFile& file) {
     if (got < 0) return {};
     bytes.resize(qsizetype(got));
     return bytes;
+}
+
+// Opens the file only when it is a regular one, without waiting: a FIFO or a device in its
+// place counts as no file (and is not moved aside).
+bool openRegularFile(const QString& path, QFile& file) {
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
 }
 
 QString standardized(const QUrl& url) { return QDir::cleanPath(url.adjusted(QUrl::NormalizePathSegments).path()); }
@@ -99,8 +119,8 @@ QFuture<bool> Persistence::save(const TagStore& tags) { return write(tags, tagsF
 
 template <class T> std::optional<T> Persistence::load(const QString& fileName) {
     const QString path = pathOf(fileName);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    QFile file;
+    if (!openRegularFile(path, file)) return std::nullopt;
     const QByteArray bytes = readWhole(file);
     file.close();
     std::optional<T> value = decodeJson<T>(bytes);

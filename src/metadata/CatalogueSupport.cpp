@@ -1,5 +1,6 @@
 #include "metadata/CatalogueSupport.h"
 
+#include "models/Library.h"
 #include "models/TextRules.h"
 #include "net/Web.h"
 
@@ -112,10 +113,14 @@ QUrl appendingPath(const QUrl& base, const QString& encodedPath, const QueryItem
 }
 
 std::optional<QUrl> webAddress(const QString& text) {
-    const QUrl url(text, QUrl::TolerantMode);
+    // Taken as written: text the library file would refuse (a space, a stray "%") is no address.
+    if (!isRecordURL(text)) return std::nullopt;
+    const QUrl url(text, QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty()) return std::nullopt;
     const QString scheme = url.scheme();
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) return std::nullopt;
+    // Its text reads back whichever way it is taken ("%20" shows as a space when decoded).
+    if (!isRecordURL(url.toString()) || !isRecordURL(url.toString(QUrl::FullyEncoded))) return std::nullopt;
     return url;
 }
 

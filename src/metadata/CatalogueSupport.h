@@ -38,7 +38,8 @@ QString pathSegment(const QString& segment);
 // "/3/a/b"), and the query items in order, each name and value fully percent-encoded.
 QUrl appendingPath(const QUrl& base, const QString& encodedPath, const QueryItems& query = {});
 
-// The text as an address when it is http or https with a host.
+// The text as an address when it is http or https with a host and reads as written (no space,
+// no stray "%"), as the library file keeps addresses.
 std::optional<QUrl> webAddress(const QString& text);
 
 // The video site's watch page for a video key ("<site>/watch?v=<key>"), when that is an http or

@@ -81,11 +81,9 @@ void Codec<EpisodeInfo>::write(JsonWriter& w, const EpisodeInfo& e) {
 
 namespace {
 
-// An address field: absolute, well-formed URL text kept as written.
 QString readURL(Value& v) {
     QString text = readString(v);
-    const QUrl url(text, QUrl::StrictMode);
-    if (text.isEmpty() || !url.isValid() || url.isRelative()) fail("not a URL");
+    if (!isRecordURL(text)) fail("not a URL");
     return text;
 }
 
@@ -146,7 +144,8 @@ void Codec<MediaEntry>::write(JsonWriter& w, const MediaEntry& e) {
     w.key("cast");
     Codec<QStringList>::write(w, e.cast);
     w.field("runtime", e.runtime);
-    w.field("trailerURL", e.trailerURL);
+    // An address the reader would refuse is left out rather than making the file unreadable.
+    if (e.trailerURL && isRecordURL(*e.trailerURL)) w.field("trailerURL", *e.trailerURL);
     w.key("episodes");
     Codec<QList<EpisodeInfo>>::write(w, e.episodes);
     w.key("files");

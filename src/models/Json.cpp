@@ -78,7 +78,7 @@ void JsonWriter::value(bool flag) {
 }
 
 void JsonWriter::value(const QDateTime& date) {
-    if (!date.isValid()) throw JsonError("an invalid date");
+    if (!isRecordDate(date)) throw JsonError("a date outside the years 1 to 9999");
     if (m_dates == DateForm::referenceSeconds) {
         value(referenceSeconds(date));
         return;
@@ -215,7 +215,25 @@ bool isLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
 constexpr qint64 kReferenceEpochSeconds = 978307200; // 2001-01-01T00:00:00Z
 
+constexpr qint64 kFirstRecordSecond = daysFromCivil(1, 1, 1) * 86400;
+constexpr qint64 kEndOfRecordSeconds = daysFromCivil(10000, 1, 1) * 86400; // first second past them
+
+bool inRecordYears(qint64 secs) { return secs >= kFirstRecordSecond && secs < kEndOfRecordSeconds; }
+
 } // namespace
+
+bool isRecordDate(const QDateTime& date) {
+    if (!date.isValid()) return false;
+    const qint64 ms = date.toMSecsSinceEpoch();
+    return ms >= kFirstRecordSecond * 1000 && ms < kEndOfRecordSeconds * 1000;
+}
+
+std::optional<QDateTime> recordDateFromUnixSeconds(qint64 seconds) {
+    if (!inRecordYears(seconds)) return std::nullopt;
+    return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
+}
+
+QDateTime currentRecordDate() { return QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch(), Qt::UTC); }
 
 int formatIsoDate(const QDateTime& date, char* out) {
     const qint64 ms = date.toMSecsSinceEpoch();
@@ -282,7 +300,7 @@ std::optional<QDateTime> parseIsoDate(std::string_view s) {
     }
     const qint64 secs = daysFromCivil(year, unsigned(month), unsigned(day)) * 86400 + hour * 3600 + minute * 60 +
                         second - offset;
-    return QDateTime::fromSecsSinceEpoch(secs, Qt::UTC);
+    return recordDateFromUnixSeconds(secs);
 }
 
 double referenceSeconds(const QDateTime& date) {
@@ -290,7 +308,8 @@ double referenceSeconds(const QDateTime& date) {
 }
 
 QDateTime fromReferenceSeconds(double seconds) {
-    if (!std::isfinite(seconds) || std::fabs(seconds) > 1e13) return {};
-    return QDateTime::fromMSecsSinceEpoch(kReferenceEpochSeconds * 1000 + qint64(std::llround(seconds * 1000.0)),
-                                          Qt::UTC);
+    if (!std::isfinite(seconds) || std::fabs(seconds) > 1e12) return {};
+    const QDateTime date = QDateTime::fromMSecsSinceEpoch(
+        kReferenceEpochSeconds * 1000 + qint64(std::llround(seconds * 1000.0)), Qt::UTC);
+    return isRecordDate(date) ? date : QDateTime();
 }

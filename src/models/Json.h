@@ -90,14 +90,24 @@ private:
     bool m_needsComma = false;
 };
 
+// The dates a record holds: 0001-01-01T00:00:00Z up to the end of 9999-12-31 UTC, the years the
+// ISO-8601 form writes in four digits. Readers refuse others and the writer does not write them.
+bool isRecordDate(const QDateTime& date);
+// Whole seconds since 1970 as a record date; nothing outside the record years.
+std::optional<QDateTime> recordDateFromUnixSeconds(qint64 seconds);
+// The current time in whole seconds, as a save keeps it.
+QDateTime currentRecordDate();
+
 // Whole-second UTC text "2024-03-05T10:20:30Z"; fractions are dropped.
 QByteArray formatIsoDate(const QDateTime& date);
 // The same into `out` (at least 40 bytes); returns the length.
 int formatIsoDate(const QDateTime& date, char* out);
-// Reads "YYYY-MM-DDTHH:MM:SSZ" or with a "+HH:MM"/"-HH:MM" offset; nothing else.
+// Reads "YYYY-MM-DDTHH:MM:SSZ" or with a "+HH:MM"/"-HH:MM" offset; nothing else, and nothing
+// that falls outside the record years once the offset is applied.
 std::optional<QDateTime> parseIsoDate(std::string_view text);
 
-// Seconds since 2001-01-01T00:00:00Z.
+// Seconds since 2001-01-01T00:00:00Z, and back to the millisecond; an invalid date outside the
+// record years.
 double referenceSeconds(const QDateTime& date);
 QDateTime fromReferenceSeconds(double seconds);
 

@@ -25,6 +25,12 @@ template <class T> size_t hashList(const QList<T>& list, size_t seed) {
 
 } // namespace
 
+bool isRecordURL(const QString& text) {
+    if (text.isEmpty()) return false;
+    const QUrl url(text, QUrl::StrictMode);
+    return url.isValid() && !url.isRelative();
+}
+
 QString EpisodeInfo::id() const { return QString::number(season) + QLatin1Char('x') + QString::number(number); }
 
 size_t qHash(const MediaFileRef& v, size_t seed) {

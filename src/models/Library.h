@@ -155,6 +155,11 @@ size_t qHash(const MediaEntry& v, size_t seed = 0);
 size_t qHash(const FileOverride& v, size_t seed = 0);
 size_t qHash(const WishlistItem& v, size_t seed = 0);
 
+// An address field as the records keep it: the text of an absolute, well-formed URL, taken as
+// written (a space or a stray "%" is refused). The reader refuses other text and the writer
+// leaves such an optional field out.
+bool isRecordURL(const QString& text);
+
 // Containers kept as whole files.
 using AttachmentMap = QHash<QString, QStringList>; // episode key -> attached file paths
 using OverrideMap = QHash<QString, FileOverride>;  // title id "|" group key -> correction

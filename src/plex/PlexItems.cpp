@@ -3,6 +3,8 @@
 #include "plex/PlexHosts.h"
 #include "plex/PlexPayload.h"
 
+#include "models/Json.h"
+
 #include <QUuid>
 
 #include <algorithm>
@@ -14,12 +16,11 @@ QString newUuid() {
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
 }
 
+// A date the library file can keep; else now, in whole seconds as a save keeps it.
 QDateTime fromUnixSeconds(const std::optional<qint64>& seconds) {
-    if (seconds) {
-        const QDateTime date = QDateTime::fromSecsSinceEpoch(*seconds, Qt::UTC);
-        if (date.isValid()) return date;
-    }
-    return QDateTime::currentDateTimeUtc();
+    if (seconds)
+        if (const std::optional<QDateTime> date = recordDateFromUnixSeconds(*seconds)) return *date;
+    return currentRecordDate();
 }
 
 std::optional<double> seconds(const std::optional<qint64>& milliseconds) {

@@ -4,6 +4,8 @@
 #include "plex/PlexPayload.h"
 #include "plex/PlexSession.h"
 
+#include "models/Json.h"
+
 using namespace std::chrono_literals;
 
 QCoro::Task<QList<WishlistItem>> PlexClient::watchlist(QString token, CancelToken cancel) {
@@ -42,9 +44,9 @@ QCoro::Task<QList<WishlistItem>> PlexClient::watchlist(QString token, CancelToke
             if (item.year) wish.year = QString::number(*item.year);
             wish.poster = item.thumb;
             wish.overview = item.summary.value_or(QString());
-            QDateTime added;
-            if (item.addedAt) added = QDateTime::fromSecsSinceEpoch(*item.addedAt, Qt::UTC);
-            wish.addedAt = added.isValid() ? added : QDateTime::currentDateTimeUtc();
+            std::optional<QDateTime> added;
+            if (item.addedAt) added = recordDateFromUnixSeconds(*item.addedAt);
+            wish.addedAt = added ? *added : currentRecordDate();
             wish.source = WishlistItem::Source::Plex;
             out.append(wish);
         }

@@ -4,9 +4,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 #include <cerrno>
+#include <grp.h>
 #include <pty.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -64,6 +66,15 @@ QProcessEnvironment CliSandbox::environment(const QStringList& extraEnv) const {
 CliResult CliSandbox::run(const QStringList& args, const QStringList& extraEnv) const {
     QProcess p;
     p.setProcessEnvironment(environment(extraEnv));
+    if (m_withoutPrivileges && ::geteuid() == 0) {
+        // The scratch folders must let that user in.
+        for (QString dir = supportDir(); dir.size() > m_dir.path().size() - 1; dir = QFileInfo(dir).path())
+            QFile::setPermissions(dir, QFile::permissions(dir) | QFileDevice::ExeOther | QFileDevice::ReadOther);
+        p.setChildProcessModifier([] {
+            constexpr uid_t nobody = 65534;
+            if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0) ::_exit(126);
+        });
+    }
     p.start(QStringLiteral(VANTILE_CLI_BINARY), args);
     CliResult r;
     if (!p.waitForFinished(30000)) return r;

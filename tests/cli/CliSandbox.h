@@ -31,6 +31,10 @@ public:
     // The stub opener's exit status; -1 removes it from PATH.
     void setOpenerStatus(int status) { m_openerStatus = status; }
 
+    // Runs as an unprivileged user (nobody) when the tests run as root, so that file
+    // permissions apply to the program.
+    void setWithoutPrivileges(bool on) { m_withoutPrivileges = on; }
+
     CliResult run(const QStringList& args, const QStringList& extraEnv = {}) const;
     // Runs with standard output (and error) on a pseudo-terminal; gives what the terminal got.
     CliResult runOnTerminal(const QStringList& args, const QStringList& extraEnv = {}) const;
@@ -44,4 +48,5 @@ public:
 private:
     QTemporaryDir m_dir;
     int m_openerStatus = 0;
+    bool m_withoutPrivileges = false;
 };

@@ -5,8 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include "TestSupport.h"
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <functional>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -428,12 +435,62 @@ TEST(LibraryFile, UnreadableLibraryNamesItsPath) {
     }
 }
 
-TEST(LibraryFile, ALibraryThatIsAFolderIsNoLibrary) {
+// Something other than a missing file in the library file's place is reported as unreadable,
+// with the reason; a FIFO or a device is refused without waiting on it.
+TEST(LibraryFile, ALibraryInPlaceButUnreadableSaysWhy) {
+    const struct {
+        const char* name;
+        std::function<void(const QString& path)> make;
+        const char* reason;
+        bool withoutPrivileges = false;
+    } cases[] = {
+        {"folder", [](const QString& path) { QDir().mkpath(path); }, "Is a directory"},
+        {"FIFO", [](const QString& path) { ::mkfifo(QFile::encodeName(path).constData(), 0644); },
+         "Not a regular file"},
+        {"device", [](const QString& path) { QFile::link(QStringLiteral("/dev/null"), path); },
+         "Not a regular file"},
+        {"symbolic-link loop", [](const QString& path) { QFile::link(path, path); },
+         "Too many levels of symbolic links"},
+        {"no permission",
+         [](const QString& path) {
+             writeFile(path, readFile(QStringLiteral(VANTILE_FIXTURES "/cli/library.json")));
+             QFile::setPermissions(path, QFileDevice::Permissions());
+         },
+         "Permission denied", true},
+    };
+    for (const auto& c : cases) {
+        CliSandbox sandbox;
+        QDir().mkpath(sandbox.supportDir());
+        const QString path = sandbox.supportDir() + QStringLiteral("/library.json");
+        c.make(path);
+        sandbox.setWithoutPrivileges(c.withoutPrivileges);
+        for (const char* command : {"ls", "status"}) {
+            const CliResult r = sandbox.run({command});
+            EXPECT_EQ(r.out, "") << c.name;
+            EXPECT_EQ(r.err.toStdString(),
+                      "vantile: Couldn't read " + path.toStdString() + ": " + c.reason + ".\n")
+                << c.name;
+            EXPECT_EQ(r.code, 1) << c.name;
+        }
+    }
+
+    // A dangling link is a missing file.
     CliSandbox sandbox;
-    QDir().mkpath(sandbox.supportDir() + "/library.json");
+    QDir().mkpath(sandbox.supportDir());
+    QFile::link(sandbox.supportDir() + QStringLiteral("/gone.json"), sandbox.supportDir() + QStringLiteral("/library.json"));
     const CliResult r = sandbox.run({"ls"});
     EXPECT_EQ(r.err, kNoLibrary);
     EXPECT_EQ(r.code, 1);
+}
+
+// A watch file that is a FIFO is an empty watch state, not a wait.
+TEST(LibraryFile, AWatchFileThatIsAFifoIsNoWatchState) {
+    CliSandbox sandbox;
+    sandbox.installFixture(QStringLiteral("library.json"), QStringLiteral("library.json"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(sandbox.supportDir() + QStringLiteral("/watch.json")).constData(), 0644), 0);
+    const CliResult r = sandbox.run({"continue"});
+    EXPECT_EQ(r.out, "0 titles\n");
+    EXPECT_EQ(r.code, 0);
 }
 
 // The tool only reads: no folder appears where there was none, nothing changes where there is one.

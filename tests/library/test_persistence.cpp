@@ -7,11 +7,18 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <future>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -114,6 +121,38 @@ TEST_F(PersistenceTest, UnreadableFileIsMovedAsideNotLost) {
     ASSERT_TRUE(writeFile(file(Persistence::tagsFile), "2"));
     Persistence::load<TagStore>(Persistence::tagsFile);
     EXPECT_EQ(QDir(support()).entryList({QStringLiteral("tags.json.unreadable-*")}, QDir::Files).size(), 2);
+}
+
+// A FIFO, a device or a folder where a file belongs reads as no file, without waiting for a
+// writer, and is left where it is.
+TEST_F(PersistenceTest, SomethingOtherThanAFileInItsPlaceReadsAsNothing) {
+    QDir().mkpath(support());
+    const QString fifo = file(Persistence::libraryFile);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    auto loading = std::async(std::launch::async, [] { return Persistence::load<LibraryDocument>(Persistence::libraryFile); });
+    const bool answered = loading.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    if (!answered) {
+        // Let a blocked reader go: a writer that opens and closes at once.
+        const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) ::close(fd);
+    }
+    EXPECT_TRUE(answered) << "load waited on a FIFO";
+    EXPECT_FALSE(loading.get());
+    EXPECT_TRUE(QFileInfo(fifo).exists());
+    EXPECT_FALSE(QFileInfo(fifo).isFile());
+
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), file(Persistence::watchFile)));
+    EXPECT_FALSE(Persistence::load<WatchState>(Persistence::watchFile));
+    ASSERT_TRUE(QDir().mkpath(file(Persistence::tagsFile)));
+    EXPECT_FALSE(Persistence::load<TagStore>(Persistence::tagsFile));
+    EXPECT_TRUE(QFileInfo(file(Persistence::tagsFile)).isDir());
+    EXPECT_TRUE(QDir(support()).entryList({QStringLiteral("*.unreadable-*")}, QDir::AllEntries | QDir::System).isEmpty());
+
+    // A link to a regular file reads through.
+    ASSERT_TRUE(Persistence::save(OverrideMap{{QStringLiteral("a|b"), FileOverride{}}}).result());
+    ASSERT_TRUE(QFile::rename(file(Persistence::overridesFile), file(QStringLiteral("real.json"))));
+    ASSERT_TRUE(QFile::link(file(QStringLiteral("real.json")), file(Persistence::overridesFile)));
+    EXPECT_EQ(Persistence::load<OverrideMap>(Persistence::overridesFile)->size(), 1);
 }
 
 TEST_F(PersistenceTest, ValueJsonCannotHoldLeavesThePreviousFile) {

@@ -262,6 +262,10 @@ TEST_F(CinemetaTest, GenresCastAndTrailerFallbacks) {
                     QJsonObject{{"source", "b"}, {"type", "Trailer"}}},
          QUrl("https://video.example/watch?v=b")},
         {QJsonArray{}, std::nullopt},
+        // A key that does not make an address as written gives no trailer.
+        {QJsonArray{QJsonObject{{"source", "170 min"}, {"type", "Trailer"}}}, std::nullopt},
+        {QJsonArray{QJsonObject{{"source", "a%zz"}}}, std::nullopt},
+        {QJsonArray{QJsonObject{{"source", "a%20b"}}}, std::nullopt}, // reads as "a b" once decoded
     };
     for (const auto& c : cases) {
         const MetadataDetails d = detailsWith({{"name", "T"}, {"trailers", c.trailers}}, MediaKind::Movie);

@@ -269,6 +269,10 @@ TEST_F(TMDBTest, RuntimeAndTrailerRules) {
                                                         QJsonObject{{"key", "nosite"}}}}}}},
          std::nullopt,
          std::nullopt},
+        // A key that does not make an address as written gives no trailer.
+        {{{"videos", QJsonObject{{"results", QJsonArray{video("170 min", "YouTube", "Trailer")}}}}},
+         std::nullopt,
+         std::nullopt},
     };
     int id = 0;
     for (const auto& c : cases) {

@@ -309,6 +309,10 @@ TEST_F(UserDefaultsTest, UnreadableFilesAreMovedAsideAndTheStoreStartsEmpty) {
         R"({"a": {"date": "2024-05-01T10:00:00Z"}})",
         R"({"a": {"data": "not base64!"}})",
         R"({"a": {"string": "ok"}, "b": {"array": [5]}})",
+        // Text that set() refuses, so it could never be written back: lone surrogates.
+        R"({"a": {"string": "x\ud800"}})",
+        R"({"a": {"dict": {"\udc00": {"bool": true}}}})",
+        R"({"a": {"bool": true}, "\ud800": {"bool": true}})",
     };
     for (const QByteArray& bytes : unreadable) {
         SCOPED_TRACE(bytes.constData());

@@ -1,6 +1,7 @@
 #include "PlexTestSupport.h"
 
 #include "library/Extras.h"
+#include "models/Json.h"
 
 #include <QEventLoop>
 #include <QNetworkAccessManager>
@@ -116,6 +117,39 @@ TEST_F(PlexItemsTest, MissingMembersTakeTheirDefaults) {
 
     // An item without a rating key is a new title at every load.
     EXPECT_NE(only("{}").id, only("{}").id);
+}
+
+// What an item brings as its added date survives a save of the library: a date the file cannot
+// write gives way to now, and now is taken in whole seconds.
+TEST_F(PlexItemsTest, TheAddedDateIsOneTheLibraryFileKeeps) {
+    const struct {
+        const char* member;
+        std::optional<QDateTime> added; // nothing: now
+    } cases[] = {
+        {R"("addedAt":1700000000)", QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC)},
+        {R"("addedAt":253402300799)", QDateTime::fromSecsSinceEpoch(253402300799, Qt::UTC)},
+        {R"("addedAt":253402300800)", std::nullopt},
+        {R"("addedAt":-62135596801)", std::nullopt},
+        {R"("addedAt":null)", std::nullopt},
+        {R"("title":"Copper Sky")", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const QDateTime before = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch(), Qt::UTC);
+        LibraryDocument doc;
+        doc.entries = {only(QByteArray("{") + c.member + "}")};
+        const QDateTime added = doc.entries[0].addedAt;
+        if (c.added) {
+            EXPECT_EQ(added, *c.added) << c.member;
+        } else {
+            EXPECT_GE(added, before) << c.member;
+            EXPECT_LE(added, QDateTime::currentDateTimeUtc()) << c.member;
+        }
+        const std::optional<QByteArray> saved = encodeJson(doc);
+        ASSERT_TRUE(saved) << c.member;
+        const std::optional<LibraryDocument> loaded = decodeJson<LibraryDocument>(*saved);
+        ASSERT_TRUE(loaded) << c.member << " saved as " << saved->constData();
+        EXPECT_EQ(loaded->entries, doc.entries) << c.member;
+    }
 }
 
 TEST_F(PlexItemsTest, RatingPrefersTheServersOwn) {

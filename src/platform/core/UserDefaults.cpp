@@ -203,6 +203,7 @@ std::optional<QVariant> decode(const QJsonValue& json) {
         const QJsonObject members = payload.toObject();
         QVariantMap map;
         for (auto it = members.begin(); it != members.end(); ++it) {
+            if (!it.key().isValidUtf16()) return std::nullopt; // set() would refuse it
             auto v = decode(it.value());
             if (!v) return std::nullopt;
             map.insert(it.key(), *v);
@@ -211,7 +212,8 @@ std::optional<QVariant> decode(const QJsonValue& json) {
     }
     if (!payload.isString()) return std::nullopt;
     const QString text = payload.toString();
-    if (tag == kString) return QVariant(text);
+    // A lone surrogate escape ("\ud800") reads into text that set() would refuse.
+    if (tag == kString) return text.isValidUtf16() ? std::optional<QVariant>(QVariant(text)) : std::nullopt;
     if (tag == kInt) {
         auto n = parseNumber<qint64>(text);
         return n ? std::optional<QVariant>(QVariant(*n)) : std::nullopt;
@@ -239,6 +241,7 @@ std::optional<QVariantMap> parseFile(const QByteArray& bytes) {
     const QJsonObject object = document.object();
     QVariantMap values;
     for (auto it = object.begin(); it != object.end(); ++it) {
+        if (!it.key().isValidUtf16()) return std::nullopt;
         auto v = decode(it.value());
         if (!v) return std::nullopt;
         values.insert(it.key(), *v);
