@@ -14,29 +14,28 @@ const QString& service() {
     return name;
 }
 
-// Values the secret store refused this run, by account. An empty value stands for a deletion the
-// store refused: get() then answers nothing although the old item is still there.
-QMutex volatileLock;
-QHash<QString, QString>& volatileValues() {
-    static QHash<QString, QString> values;
-    return values;
+Keychain::State& state() {
+    return Keychain::Instance::get("Keychain");
 }
 
 std::optional<QString> heldInMemory(const QString& account) {
-    QMutexLocker lock(&volatileLock);
-    const auto it = volatileValues().constFind(account);
-    if (it == volatileValues().cend()) return std::nullopt;
+    Keychain::State& held = state();
+    QMutexLocker lock(&held.lock);
+    const auto it = held.refused.constFind(account);
+    if (it == held.refused.cend()) return std::nullopt;
     return *it;
 }
 
 void holdInMemory(const QString& account, const QString& value) {
-    QMutexLocker lock(&volatileLock);
-    volatileValues().insert(account, value);
+    Keychain::State& held = state();
+    QMutexLocker lock(&held.lock);
+    held.refused.insert(account, value);
 }
 
 void forget(const QString& account) {
-    QMutexLocker lock(&volatileLock);
-    volatileValues().remove(account);
+    Keychain::State& held = state();
+    QMutexLocker lock(&held.lock);
+    held.refused.remove(account);
 }
 
 std::optional<QString> strictUtf8(const QByteArray& bytes) {

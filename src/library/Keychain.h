@@ -1,5 +1,9 @@
 #pragma once
 
+#include "platform/core/Installed.h"
+
+#include <QHash>
+#include <QMutex>
 #include <QString>
 
 #include <optional>
@@ -11,6 +15,14 @@
 class Keychain {
 public:
     Keychain() = delete;
+
+    // What the keychain holds for the run: the values the secret store refused, by account (an
+    // empty value stands for a refused deletion). The service owner installs one.
+    struct State {
+        QMutex lock;
+        QHash<QString, QString> refused;
+    };
+    using Instance = Installed<State, Keychain>;
 
     // The value stored for the account, or nothing. A value held in memory this run wins over the
     // store, since it is always the newest one set.

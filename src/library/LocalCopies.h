@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/Installed.h"
+
 #include <QFuture>
 #include <QHash>
 #include <QList>
@@ -29,6 +31,9 @@ public:
     LocalCopies(const LocalCopies&) = delete;
     LocalCopies& operator=(const LocalCopies&) = delete;
 
+    using Instance = Installed<LocalCopies>;
+
+    // The application's index: the one installed (see Installed.h).
     static LocalCopies& shared();
 
     // Rebuilds the index from the folders on a worker thread, unless it already covers exactly

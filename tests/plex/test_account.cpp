@@ -112,7 +112,6 @@ QByteArray pin(qint64 id, const QByteArray& code, const QByteArray& tokenMember 
 class PlexAccountTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        UserDefaults::resetStandardForTesting();
         Keychain::set(QString(), tokenAccount);
         options.endpoints.accountService = server.baseUrl().toString();
         options.pollInterval = 1ms;
@@ -122,7 +121,6 @@ protected:
     void TearDown() override {
         account.reset();
         Keychain::set(QString(), tokenAccount);
-        UserDefaults::resetStandardForTesting();
     }
 
     PlexAccount& makeAccount() {
@@ -133,6 +131,7 @@ protected:
     void run(QCoro::Task<>&& task) { QCoro::waitFor(std::move(task)); }
 
     ScopedXdgHome home;
+    ScopedDefaults defaults;
     FakeHttpServer server;
     PlexAccount::Options options;
     QList<QUrl> opened;

@@ -28,6 +28,9 @@ ScopedXdgHome::~ScopedXdgHome() {
     }
 }
 
+ScopedDefaults::ScopedDefaults()
+    : m_scope(std::make_unique<UserDefaults>(UserDefaults::standardFilePath())) {}
+
 QByteArray readFile(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return {};
