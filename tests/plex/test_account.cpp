@@ -2,6 +2,7 @@
 #include "library/Keychain.h"
 #include "plex/PlexAccount.h"
 #include "plex/PlexClient.h"
+#include "plex/PlexServerListModel.h"
 #include "TestSupport.h"
 #include "platform/core/UserDefaults.h"
 
@@ -419,6 +420,7 @@ TEST_F(PlexAccountTest, SignOutForgetsTokenServersAndPoll) {
     a.signOut();
     EXPECT_EQ(a.stateKind(), Kind::SignedOut);
     EXPECT_TRUE(a.servers().isEmpty());
+    EXPECT_EQ(a.serverList()->rowCount(), 0);
     EXPECT_EQ(serversChanged.count(), 1);
     EXPECT_EQ(Keychain::get(tokenAccount), std::nullopt);
     EXPECT_TRUE(a.token().isEmpty());
@@ -547,9 +549,14 @@ TEST_F(PlexAccountTest, ServerListKeepsServersAndOrdersTheirAddresses) {
     EXPECT_NE(a.servers()[2].id, firstId);
     EXPECT_EQ(serversChanged.count(), 1);
 
-    const QVariantList values = a.serverValues();
-    ASSERT_EQ(values.size(), 4);
-    EXPECT_EQ(values[0].toMap().value("connections").toStringList().first(), "http://192.168.1.5:32400");
+    // The views' list is the same, reached as the "servers" property.
+    const auto* list = a.property("servers").value<PlexServerListModel*>();
+    ASSERT_EQ(list, a.serverList());
+    ASSERT_EQ(list->rowCount(), 4);
+    for (int row = 0; row < 4; ++row)
+        EXPECT_EQ(list->data(list->index(row), PlexServerListModel::IdentifierRole).toString(), a.servers()[row].id);
+    EXPECT_EQ(list->data(list->index(0), PlexServerListModel::ConnectionsRole).toStringList().first(),
+              "http://192.168.1.5:32400");
 }
 
 TEST_F(PlexAccountTest, ConnectionOrderTable) {

@@ -69,6 +69,8 @@ struct TestServices {
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
+    // Listing needs neither (the build lists the tests, with no display).
+    if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
 #ifdef VANTILE_TEST_GUI
     QGuiApplication app(argc, argv);
 #else
