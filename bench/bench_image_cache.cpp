@@ -4,6 +4,8 @@
 
 #include "BenchSupport.h"
 #include "artwork/ImageCache.h"
+#include "net/Web.h"
+#include "platform/core/Paths.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
@@ -13,6 +15,7 @@
 #include <QHash>
 #include <QImage>
 #include <QImageWriter>
+#include <QNetworkAccessManager>
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -20,6 +23,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -178,6 +182,8 @@ void BM_QImageLoad(benchmark::State& state) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    const Web::Instance::Scope web(Web::makeSession());
+    const ImageCache::Instance::Scope imageCache(std::make_unique<ImageCache>(Paths::artworkCacheDirectory()));
     std::printf(
         "%d backdrops of 1280 x 720, JPEG; peek figures are per %d calls (so ms read as us per call)\n",
         kBackdrops, kPeeksPerIteration);

@@ -19,10 +19,8 @@
 
 #include <list>
 
-namespace {
-
 // The memory tier: least recently used pictures go first once either limit is passed.
-class MemoryTier {
+class ImageCache::MemoryTier {
 public:
     QImage find(const QString& key) {
         QMutexLocker locker(&m_lock);
@@ -77,10 +75,7 @@ private:
     qint64 m_cost = 0;
 };
 
-MemoryTier& memory() {
-    static MemoryTier tier;
-    return tier;
-}
+namespace {
 
 QImage decodeBytes(const QByteArray& bytes) {
     if (bytes.isEmpty()) return QImage();
@@ -139,17 +134,15 @@ QCoro::Task<> warmUp(QPointer<ImageCache> cache, QList<QUrl> urls, qsizetype wid
 } // namespace
 
 ImageCache& ImageCache::shared() {
-    static ImageCache* const instance = [] {
-        auto* cache = new ImageCache(Paths::artworkCacheDirectory());
-        if (QCoreApplication* app = QCoreApplication::instance()) cache->moveToThread(app->thread());
-        return cache;
-    }();
-    return *instance;
+    return Instance::get("ImageCache::shared");
 }
 
-ImageCache::ImageCache(QString directory) : m_directory(std::move(directory)) {
+ImageCache::ImageCache(QString directory, QObject* parent)
+    : QObject(parent), m_directory(std::move(directory)), m_memory(std::make_unique<MemoryTier>()) {
     QDir().mkpath(m_directory);
 }
+
+ImageCache::~ImageCache() = default;
 
 QString ImageCache::keyFor(const QUrl& url) {
     return url.toString(QUrl::FullyEncoded);
@@ -169,7 +162,7 @@ QString ImageCache::filename(const QUrl& url) {
 
 QImage ImageCache::peek(const QUrl& url) {
     if (url.isEmpty()) return QImage();
-    return memory().find(keyFor(url));
+    return shared().m_memory->find(keyFor(url));
 }
 
 QImage ImageCache::decoded(const QImage& image) {
@@ -182,13 +175,14 @@ QImage ImageCache::decoded(const QImage& image) {
 QCoro::Task<QImage> ImageCache::image(QUrl url) {
     Q_ASSERT_X(QThread::currentThread() == thread(), "ImageCache::image", "called on the GUI thread");
     const QString key = keyFor(url);
-    if (const QImage hit = memory().find(key); !hit.isNull()) co_return hit;
+    if (const QImage hit = m_memory->find(key); !hit.isNull()) co_return hit;
 
     if (isLocalPicture(url)) {
+        const QPointer<ImageCache> self(this);
         const QString path = url.toLocalFile();
         QImage picture;
         co_await Web::offMainThread([&path, &picture] { picture = readLocalPicture(path); });
-        if (!picture.isNull()) memory().insert(key, picture);
+        if (self && !picture.isNull()) m_memory->insert(key, picture);
         co_return picture;
     }
     if (!isRemote(url)) co_return QImage();
@@ -207,16 +201,19 @@ QFuture<QImage> ImageCache::startLoad(const QUrl& url, const QString& key) {
     return future;
 }
 
-// Detached: finishes the shared load whoever still waits for it.
+// Detached: finishes the shared load whoever still waits for it, also when the cache is gone.
 QCoro::Task<> ImageCache::runLoad(QUrl url, QString key, std::shared_ptr<QPromise<QImage>> promise) {
+    const QPointer<ImageCache> self(this);
     QImage picture;
     try {
         picture = co_await fetch(url);
     } catch (...) {
         picture = QImage();
     }
-    m_inFlight.remove(key);
-    if (!picture.isNull()) memory().insert(key, picture);
+    if (self) {
+        m_inFlight.remove(key);
+        if (!picture.isNull()) m_memory->insert(key, picture);
+    }
     promise->addResult(picture);
     promise->finish();
 }
@@ -263,7 +260,7 @@ void ImageCache::startWarmUp(CancelToken& run, const QList<QUrl>& urls, qsizetyp
     run.cancel();
     QList<QUrl> missing;
     for (const QUrl& url : urls)
-        if (!memory().contains(keyFor(url))) missing.append(url);
+        if (!m_memory->contains(keyFor(url))) missing.append(url);
     if (missing.isEmpty()) return;
     if (take > 0 && missing.size() > take) missing.resize(take);
     run = CancelToken();
@@ -271,7 +268,7 @@ void ImageCache::startWarmUp(CancelToken& run, const QList<QUrl>& urls, qsizetyp
 }
 
 void ImageCache::clear() {
-    memory().clear();
+    m_memory->clear();
     QDir(m_directory).removeRecursively();
     QDir().mkpath(m_directory);
 }

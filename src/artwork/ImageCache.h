@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/Cancellation.h"
+#include "platform/core/Installed.h"
 
 #include <QCoro/QCoroTask>
 #include <QFuture>
@@ -35,8 +36,16 @@ public:
     static constexpr qsizetype prefetchWidth = 3;        // loads under way in a background warm-up
     static constexpr qsizetype aheadCount = 16;          // loads an urgent warm-up starts
 
-    // The one instance, made on first use; never released.
+    using Instance = Installed<ImageCache>;
+
+    // The application's cache: the one installed (see Installed.h).
     static ImageCache& shared();
+
+    // A cache whose disk tier is `directory` (made when missing); the application's is
+    // Paths::artworkCacheDirectory(). Made on the GUI thread. Loads under way when it goes
+    // still complete for their callers, but no longer fill it.
+    explicit ImageCache(QString directory, QObject* parent = nullptr);
+    ~ImageCache() override;
 
     // The picture for `url`: from memory, else (for http and https) from the disk tier, else
     // downloaded through the shared web session (a status of 200 to 299 with a body that decodes)
@@ -70,7 +79,7 @@ public:
     QString directory() const { return m_directory; }
 
 private:
-    explicit ImageCache(QString directory);
+    class MemoryTier;
 
     static QString keyFor(const QUrl& url);
     // 32 lower-case hex digits of the address's SHA-256, a dot and the path's extension (letters
@@ -83,6 +92,7 @@ private:
     void startWarmUp(CancelToken& run, const QList<QUrl>& urls, qsizetype width, qsizetype take);
 
     const QString m_directory;
+    const std::unique_ptr<MemoryTier> m_memory;
     QHash<QString, QFuture<QImage>> m_inFlight; // by address
     CancelToken m_prefetchRun;
     CancelToken m_aheadRun;

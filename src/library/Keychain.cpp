@@ -3,8 +3,6 @@
 #include "platform/core/Logging.h"
 #include "platform/SecretStore.h"
 
-#include <QHash>
-#include <QMutex>
 #include <QPromise>
 #include <QStringDecoder>
 
@@ -17,41 +15,33 @@ const QString& service() {
     return name;
 }
 
-// Values set this run that the store has not confirmed, by account: those it has not answered
-// yet, and those it refused. An empty value stands for a deletion: get() then answers nothing
-// although the old item may still be there. Each set numbers its value, so the answer to an
-// older request never clears a newer value.
-struct Held {
-    QString value;
-    quint64 serial = 0;
-};
-QMutex heldLock;
-quint64 lastSerial = 0;
-QHash<QString, Held>& heldValues() {
-    static QHash<QString, Held> values;
-    return values;
+Keychain::State& state() {
+    return Keychain::Instance::get("Keychain");
 }
 
 std::optional<std::optional<QString>> heldInMemory(const QString& account) {
-    QMutexLocker lock(&heldLock);
-    const auto it = heldValues().constFind(account);
-    if (it == heldValues().cend()) return std::nullopt;
+    Keychain::State& s = state();
+    QMutexLocker lock(&s.lock);
+    const auto it = s.held.constFind(account);
+    if (it == s.held.cend()) return std::nullopt;
     if (it->value.isEmpty()) return std::optional<QString>();
     return std::optional<QString>(it->value);
 }
 
 quint64 hold(const QString& account, const QString& value) {
-    QMutexLocker lock(&heldLock);
-    heldValues().insert(account, {value, ++lastSerial});
-    return lastSerial;
+    Keychain::State& s = state();
+    QMutexLocker lock(&s.lock);
+    s.held.insert(account, {value, ++s.lastSerial});
+    return s.lastSerial;
 }
 
 // The store took the value numbered `serial` (or refused it, which keeps it held).
 void settle(const QString& account, quint64 serial, bool taken) {
     if (!taken) return;
-    QMutexLocker lock(&heldLock);
-    const auto it = heldValues().find(account);
-    if (it != heldValues().end() && it->serial == serial) heldValues().erase(it);
+    Keychain::State& s = state();
+    QMutexLocker lock(&s.lock);
+    const auto it = s.held.find(account);
+    if (it != s.held.end() && it->serial == serial) s.held.erase(it);
 }
 
 std::optional<QString> strictUtf8(const QByteArray& bytes) {

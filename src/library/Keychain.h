@@ -1,6 +1,10 @@
 #pragma once
 
+#include "platform/core/Installed.h"
+
 #include <QFuture>
+#include <QHash>
+#include <QMutex>
 #include <QString>
 
 #include <optional>
@@ -15,6 +19,21 @@
 class Keychain {
 public:
     Keychain() = delete;
+
+    // What the keychain holds for the run: values set this run that the store has not confirmed,
+    // by account - those it has not answered yet, and those it refused. An empty value stands for
+    // a deletion. Each set numbers its value, so the answer to an older request never clears a
+    // newer value. The service owner installs one.
+    struct Held {
+        QString value;
+        quint64 serial = 0;
+    };
+    struct State {
+        QMutex lock;
+        quint64 lastSerial = 0;
+        QHash<QString, Held> held;
+    };
+    using Instance = Installed<State, Keychain>;
 
     // The value stored for the account, or nothing. A value set this run that the store has not
     // taken (yet, or at all) wins over the store, since it is always the newest one.

@@ -43,8 +43,7 @@ bool inside(const QString& path, const QString& folder) {
 } // namespace
 
 LocalCopies& LocalCopies::shared() {
-    static LocalCopies instance;
-    return instance;
+    return Instance::get("LocalCopies::shared");
 }
 
 QString LocalCopies::standardizePath(const QString& path) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/Cancellation.h"
+#include "platform/core/Installed.h"
 
 #include <QFuture>
 #include <QHash>
@@ -30,6 +31,9 @@ public:
     LocalCopies(const LocalCopies&) = delete;
     LocalCopies& operator=(const LocalCopies&) = delete;
 
+    using Instance = Installed<LocalCopies>;
+
+    // The application's index: the one installed (see Installed.h).
     static LocalCopies& shared();
 
     // Rebuilds the index from the folders on a worker thread, unless it already covers exactly

@@ -133,20 +133,22 @@ QString Web::diskCacheDirectory() {
 }
 
 QNetworkAccessManager* Web::session() {
-    static QNetworkAccessManager* manager = [] {
-        auto* app = QCoreApplication::instance();
-        Q_ASSERT_X(app && QThread::currentThread() == app->thread(), "Web::session",
-                   "the session is made on the main thread");
-        auto* m = new QNetworkAccessManager(app);
-        m->setAutoDeleteReplies(false);
-        m->setTransferTimeout(0); // the requests keep their own time-outs
-        m->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
-        const QString folder = diskCacheDirectory();
-        QDir().mkpath(folder);
-        m->setCache(new WebCache(memoryCacheBytes, diskCacheBytes, folder, m));
-        return m;
-    }();
-    return manager;
+    return &Instance::get("Web::session");
+}
+
+std::unique_ptr<QNetworkAccessManager> Web::makeSession() {
+    auto* app = QCoreApplication::instance();
+    Q_ASSERT_X(app && QThread::currentThread() == app->thread(), "Web::makeSession",
+               "the session is made on the main thread");
+    Q_UNUSED(app);
+    auto m = std::make_unique<QNetworkAccessManager>();
+    m->setAutoDeleteReplies(false);
+    m->setTransferTimeout(0); // the requests keep their own time-outs
+    m->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    const QString folder = diskCacheDirectory();
+    QDir().mkpath(folder);
+    m->setCache(new WebCache(memoryCacheBytes, diskCacheBytes, folder, m.get()));
+    return m;
 }
 
 void Web::setOfflineProbe(std::function<bool()> probe) {

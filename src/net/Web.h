@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/Cancellation.h"
+#include "platform/core/Installed.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -13,6 +14,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -100,8 +102,13 @@ public:
     static constexpr qint64 memoryCacheBytes = 8388608; // 8 MiB
     static constexpr qint64 diskCacheBytes = 134217728; // 128 MiB
 
-    // The shared session, made on first use on the main thread (needs the application object).
+    using Instance = Installed<QNetworkAccessManager, Web>;
+
+    // The shared session: the one installed (see Installed.h).
     static QNetworkAccessManager* session();
+    // A session as session() expects it, with its URL cache; made on the main thread, after the
+    // application object.
+    static std::unique_ptr<QNetworkAccessManager> makeSession();
     // The disk tier's folder: "com.morvane.VantilePlex/URLCache" in the XDG cache folder.
     static QString diskCacheDirectory();
 

@@ -40,52 +40,33 @@ Result failure(int code, const char* message) {
     return result;
 }
 
-class Worker {
-public:
-    // The worker, started on first use; nullptr without an application object or after it is gone.
-    static Worker* instance();
+using Worker = SecretStore::Worker::Impl;
 
+} // namespace
+
+struct SecretStore::Worker::Impl {
     QThread thread;
     QObject* context = nullptr; // lives on `thread`
     // Requests whose callers gave up waiting and that have not ended yet.
     std::atomic<int> abandoned{0};
-
-private:
-    static void shutDown();
 };
 
-QMutex workerMutex;
-Worker* worker = nullptr;
-bool workerGone = false;
-
-Worker* Worker::instance() {
-    QMutexLocker lock(&workerMutex);
-    if (worker || workerGone) return worker;
-    if (!QCoreApplication::instance()) return nullptr;
-    worker = new Worker;
-    worker->thread.setObjectName(QStringLiteral("secret-store"));
-    worker->context = new QObject;
-    worker->context->moveToThread(&worker->thread);
-    QObject::connect(&worker->thread, &QThread::finished, worker->context, &QObject::deleteLater);
-    worker->thread.start();
-    qAddPostRoutine(&Worker::shutDown);
-    return worker;
+SecretStore::Worker::Worker() : m_impl(std::make_unique<Impl>()) {
+    m_impl->thread.setObjectName(QStringLiteral("secret-store"));
+    m_impl->context = new QObject;
+    m_impl->context->moveToThread(&m_impl->thread);
+    QObject::connect(&m_impl->thread, &QThread::finished, m_impl->context, &QObject::deleteLater);
+    m_impl->thread.start();
 }
 
-// Runs while the application object is destroyed: stops the thread. Later calls fail at once.
-void Worker::shutDown() {
-    Worker* w = nullptr;
-    {
-        QMutexLocker lock(&workerMutex);
-        w = worker;
-        worker = nullptr;
-        workerGone = true;
-    }
-    if (!w) return;
-    w->thread.quit();
-    if (w->thread.wait(QDeadlineTimer(std::chrono::seconds(2)))) delete w;
-    // else: leave it; destroying a running QThread would abort the process.
+// Stops the thread. One that does not stop in time is left behind: destroying a running QThread
+// would abort the process.
+SecretStore::Worker::~Worker() {
+    m_impl->thread.quit();
+    if (!m_impl->thread.wait(QDeadlineTimer(std::chrono::seconds(2)))) (void)m_impl.release();
 }
+
+namespace {
 
 struct Pending {
     QMutex mutex;
@@ -223,8 +204,9 @@ void giveUp(const std::shared_ptr<Pending>& pending, Worker* w) {
 
 void runAsync(Kind kind, const QString& service, const QString& key, const QString& text,
               SecretStore::Callback done) {
-    Worker* w = Worker::instance();
-    if (!w) return done(failure(QKeychain::OtherError, "no application object"));
+    SecretStore::Worker* installed = SecretStore::Instance::current();
+    if (!installed) return done(failure(QKeychain::OtherError, "no secret-store worker"));
+    Worker* w = &installed->impl();
     if (w->abandoned.load() > 0)
         return done(failure(QKeychain::OtherError, "an earlier request to the secret store has not ended"));
 
@@ -246,8 +228,7 @@ bool storable(const QString& text) {
 }
 
 Result run(Kind kind, const QString& service, const QString& key, const QString& text = {}) {
-    Worker* w = Worker::instance();
-    if (!w) return failure(QKeychain::OtherError, "no application object");
+    Worker* w = &SecretStore::Instance::get("SecretStore").impl();
     if (w->abandoned.load() > 0)
         return failure(QKeychain::OtherError, "an earlier request to the secret store has not ended");
 

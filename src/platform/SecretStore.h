@@ -1,16 +1,19 @@
 #pragma once
 
+#include "platform/core/Installed.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <chrono>
 #include <functional>
+#include <memory>
 
 // Access to the desktop's secret store (the Secret Service, or KWallet on KDE) through
-// QtKeychain, while a QCoreApplication exists. read(), write() and remove() block their caller
+// QtKeychain, while a Worker is installed. read(), write() and remove() block their caller
 // until the store answers or `timeout` passes: for threads other than the GUI thread. The *Async
 // forms never wait; their callback gets the same answer later. The secret store's calls all run on
-// one private thread, in order. Nothing is ever kept in a plain-text file, and neither a secret
+// the worker's thread, in order. Nothing is ever kept in a plain-text file, and neither a secret
 // nor a message that could hold one is logged.
 class SecretStore {
 public:
@@ -33,6 +36,23 @@ public:
 
         bool ok() const { return status == Status::ok; }
     };
+
+    // The thread the store's calls run on. The service owner starts one after the application
+    // object and destroys it (stopping the thread) before that goes.
+    class Worker {
+    public:
+        Worker();
+        ~Worker();
+        Worker(const Worker&) = delete;
+        Worker& operator=(const Worker&) = delete;
+
+        struct Impl;
+        Impl& impl() const { return *m_impl; }
+
+    private:
+        std::unique_ptr<Impl> m_impl;
+    };
+    using Instance = Installed<Worker>;
 
     // How long one call waits for the store. A call that timed out leaves its request running;
     // until it ends, further calls fail at once rather than queue behind it.

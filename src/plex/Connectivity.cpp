@@ -4,28 +4,8 @@
 #include <QMetaObject>
 #include <QThread>
 
-namespace {
-
-Connectivity::PathSourceFactory& sharedFactory() {
-    static Connectivity::PathSourceFactory factory;
-    return factory;
-}
-
-} // namespace
-
 Connectivity* Connectivity::shared() {
-    static Connectivity* instance = [] {
-        Q_ASSERT_X(QCoreApplication::instance() &&
-                       QThread::currentThread() == QCoreApplication::instance()->thread(),
-                   "Connectivity::shared", "made on the main thread");
-        const PathSourceFactory& factory = sharedFactory();
-        return new Connectivity(factory ? factory() : NetworkPathSource::system());
-    }();
-    return instance;
-}
-
-void Connectivity::setSharedPathSourceFactory(PathSourceFactory factory) {
-    sharedFactory() = std::move(factory);
+    return &Instance::get("Connectivity::shared");
 }
 
 Connectivity::Connectivity(std::unique_ptr<NetworkPathSource> source, QObject* parent)

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "platform/NetworkPath.h"
+#include "platform/core/Installed.h"
 
 #include <QDateTime>
 #include <QObject>
 #include <QVariant>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -24,15 +24,13 @@ class Connectivity : public QObject {
     Q_PROPERTY(bool isOffline READ isOffline NOTIFY isOfflineChanged)
 
 public:
-    using PathSourceFactory = std::function<std::unique_ptr<NetworkPathSource>()>;
+    using Instance = Installed<Connectivity>;
 
-    // The one instance, made on first use (main thread) with the system's network path, and
-    // never destroyed.
+    // The application's instance (fed by the system's network path): the one installed (see
+    // Installed.h).
     static Connectivity* shared();
-    // Replaces the path source shared() will use; only before its first call (tests).
-    static void setSharedPathSourceFactory(PathSourceFactory factory);
 
-    // An instance fed by `source`, which it starts at once.
+    // An instance fed by `source`, which it starts at once; none leaves `hasNetwork` true.
     explicit Connectivity(std::unique_ptr<NetworkPathSource> source, QObject* parent = nullptr);
     ~Connectivity() override;
 

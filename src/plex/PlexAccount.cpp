@@ -5,6 +5,7 @@
 #include "platform/core/Logging.h"
 #include "plex/PlexAddress.h"
 #include "plex/PlexClient.h"
+#include "plex/PlexServerListModel.h"
 #include "plex/PlexSession.h"
 #include "net/Web.h"
 
@@ -126,7 +127,8 @@ PlexAccount::Pin PlexAccount::Pin::fromJson(const QByteArray& bytes) {
 
 PlexAccount::PlexAccount(QObject* parent) : PlexAccount(Options(), parent) {}
 
-PlexAccount::PlexAccount(Options options, QObject* parent) : QObject(parent), m_options(std::move(options)) {
+PlexAccount::PlexAccount(Options options, QObject* parent)
+    : QObject(parent), m_options(std::move(options)), m_serverList(new PlexServerListModel(this)) {
     if (!m_options.openUrl) m_options.openUrl = openInBrowser;
     loadStoredToken(QPointer<PlexAccount>(this));
 }
@@ -320,19 +322,6 @@ QUrl PlexAccount::accountAddress(const QString& pathAndQuery) const {
     return PlexAddress::toUrl(base + pathAndQuery);
 }
 
-QVariantList PlexAccount::serverValues() const {
-    QVariantList list;
-    for (const Server& server : m_servers) {
-        QStringList connections;
-        for (const QUrl& url : server.connections)
-            connections.append(url.toString(QUrl::FullyEncoded));
-        list.append(QVariantMap{{QStringLiteral("id"), server.id},
-                                {QStringLiteral("name"), server.name},
-                                {QStringLiteral("connections"), connections}});
-    }
-    return list;
-}
-
 void PlexAccount::setState(const State& state) {
     if (state == m_state) return;
     m_state = state;
@@ -348,5 +337,6 @@ void PlexAccount::setBusy(bool busy) {
 void PlexAccount::setServers(const QList<Server>& servers) {
     if (servers == m_servers) return;
     m_servers = servers;
+    m_serverList->apply(servers);
     Q_EMIT serversChanged();
 }

@@ -8,11 +8,13 @@
 #include <QPointer>
 #include <QString>
 #include <QUrl>
-#include <QVariantList>
 
 #include <chrono>
 #include <functional>
 #include <optional>
+
+class PlexServerListModel;
+Q_MOC_INCLUDE("plex/PlexServerListModel.h")
 
 // The user's Plex account: signing in by PIN, the token (keychain account "plexToken"), and the
 // account's servers. One instance lives for the whole run, on the main thread; its properties
@@ -30,8 +32,8 @@ class PlexAccount : public QObject {
     // Why the last sign-in failed, while failed.
     Q_PROPERTY(QString failureMessage READ failureMessage NOTIFY stateChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
-    // One map per server: "id", "name" and "connections" (address texts, in the order to try).
-    Q_PROPERTY(QVariantList servers READ serverValues NOTIFY serversChanged)
+    // One row per server (PlexServerListModel's roles); the same list as servers().
+    Q_PROPERTY(PlexServerListModel* servers READ serverList CONSTANT)
 
 public:
     enum class StateKind { Waiting, Failed, SignedOut, SignedIn };
@@ -87,6 +89,7 @@ public:
 
     const State& state() const { return m_state; }
     const QList<Server>& servers() const { return m_servers; }
+    PlexServerListModel* serverList() const { return m_serverList; }
     bool busy() const { return m_busy; }
 
     // The token held, or empty text; never waits. The keychain is read once, at start-up, and
@@ -111,7 +114,6 @@ public:
     QString pinCode() const { return m_state.code; }
     QUrl signInUrl() const { return m_state.url; }
     QString failureMessage() const { return m_state.message; }
-    QVariantList serverValues() const;
 
     // The web sign-in page for a PIN: the code and the client identifier are percent-encoded as
     // values of the fragment.
@@ -145,6 +147,7 @@ private:
     Options m_options;
     State m_state;
     QList<Server> m_servers;
+    PlexServerListModel* const m_serverList; // a child
     bool m_busy = false;
     std::optional<QString> m_cachedToken; // nothing until the keychain answers or a token is set
     std::optional<CancelToken> m_pollTask;

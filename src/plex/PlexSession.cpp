@@ -14,17 +14,19 @@
 using namespace std::chrono_literals;
 
 QNetworkAccessManager* PlexSession::manager() {
-    static QNetworkAccessManager* manager = [] {
-        auto* app = QCoreApplication::instance();
-        Q_ASSERT_X(app && QThread::currentThread() == app->thread(), "PlexSession::manager",
-                   "the session is made on the main thread");
-        auto* m = new QNetworkAccessManager(app);
-        m->setAutoDeleteReplies(false);
-        m->setTransferTimeout(0); // the requests keep their own time-outs
-        m->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
-        return m;
-    }();
-    return manager;
+    return &Instance::get("PlexSession::manager");
+}
+
+std::unique_ptr<QNetworkAccessManager> PlexSession::makeManager() {
+    auto* app = QCoreApplication::instance();
+    Q_ASSERT_X(app && QThread::currentThread() == app->thread(), "PlexSession::makeManager",
+               "the session is made on the main thread");
+    Q_UNUSED(app);
+    auto m = std::make_unique<QNetworkAccessManager>();
+    m->setAutoDeleteReplies(false);
+    m->setTransferTimeout(0); // the requests keep their own time-outs
+    m->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    return m;
 }
 
 QCoro::Task<Web::Reply> PlexSession::send(Request request, CancelToken cancel) {

@@ -2,6 +2,7 @@
 
 #include "models/Cancellation.h"
 #include "net/Web.h"
+#include "platform/core/Installed.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -9,6 +10,7 @@
 #include <QUrl>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -32,8 +34,12 @@ public:
     static constexpr std::chrono::milliseconds idleTimeout{12000};
     static constexpr std::chrono::milliseconds resourceTimeout{60000}; // the whole exchange
 
-    // Made on first use on the main thread (needs the application object).
+    using Instance = Installed<QNetworkAccessManager, PlexSession>;
+
+    // The session: the one installed (see Installed.h).
     static QNetworkAccessManager* manager();
+    // A session as manager() expects it; made on the main thread, after the application object.
+    static std::unique_ptr<QNetworkAccessManager> makeManager();
 
     // Sends the request. Transport failures throw TransportError (a time-out: timedOut), a
     // cancelled token CancelledError; every HTTP status is returned as it came, `status` 0 for

@@ -467,4 +467,31 @@ TEST_F(ImageCacheTest, ALoadThatOutlivesClearFillsTheNewFolder) {
     EXPECT_EQ(readFile(ImageCache::shared().directory() + QLatin1Char('/') + hashed(url, "png")), body);
 }
 
+// Each cache is its own: a fresh one starts with empty tiers, and a cache that goes while its
+// loads run leaves them to finish for their callers without touching it.
+TEST_F(ImageCacheTest, LoadsOutliveTheirCacheAndANewCacheStartsEmpty) {
+    const QByteArray body = png(Qt::darkCyan);
+    server.route("GET", "/outlived.png", picture(body).after(200));
+    const QUrl url = at(server, "/outlived.png");
+    const QTemporaryDir files;
+    const QUrl local = QUrl::fromLocalFile(files.path() + QStringLiteral("/chosen.png"));
+    ASSERT_TRUE(writeFile(local.toLocalFile(), png(Qt::yellow)));
+    const QTemporaryDir folder;
+
+    auto fresh = std::make_unique<ImageCache::Instance::Scope>(std::make_unique<ImageCache>(folder.path()));
+    auto remote = ImageCache::shared().image(url);
+    auto chosen = ImageCache::shared().image(local);
+    ASSERT_TRUE(spinUntil([&] { return server.requestCount() == 1; }));
+    fresh.reset();
+
+    EXPECT_FALSE(QCoro::waitFor(remote).isNull());
+    EXPECT_FALSE(QCoro::waitFor(chosen).isNull());
+    // The program's cache saw none of it.
+    EXPECT_TRUE(ImageCache::peek(url).isNull());
+    EXPECT_TRUE(ImageCache::peek(local).isNull());
+
+    const ImageCache::Instance::Scope again(std::make_unique<ImageCache>(folder.path()));
+    EXPECT_TRUE(ImageCache::peek(url).isNull());
+}
+
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "AwaitTask.h"
 #include "FakeHttpServer.h"
+#include "TestServices.h"
 #include "TestSupport.h"
 
 #include "metadata/CinemetaProvider.h"
@@ -130,6 +131,7 @@ int main(int argc, char** argv) {
     // Broken replies are logged by the thousand here; only the tally speaks.
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     ScopedXdgHome home;
+    const auto services = std::make_unique<TestServices>();
     Web::session()->cache()->clear();
 
     QByteArray body;

@@ -7,6 +7,7 @@
 
 #include "AwaitTask.h"
 #include "FakeHttpServer.h"
+#include "TestServices.h"
 #include "TestSupport.h"
 
 #include "models/Json.h"
@@ -130,7 +131,7 @@ int main(int argc, char** argv) {
     // Broken replies are logged by the thousand here; only the tally speaks.
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     ScopedXdgHome home;
-    UserDefaults::resetStandardForTesting();
+    const auto services = std::make_unique<TestServices>();
     Web::session()->cache()->clear();
 
     fuzz::Tally tally("fuzz_plex");

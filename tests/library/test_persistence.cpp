@@ -25,9 +25,7 @@ namespace {
 class PersistenceTest : public ::testing::Test {
 protected:
     ScopedXdgHome home;
-
-    void SetUp() override { UserDefaults::resetStandardForTesting(); }
-    void TearDown() override { UserDefaults::resetStandardForTesting(); }
+    ScopedDefaults defaults;
 
     QString support() const { return home.dataHome() + QStringLiteral("/VantilePlex"); }
     QString file(const QString& name) const { return support() + QLatin1Char('/') + name; }
@@ -212,7 +210,7 @@ TEST_F(PersistenceTest, BookmarksKeepOneEntryPerFolderInOrder) {
     EXPECT_EQ(Persistence::resolveBookmarks(), urls({a}));
 
     // The list survives a restart of the defaults store.
-    UserDefaults::resetStandardForTesting();
+    const ScopedDefaults restarted;
     EXPECT_EQ(Persistence::resolveBookmarks(), urls({a}));
 }
 

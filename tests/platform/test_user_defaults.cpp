@@ -351,24 +351,28 @@ TEST_F(UserDefaultsTest, ASecondUnreadableFileDoesNotReplaceTheFirst) {
     EXPECT_EQ(contents, (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
 }
 
-TEST(UserDefaultsStandard, LivesInTheConfigFolderAndFollowsAReset) {
-    QString firstPath;
+TEST(UserDefaultsStandard, IsTheInstalledStoreOverTheConfigFolder) {
+    UserDefaults* const program = &UserDefaults::standard();
     {
         ScopedXdgHome home;
-        UserDefaults::resetStandardForTesting();
-        firstPath = UserDefaults::standard().filePath();
-        EXPECT_EQ(firstPath, home.configHome() + QStringLiteral("/VantilePlex/defaults.json"));
+        const ScopedDefaults defaults;
+        EXPECT_EQ(&UserDefaults::standard(), &defaults.defaults());
+        EXPECT_EQ(UserDefaults::standard().filePath(),
+                  home.configHome() + QStringLiteral("/VantilePlex/defaults.json"));
         UserDefaults::standard().set(QStringLiteral("checksForUpdates"), false);
         UserDefaults::standard().flush();
-        EXPECT_TRUE(QFileInfo::exists(firstPath));
-        EXPECT_EQ(&UserDefaults::standard(), &UserDefaults::standard());
+        EXPECT_TRUE(QFileInfo::exists(UserDefaults::standard().filePath()));
+        {
+            ScopedXdgHome other;
+            const ScopedDefaults fresh;
+            EXPECT_EQ(UserDefaults::standard().filePath(),
+                      other.configHome() + QStringLiteral("/VantilePlex/defaults.json"));
+            EXPECT_FALSE(UserDefaults::standard().contains(QStringLiteral("checksForUpdates")));
+        }
+        EXPECT_EQ(&UserDefaults::standard(), &defaults.defaults());
+        EXPECT_TRUE(UserDefaults::standard().contains(QStringLiteral("checksForUpdates")));
     }
-    ScopedXdgHome other;
-    UserDefaults::resetStandardForTesting();
-    EXPECT_EQ(UserDefaults::standard().filePath(),
-              other.configHome() + QStringLiteral("/VantilePlex/defaults.json"));
-    EXPECT_FALSE(UserDefaults::standard().contains(QStringLiteral("checksForUpdates")));
-    UserDefaults::resetStandardForTesting();
+    EXPECT_EQ(&UserDefaults::standard(), program);
 }
 
 } // namespace

@@ -62,14 +62,14 @@ class PlexTest : public ::testing::Test {
 protected:
     void SetUp() override {
         home = std::make_unique<ScopedXdgHome>();
-        UserDefaults::resetStandardForTesting();
+        defaults = std::make_unique<ScopedDefaults>();
         UserDefaults::standard().set(QStringLiteral("plexClientIdentifier"), kClientID);
         server = std::make_unique<FakeHttpServer>();
     }
     void TearDown() override {
         server.reset();
         PlexHosts::resetForTesting();
-        UserDefaults::resetStandardForTesting();
+        defaults.reset();
         home.reset();
     }
 
@@ -84,6 +84,7 @@ protected:
     }
 
     std::unique_ptr<ScopedXdgHome> home;
+    std::unique_ptr<ScopedDefaults> defaults;
     std::unique_ptr<FakeHttpServer> server;
 };
 

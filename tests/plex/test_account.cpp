@@ -3,6 +3,7 @@
 #include "plex/PlexAccount.h"
 #include "plex/PlexClient.h"
 #include "SilentSecrets.h"
+#include "plex/PlexServerListModel.h"
 #include "TestSupport.h"
 #include "Ticks.h"
 #include "platform/core/UserDefaults.h"
@@ -116,7 +117,6 @@ QByteArray pin(qint64 id, const QByteArray& code, const QByteArray& tokenMember 
 class PlexAccountTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        UserDefaults::resetStandardForTesting();
         Keychain::set(QString(), tokenAccount);
         options.endpoints.accountService = server.baseUrl().toString();
         options.pollInterval = 1ms;
@@ -126,7 +126,6 @@ protected:
     void TearDown() override {
         account.reset();
         Keychain::set(QString(), tokenAccount);
-        UserDefaults::resetStandardForTesting();
     }
 
     PlexAccount& makeAccount() {
@@ -137,6 +136,7 @@ protected:
     void run(QCoro::Task<>&& task) { QCoro::waitFor(std::move(task)); }
 
     ScopedXdgHome home;
+    ScopedDefaults defaults;
     FakeHttpServer server;
     PlexAccount::Options options;
     QList<QUrl> opened;
@@ -424,6 +424,7 @@ TEST_F(PlexAccountTest, SignOutForgetsTokenServersAndPoll) {
     a.signOut();
     EXPECT_EQ(a.stateKind(), Kind::SignedOut);
     EXPECT_TRUE(a.servers().isEmpty());
+    EXPECT_EQ(a.serverList()->rowCount(), 0);
     EXPECT_EQ(serversChanged.count(), 1);
     EXPECT_EQ(Keychain::get(tokenAccount), std::nullopt);
     EXPECT_TRUE(a.token().isEmpty());
@@ -552,9 +553,14 @@ TEST_F(PlexAccountTest, ServerListKeepsServersAndOrdersTheirAddresses) {
     EXPECT_NE(a.servers()[2].id, firstId);
     EXPECT_EQ(serversChanged.count(), 1);
 
-    const QVariantList values = a.serverValues();
-    ASSERT_EQ(values.size(), 4);
-    EXPECT_EQ(values[0].toMap().value("connections").toStringList().first(), "http://192.168.1.5:32400");
+    // The views' list is the same, reached as the "servers" property.
+    const auto* list = a.property("servers").value<PlexServerListModel*>();
+    ASSERT_EQ(list, a.serverList());
+    ASSERT_EQ(list->rowCount(), 4);
+    for (int row = 0; row < 4; ++row)
+        EXPECT_EQ(list->data(list->index(row), PlexServerListModel::IdentifierRole).toString(), a.servers()[row].id);
+    EXPECT_EQ(list->data(list->index(0), PlexServerListModel::ConnectionsRole).toStringList().first(),
+              "http://192.168.1.5:32400");
 }
 
 TEST_F(PlexAccountTest, ConnectionOrderTable) {

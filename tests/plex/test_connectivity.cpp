@@ -199,22 +199,23 @@ TEST_F(ConnectivityTest, PendingUpdateIsDroppedWithTheObject) {
     SUCCEED();
 }
 
-TEST(ConnectivitySharedTest, SharedUsesTheGivenPathSource) {
-    static FakePath* path = nullptr; // the shared instance is made once per program
-    Connectivity::setSharedPathSourceFactory([] {
+TEST(ConnectivitySharedTest, SharedIsTheInstalledInstanceFedByItsPathSource) {
+    Connectivity* const program = Connectivity::shared();
+    {
         auto source = std::make_unique<FakePath>();
-        path = source.get();
-        return source;
-    });
-    Connectivity* shared = Connectivity::shared();
-    ASSERT_NE(path, nullptr);
-    EXPECT_EQ(Connectivity::shared(), shared);
-    path->report(false);
-    drainEvents();
-    EXPECT_TRUE(shared->isOffline());
-    path->report(true);
-    drainEvents();
-    EXPECT_FALSE(shared->isOffline());
+        FakePath* path = source.get();
+        const Connectivity::Instance::Scope installed(std::make_unique<Connectivity>(std::move(source)));
+        Connectivity* shared = Connectivity::shared();
+        EXPECT_EQ(shared, installed.get());
+        EXPECT_NE(shared, program);
+        path->report(false);
+        drainEvents();
+        EXPECT_TRUE(shared->isOffline());
+        path->report(true);
+        drainEvents();
+        EXPECT_FALSE(shared->isOffline());
+    }
+    EXPECT_EQ(Connectivity::shared(), program);
 }
 
 TEST(SystemNetworkPathTest, ReportsOnceSoonAfterStart) {

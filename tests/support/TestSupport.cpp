@@ -28,6 +28,14 @@ ScopedXdgHome::~ScopedXdgHome() {
     }
 }
 
+// The store it replaces writes what is still waiting first, so the new one reads it.
+static std::unique_ptr<UserDefaults> freshDefaults() {
+    if (UserDefaults* previous = UserDefaults::Instance::current()) previous->flush();
+    return std::make_unique<UserDefaults>(UserDefaults::standardFilePath());
+}
+
+ScopedDefaults::ScopedDefaults() : m_scope(freshDefaults()) {}
+
 QByteArray readFile(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return {};

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/UserDefaults.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -26,6 +28,18 @@ private:
     QTemporaryDir m_dir;
     QByteArray m_saved[3];
     bool m_had[3] = {};
+};
+
+// A fresh standard defaults store over the defaults file of the XDG config folder as it is now
+// (made with a ScopedXdgHome, say), installed for the life of the object; the store it replaced
+// comes back after.
+class ScopedDefaults {
+public:
+    ScopedDefaults();
+    UserDefaults& defaults() const { return *m_scope; }
+
+private:
+    UserDefaults::Instance::Scope m_scope;
 };
 
 QByteArray readFile(const QString& path);

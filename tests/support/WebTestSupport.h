@@ -1,7 +1,7 @@
 #pragma once
 
-// Shared by the tests of the web clients: a scratch XDG home for the whole program (the session's disk
-// cache lives there), running coroutines to completion, and catching what they throw.
+// Shared by the tests of the web clients: running coroutines to completion, and catching what they
+// throw. The session's disk cache lives in the program's scratch XDG home (TestMain.cpp).
 
 #include "AwaitTask.h"
 #include "FakeHttpServer.h"
@@ -20,21 +20,6 @@
 #include <optional>
 
 namespace web_test {
-
-class XdgEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { m_home = std::make_unique<ScopedXdgHome>(); }
-    void TearDown() override { m_home.reset(); }
-
-private:
-    std::unique_ptr<ScopedXdgHome> m_home;
-};
-
-inline const bool registered = [] {
-    ::testing::AddGlobalTestEnvironment(new XdgEnvironment);
-    return true;
-}();
-
 
 // Each test starts without cached replies: fake servers may reuse a port.
 class WebTest : public ::testing::Test {

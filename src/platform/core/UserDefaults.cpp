@@ -261,26 +261,14 @@ bool moveAside(const QString& path) {
     return false;
 }
 
-// standard() and its reset.
-QMutex standardMutex;
-UserDefaults* standardInstance = nullptr;
-// Instances replaced by resetStandardForTesting() live on, so references to them stay valid.
-std::vector<std::unique_ptr<UserDefaults>> retiredInstances;
-
 } // namespace
 
 UserDefaults& UserDefaults::standard() {
-    QMutexLocker lock(&standardMutex);
-    if (!standardInstance)
-        standardInstance = new UserDefaults(Paths::configDirectory() + QStringLiteral("/defaults.json"));
-    return *standardInstance;
+    return Instance::get("UserDefaults::standard");
 }
 
-void UserDefaults::resetStandardForTesting() {
-    QMutexLocker lock(&standardMutex);
-    if (standardInstance) standardInstance->flush(); // the next instance reads what it wrote
-    if (standardInstance) retiredInstances.emplace_back(standardInstance);
-    standardInstance = nullptr;
+QString UserDefaults::standardFilePath() {
+    return Paths::configDirectory() + QStringLiteral("/defaults.json");
 }
 
 UserDefaults::UserDefaults(const QString& filePath, FileWriter::Sink sink)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/FileWriter.h"
+#include "platform/core/Installed.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -20,11 +21,12 @@
 // caller's fallback; the only conversion is an Int read as a Double. Safe from any thread.
 class UserDefaults {
 public:
-    // The application's store, "defaults.json" in the XDG config folder, resolved on first use.
+    using Instance = Installed<UserDefaults>;
+
+    // The application's store: the one installed (see Installed.h).
     static UserDefaults& standard();
-    // Makes the next standard() resolve its file again (after a test changed XDG_CONFIG_HOME).
-    // References taken from earlier calls stay valid but keep their old file.
-    static void resetStandardForTesting();
+    // The file of the application's store: "defaults.json" in the XDG config folder as it is now.
+    static QString standardFilePath();
 
     // `sink` replaces the atomic file write (tests use a slow or failing one).
     explicit UserDefaults(const QString& filePath, FileWriter::Sink sink = {});

@@ -1,6 +1,11 @@
 #include "TestSupport.h"
 
+#include "artwork/ImageCache.h"
+#include "net/Web.h"
+#include "platform/core/Paths.h"
+
 #include <QGuiApplication>
+#include <QNetworkAccessManager>
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -17,7 +22,9 @@ int main(int argc, char** argv) {
     QQuickWindow::setSceneGraphBackend(QStringLiteral("rhi"));
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
     QGuiApplication app(argc, argv);
-    // A fresh artwork cache for the whole program.
+    // A fresh artwork cache for the whole program, and the services the views reach.
     ScopedXdgHome home;
+    const Web::Instance::Scope web(Web::makeSession());
+    const ImageCache::Instance::Scope imageCache(std::make_unique<ImageCache>(Paths::artworkCacheDirectory()));
     return RUN_ALL_TESTS();
 }
