@@ -74,6 +74,30 @@ QJsonObject breakingBad() {
     };
 }
 
+// A series document as the catalogue sends many of them: the episodes' "rating" is a JSON number
+// (0 where nobody rated), while the title's "imdbRating" and some episodes keep text.
+QJsonObject seriesWithNumericRatings() {
+    return QJsonObject{
+        {"id", "tt7654321"},
+        {"type", "series"},
+        {"name", "Lantern Row"},
+        {"year", "2019\u2013"},
+        {"imdbRating", "7.9"},
+        {"videos",
+         QJsonArray{
+             QJsonObject{{"id", "tt7654321:1:1"}, {"name", "Lamplight"}, {"season", 1}, {"number", 1},
+                         {"released", "2019-04-02T00:00:00.000Z"}, {"rating", 0}},
+             QJsonObject{{"id", "tt7654321:1:2"}, {"name", "Wick"}, {"season", 1}, {"number", 2},
+                         {"rating", 7.5}},
+             QJsonObject{{"id", "tt7654321:1:3"}, {"name", "Soot"}, {"season", 1}, {"number", 3},
+                         {"rating", "0"}},
+             QJsonObject{{"id", "tt7654321:1:4"}, {"name", "Ember"}, {"season", 1}, {"number", 4},
+                         {"rating", 8}},
+             QJsonObject{{"id", "tt7654321:1:5"}, {"name", "Ash"}, {"season", 1}, {"number", 5}},
+         }},
+    };
+}
+
 class CinemetaTest : public WebTest {
 protected:
     CinemetaProvider provider() const {
@@ -236,6 +260,44 @@ TEST_F(CinemetaTest, RatingsReadOnlyFiniteNumbers) {
     numeric["id"] = "ttnum";
     serveMeta("movie", "ttnum", numeric);
     EXPECT_TRUE(failureAs<DecodingError>(provider().details("ttnum", MediaKind::Movie)));
+}
+
+TEST_F(CinemetaTest, EpisodeRatingsComeAsNumberOrText) {
+    serveMeta("series", "tt7654321", seriesWithNumericRatings());
+    const MetadataDetails d = run(provider().details("tt7654321", MediaKind::Show));
+    EXPECT_EQ(d.title, "Lantern Row");
+    EXPECT_EQ(d.rating, 7.9);
+    ASSERT_EQ(d.episodes.size(), 5);
+    EXPECT_EQ(d.episodes[0].rating, 0.0);
+    EXPECT_EQ(d.episodes[1].rating, 7.5);
+    EXPECT_EQ(d.episodes[2].rating, 0.0);
+    EXPECT_EQ(d.episodes[3].rating, 8.0);
+    EXPECT_FALSE(d.episodes[4].rating);
+    EXPECT_EQ(d.episodes[0].airDate, QDateTime(QDate(2019, 4, 2), QTime(0, 0), Qt::UTC));
+
+    // Only text or a number: any other type still fails the document.
+    int n = 0;
+    const auto fails = [&](QJsonObject meta) {
+        const QString id = QStringLiteral("ttbad%1").arg(++n);
+        meta["id"] = id;
+        serveMeta("series", id, meta);
+        return bool(failureAs<DecodingError>(provider().details(id, MediaKind::Show)));
+    };
+    for (const QJsonValue& other : {QJsonValue(true), QJsonValue(QJsonArray{1}), QJsonValue(QJsonObject{})}) {
+        QJsonObject meta = seriesWithNumericRatings();
+        QJsonArray videos = meta["videos"].toArray();
+        QJsonObject first = videos[0].toObject();
+        first["rating"] = other;
+        videos[0] = first;
+        meta["videos"] = videos;
+        EXPECT_TRUE(fails(meta));
+    }
+    // "year" and "imdbRating" stay text only.
+    for (const char* key : {"year", "imdbRating"}) {
+        QJsonObject meta = seriesWithNumericRatings();
+        meta[key] = 2019;
+        EXPECT_TRUE(fails(meta)) << key;
+    }
 }
 
 TEST_F(CinemetaTest, GenresCastAndTrailerFallbacks) {
