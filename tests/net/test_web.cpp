@@ -87,10 +87,10 @@ TEST(WebTextTest, StripHTML) {
         const char* in;
         const char* out;
     } cases[] = {
-        {"<p>Breaking &amp; Entering</p>\n", "Breaking & Entering"},
+        {"<p>Bending &amp; Mending</p>\n", "Bending & Mending"},
         {"a < b and c > d", "a  d"}, // the pattern also eats ordinary text between < and >
         {"&amp;quot;", "\""},        // entities are replaced one after another
-        {"Tom &amp; Jerry&#39;s &quot;show&quot;", "Tom & Jerry's \"show\""},
+        {"Pip &amp; Kettle&#39;s &quot;show&quot;", "Pip & Kettle's \"show\""},
         {"1 &lt; 2", "1 &lt; 2"}, // other entities stay
         {"  \n&nbsp; \n ", ""},
         {"<b>bold</b>&nbsp;text", "bold text"},
