@@ -3,6 +3,7 @@
 #include "cli/Listing.h"
 #include "cli/Lookup.h"
 #include "cli/LibraryFiles.h"
+#include "models/PercentEncoding.h"
 
 #include <QUrl>
 
@@ -15,24 +16,6 @@
 extern char** environ;
 
 namespace {
-
-QByteArray percentEncoded(const QString& text) {
-    static const char hex[] = "0123456789ABCDEF";
-    QByteArray out;
-    for (const char ch : text.toUtf8()) {
-        const auto c = static_cast<unsigned char>(ch);
-        const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                                c == '-' || c == '.' || c == '_' || c == '~';
-        if (unreserved) {
-            out.append(ch);
-        } else {
-            out.append('%');
-            out.append(hex[c >> 4]);
-            out.append(hex[c & 15]);
-        }
-    }
-    return out;
-}
 
 // Runs the opener and waits for it: its exit status, or the error that kept it from starting.
 struct OpenerResult {

@@ -4,6 +4,7 @@
 #include "library/FilenameParser.h"
 #include "models/IcuRegex.h"
 #include "models/TextRules.h"
+#include "platform/core/LongJobs.h"
 
 #include <QCollator>
 #include <QCoreApplication>
@@ -12,7 +13,7 @@
 #include <QMutex>
 #include <QPromise>
 #include <QThread>
-#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <atomic>
@@ -155,12 +156,12 @@ std::vector<Parsed> parseAll(const QList<Candidate>& candidates, const std::func
         }
     };
     const qsizetype threads = std::min<qsizetype>(chunks, std::max(1u, std::thread::hardware_concurrency()));
-    std::vector<std::thread> helpers;
+    std::vector<QFuture<void>> helpers;
     for (qsizetype t = 1; t < threads; ++t)
-        helpers.emplace_back(work);
+        helpers.push_back(QtConcurrent::run(longJobPool(), work));
     work();
-    for (std::thread& t : helpers)
-        t.join();
+    for (QFuture<void>& t : helpers)
+        t.waitForFinished();
     return parsed;
 }
 
@@ -292,7 +293,7 @@ QFuture<LibraryScanner::Outcome> LibraryScanner::scan(const QList<QUrl>& roots, 
     auto promise = std::make_shared<QPromise<Outcome>>();
     QFuture<Outcome> future = promise->future();
     promise->start();
-    QThreadPool::globalInstance()->start([promise, roots, options, progress = std::move(progress), stop] {
+    (void)QtConcurrent::run(longJobPool(), [promise, roots, options, progress = std::move(progress), stop] {
         const auto cancelled = [&] { return stop.isCancelled() || promise->isCanceled(); };
         const auto mailbox = std::make_shared<ProgressMailbox>(progress);
         Outcome outcome = run(roots, options, *mailbox, cancelled);

@@ -3,12 +3,13 @@
 #include "library/DirectoryWalk.h"
 #include "library/LibraryScanner.h"
 #include "models/TextRules.h"
+#include "platform/core/LongJobs.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPromise>
-#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <memory>
@@ -106,7 +107,7 @@ QFuture<void> LocalCopies::index(const QStringList& folders, CancelToken stop) {
     auto promise = std::make_shared<QPromise<void>>();
     QFuture<void> future = promise->future();
     promise->start();
-    QThreadPool::globalInstance()->start([this, promise, sorted, stop] {
+    (void)QtConcurrent::run(longJobPool(), [this, promise, sorted, stop] {
         run(sorted, [&] { return stop.isCancelled() || promise->isCanceled(); });
         // Finished only once the locks are released: a caller may destroy the object then.
         promise->finish();

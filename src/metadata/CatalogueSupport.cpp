@@ -1,6 +1,7 @@
 #include "metadata/CatalogueSupport.h"
 
 #include "models/Library.h"
+#include "models/PercentEncoding.h"
 #include "models/TextRules.h"
 #include "net/Web.h"
 
@@ -46,46 +47,18 @@ std::optional<double> finiteReal(const QString& text) {
 
 namespace {
 
-bool unreserved(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-           c == '.' || c == '_' || c == '~';
-}
-
-bool pathChar(char c) {
-    // pchar of RFC 3986: unreserved, sub-delims, ":" and "@".
-    static const char extra[] = "!$&'()*+,;=:@";
-    if (unreserved(c)) return true;
-    for (const char* p = extra; *p; ++p)
-        if (*p == c) return true;
-    return false;
-}
-
-template <class Keep> QString percentEncode(const QString& text, Keep keep) {
-    static const char hex[] = "0123456789ABCDEF";
-    const QByteArray utf8 = text.toUtf8();
-    QByteArray out;
-    out.reserve(utf8.size() * 3);
-    for (const char c : utf8) {
-        if (keep(c)) {
-            out.append(c);
-        } else {
-            const auto u = static_cast<unsigned char>(c);
-            out.append('%');
-            out.append(hex[u >> 4]);
-            out.append(hex[u & 15]);
-        }
-    }
-    return QString::fromLatin1(out);
+QString percentEncode(const QString& text, const QByteArray& keep = QByteArray()) {
+    return QString::fromLatin1(percentEncoded(text, keep));
 }
 
 } // namespace
 
 QString encodePath(const QString& path) {
-    return percentEncode(path, [](char c) { return c == '/' || pathChar(c); });
+    return percentEncode(path, "/" + pathSegmentKeep());
 }
 
 QString encodeSegment(const QString& segment) {
-    return percentEncode(segment, [](char c) { return pathChar(c); });
+    return percentEncode(segment, pathSegmentKeep());
 }
 
 QString pathSegment(const QString& segment) {
@@ -103,8 +76,7 @@ QUrl appendingPath(const QUrl& base, const QString& encodedPath, const QueryItem
     if (!query.isEmpty()) {
         QStringList items;
         for (const auto& [name, value] : query)
-            items.append(percentEncode(name, unreserved) + QLatin1Char('=') +
-                         percentEncode(value, unreserved));
+            items.append(percentEncode(name) + QLatin1Char('=') + percentEncode(value));
         url.setQuery(items.join(QLatin1Char('&')), QUrl::StrictMode);
     } else {
         url.setQuery(QString());

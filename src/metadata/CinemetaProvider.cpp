@@ -42,7 +42,7 @@ struct Video {
     std::optional<qint64> number;
     std::optional<QString> overview;
     std::optional<QString> thumbnail;
-    std::optional<QString> rating;
+    std::optional<double> rating;
     std::optional<QString> released;
     std::optional<QString> firstAired;
 
@@ -50,7 +50,16 @@ struct Video {
         const payload::Object o = v.object();
         return {o.optString("name"),    o.optString("title"),    o.optInteger("season"),
                 o.optInteger("number"), o.optString("overview"), o.optString("thumbnail"),
-                o.optString("rating"),  o.optString("released"), o.optString("firstAired")};
+                readRating(o),          o.optString("released"), o.optString("firstAired")};
+    }
+
+    // The catalogue sends an episode's rating as text ("7.5", "0") or as a number (0): text is
+    // read by the number rule, a number as it is; any other type fails.
+    static std::optional<double> readRating(const payload::Object& o) {
+        const std::optional<payload::Value> v = o.optional("rating");
+        if (!v) return std::nullopt;
+        if (v->isString()) return catalogue::finiteReal(v->string());
+        return v->number();
     }
 };
 
@@ -144,7 +153,7 @@ QList<EpisodeInfo> episodes(const std::optional<QList<Video>>& videos) {
         e.thumbnail = v.thumbnail;
         if (v.released) e.airDate = CinemetaProvider::parseDate(*v.released);
         if (!e.airDate && v.firstAired) e.airDate = CinemetaProvider::parseDate(*v.firstAired);
-        e.rating = rating(v.rating);
+        e.rating = v.rating;
         out.append(std::move(e));
     }
     std::stable_sort(out.begin(), out.end(), [](const EpisodeInfo& a, const EpisodeInfo& b) {

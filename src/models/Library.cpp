@@ -18,9 +18,7 @@ size_t hashOptional(const std::optional<QDateTime>& v, size_t seed) {
 }
 
 template <class T> size_t hashList(const QList<T>& list, size_t seed) {
-    QtPrivate::QHashCombine combine;
-    for (const T& item : list) seed = combine(seed, item);
-    return qHash(list.size(), seed);
+    return qHash(list.size(), qHashRange(list.begin(), list.end(), seed));
 }
 
 } // namespace

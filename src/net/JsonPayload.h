@@ -37,6 +37,7 @@ public:
     Value(simdjson::dom::element element, QString path) : m_element(element), m_path(std::move(path)) {}
 
     bool isNull() const { return m_element.type() == simdjson::dom::element_type::NULL_VALUE; }
+    bool isString() const { return m_element.type() == simdjson::dom::element_type::STRING; }
     const QString& path() const { return m_path; }
 
     QString string() const {

@@ -7,7 +7,7 @@
 #include <QUrlQuery>
 
 WebCache::WebCache(qint64 memoryBytes, qint64 diskBytes, const QString& diskDirectory, QObject* parent)
-    : QAbstractNetworkCache(parent), m_memoryLimit(memoryBytes), m_disk(new QNetworkDiskCache(this)) {
+    : QAbstractNetworkCache(parent), m_memory(memoryBytes), m_disk(new QNetworkDiskCache(this)) {
     m_disk->setCacheDirectory(diskDirectory);
     m_disk->setMaximumCacheSize(diskBytes);
 }
@@ -45,47 +45,29 @@ QNetworkCacheMetaData WebCache::rekeyed(const QNetworkCacheMetaData& meta) {
     return copy;
 }
 
-WebCache::Entry* WebCache::findInMemory(const QUrl& key) {
-    auto it = m_index.find(key);
-    if (it == m_index.end()) return nullptr;
-    m_lru.splice(m_lru.begin(), m_lru, it.value()); // most recently used
-    return &*m_lru.begin();
-}
-
-void WebCache::dropFromMemory(const QUrl& key) {
-    auto it = m_index.find(key);
-    if (it == m_index.end()) return;
-    m_memoryUsed -= it.value()->body.size();
-    m_lru.erase(it.value());
-    m_index.erase(it);
-}
-
 void WebCache::putInMemory(const QNetworkCacheMetaData& meta, const QByteArray& body) {
-    dropFromMemory(meta.url());
-    if (body.size() > m_memoryLimit) return;
-    m_lru.push_front(Entry{meta.url(), meta, body});
-    m_index.insert(meta.url(), m_lru.begin());
-    m_memoryUsed += body.size();
-    while (m_memoryUsed > m_memoryLimit && !m_lru.empty())
-        dropFromMemory(m_lru.back().key);
+    // The old entry goes first, so only the new body's room is made (QCache would count both).
+    // A body larger than the whole tier is not kept.
+    m_memory.remove(meta.url());
+    m_memory.insert(meta.url(), new Entry{meta, body}, body.size());
 }
 
 QNetworkCacheMetaData WebCache::metaData(const QUrl& url) {
     const QUrl key = cacheKey(url);
-    if (Entry* entry = findInMemory(key)) return entry->meta;
+    if (const Entry* entry = m_memory.object(key)) return entry->meta;
     return m_disk->metaData(key);
 }
 
 void WebCache::updateMetaData(const QNetworkCacheMetaData& metaData) {
     const QNetworkCacheMetaData meta = rekeyed(metaData);
-    if (Entry* entry = findInMemory(meta.url())) entry->meta = meta;
+    if (Entry* entry = m_memory.object(meta.url())) entry->meta = meta;
     m_disk->updateMetaData(meta);
 }
 
 QIODevice* WebCache::data(const QUrl& url) {
     const QUrl key = cacheKey(url);
     QByteArray body;
-    if (Entry* entry = findInMemory(key)) {
+    if (const Entry* entry = m_memory.object(key)) {
         body = entry->body;
     } else {
         QIODevice* stored = m_disk->data(key);
@@ -110,13 +92,12 @@ bool WebCache::remove(const QUrl& url) {
             ++it;
         }
     }
-    const bool inMemory = m_index.contains(key);
-    dropFromMemory(key);
+    const bool inMemory = m_memory.remove(key);
     return m_disk->remove(key) || inMemory;
 }
 
 qint64 WebCache::cacheSize() const {
-    return m_memoryUsed + m_disk->cacheSize();
+    return m_memory.totalCost() + m_disk->cacheSize();
 }
 
 QIODevice* WebCache::prepare(const QNetworkCacheMetaData& metaData) {
@@ -146,8 +127,6 @@ void WebCache::insert(QIODevice* device) {
 void WebCache::clear() {
     qDeleteAll(m_pending.keys());
     m_pending.clear();
-    m_lru.clear();
-    m_index.clear();
-    m_memoryUsed = 0;
+    m_memory.clear();
     m_disk->clear();
 }

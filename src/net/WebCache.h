@@ -2,11 +2,10 @@
 
 #include <QAbstractNetworkCache>
 #include <QByteArray>
+#include <QCache>
 #include <QHash>
-#include <QList>
+#include <QNetworkCacheMetaData>
 #include <QUrl>
-
-#include <list>
 
 class QBuffer;
 class QNetworkDiskCache;
@@ -31,28 +30,23 @@ public:
     QIODevice* prepare(const QNetworkCacheMetaData& metaData) override;
     void insert(QIODevice* device) override;
 
-    qint64 memorySize() const { return m_memoryUsed; }
+    qint64 memorySize() const { return m_memory.totalCost(); }
 
 public Q_SLOTS:
     void clear() override;
 
 private:
     struct Entry {
-        QUrl key;
         QNetworkCacheMetaData meta;
         QByteArray body;
     };
-    using Lru = std::list<Entry>; // most recently used first
 
-    Entry* findInMemory(const QUrl& key);
     void putInMemory(const QNetworkCacheMetaData& meta, const QByteArray& body);
-    void dropFromMemory(const QUrl& key);
     static QNetworkCacheMetaData rekeyed(const QNetworkCacheMetaData& meta);
 
-    qint64 m_memoryLimit;
-    qint64 m_memoryUsed = 0;
-    Lru m_lru;
-    QHash<QUrl, Lru::iterator> m_index;
+    // Costs are body bytes; a lookup makes an entry the most recently used, and the least
+    // recently used go first when a new one needs the room.
+    QCache<QUrl, Entry> m_memory;
     QNetworkDiskCache* m_disk;
     QHash<QIODevice*, QNetworkCacheMetaData> m_pending; // prepared, not yet inserted
 };

@@ -21,6 +21,7 @@
 #include <algorithm>
 
 VANTILE_LOCAL_LOG(lcSignIn, "plex-signin")
+VANTILE_LOCAL_LOG(lcPlex, "plex")
 
 using namespace std::chrono_literals;
 
@@ -104,19 +105,42 @@ PlexAccount::Server makeServer(const Resource& resource) {
     server.id =
         resource.clientIdentifier.value_or(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
     server.name = resource.name.value_or(QStringLiteral("Plex Server"));
+    qsizetype plainRemote = 0;
     for (const Connection& connection : connections) {
         if (!connection.uri || connection.uri->isEmpty()) continue;
         const QUrl url(*connection.uri, QUrl::StrictMode);
         if (!url.isValid()) continue;
         // The token goes with every request to the server: never in clear text beyond the
         // local network.
-        if (!connection.local && url.scheme() == QLatin1String("http")) continue;
+        if (!connection.local && url.scheme() == QLatin1String("http")) {
+            ++plainRemote;
+            continue;
+        }
         server.connections.append(url);
+    }
+    if (plainRemote > 0 && server.connections.isEmpty()) {
+        qCWarning(lcPlex).noquote()
+            << QStringLiteral("server \"%1\" (%2) offers no secure connection: its %3 remote plain-http "
+                              "address(es) were left out, as the token is never sent in clear text beyond "
+                              "the local network")
+                   .arg(server.name, server.id)
+                   .arg(plainRemote);
+    } else if (plainRemote > 0) {
+        qCInfo(lcPlex).noquote()
+            << QStringLiteral("server \"%1\" (%2): %3 remote plain-http address(es) left out, as the token "
+                              "is never sent in clear text beyond the local network")
+                   .arg(server.name, server.id)
+                   .arg(plainRemote);
     }
     return server;
 }
 
 } // namespace
+
+const QList<QUrl>& PlexAccount::Server::addressesToTry() const {
+    if (connections.isEmpty()) throw PlexClient::PlexError::noSecureConnection();
+    return connections;
+}
 
 PlexAccount::Pin PlexAccount::Pin::fromJson(const QByteArray& bytes) {
     return payload::parse(bytes, [](const payload::Value& root) {

@@ -57,11 +57,16 @@ public:
 
     // A Plex Media Server of the account, with its addresses in the order to try them: local
     // ones first, then direct before relayed, then plain http before https. Remote plain-http
-    // addresses are left out: the token is never sent in clear text beyond the local network.
+    // addresses are left out (and the load logs it): the token is never sent in clear text
+    // beyond the local network. A server left without addresses stays in the list.
     struct Server {
         QString id; // the server's client identifier; a random one when the reply has none
         QString name;
         QList<QUrl> connections;
+
+        // The addresses a connection to the server tries, in order. Throws
+        // PlexClient::PlexError::noSecureConnection when there is none.
+        const QList<QUrl>& addressesToTry() const;
 
         bool operator==(const Server&) const = default;
     };

@@ -1,31 +1,8 @@
 #include "plex/PlexAddress.h"
 
-#include <cstring>
+#include "models/PercentEncoding.h"
 
 namespace {
-
-bool isUnreserved(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-           c == '.' || c == '_' || c == '~';
-}
-
-QByteArray encode(const QString& text, const char* keep) {
-    static const char hex[] = "0123456789ABCDEF";
-    const QByteArray utf8 = text.toUtf8();
-    QByteArray out;
-    out.reserve(utf8.size());
-    for (const char c : utf8) {
-        if (isUnreserved(c) || (c != '\0' && std::strchr(keep, c))) {
-            out.append(c);
-        } else {
-            const auto b = static_cast<unsigned char>(c);
-            out.append('%');
-            out.append(hex[b >> 4]);
-            out.append(hex[b & 15]);
-        }
-    }
-    return out;
-}
 
 // Where the query of an address begins ('?') and ends (before '#', or the end).
 struct QuerySpan {
@@ -45,7 +22,7 @@ QuerySpan querySpan(const QString& address) {
 } // namespace
 
 QByteArray PlexAddress::encodeQueryComponent(const QString& text) {
-    return encode(text, "!$'()*,;:@/?");
+    return percentEncoded(text, QByteArrayLiteral("!$'()*,;:@/?"));
 }
 
 QByteArray PlexAddress::encodeQuery(const PlexQuery& query) {
@@ -60,7 +37,7 @@ QByteArray PlexAddress::encodeQuery(const PlexQuery& query) {
 }
 
 QByteArray PlexAddress::encodePathSegment(const QString& text) {
-    return encode(text, "!$&'()*+,;=:@");
+    return percentEncoded(text, pathSegmentKeep());
 }
 
 PlexAddress::Parts PlexAddress::split(const QString& address) {

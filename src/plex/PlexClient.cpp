@@ -28,6 +28,9 @@ QString PlexClient::PlexError::describe(Case c, int status) {
         return QStringLiteral("No Plex server configured yet.");
     case Case::signInTimedOut:
         return QStringLiteral("Sign-in timed out. Try again.");
+    case Case::noSecureConnection:
+        return QStringLiteral("This server offers no secure connection. Turn on secure connections in the "
+                              "server's network settings, then try again.");
     }
     return {};
 }

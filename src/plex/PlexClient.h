@@ -92,11 +92,13 @@ public:
     // Errors of server requests, with the texts users see.
     class PlexError : public std::runtime_error {
     public:
-        enum class Case { http, notConfigured, signInTimedOut };
+        enum class Case { http, notConfigured, signInTimedOut, noSecureConnection };
 
         static PlexError http(int status) { return PlexError(Case::http, status); }
         static PlexError notConfigured() { return PlexError(Case::notConfigured, 0); }
         static PlexError signInTimedOut() { return PlexError(Case::signInTimedOut, 0); }
+        // A server without an address the token may be sent to (it offers remote plain http only).
+        static PlexError noSecureConnection() { return PlexError(Case::noSecureConnection, 0); }
 
         Case kind() const { return m_case; }
         int status() const { return m_status; } // the HTTP status of `http`; 0 otherwise

@@ -35,16 +35,16 @@ const char* const kUsage = "vantile \u2014 your Vantile library, from the termin
                            "are shared with it. Add `--json` to ls, search or continue for scripts.\n";
 
 // The title lines of the fixture library, by title.
-const char* const kAlien = "\u2713 movie  Alien                                       (1979)   1h 57m\n";
-const char* const kAliens = "\u25b6 movie  Aliens                                      (1986)   2h 5m\n";
-const char* const kAmelie = "  movie  Ame\u0301lie                                               1.2 GB\n";
-const char* const kBreakingBad =
-    "\u25b6 show   Breaking Bad                                (2008)   6 ep \u00b7 5 on disk\n";
-const char* const kWire =
-    "\u2713 show   The Wire                                    (2002)   2 ep \u00b7 2 on disk\n";
-const char* const kDark =
-    "\u25b6 show   Dark                                        (2017)   2 ep \u00b7 2 on disk\n";
-const char* const kHeat = "\u25b6 movie  Heat                                        (1995)   45m\n";
+const char* const kAlder = "\u2713 movie  Alder                                       (1979)   1h 57m\n";
+const char* const kAlders = "\u25b6 movie  Alders                                      (1986)   2h 5m\n";
+const char* const kAmelor = "  movie  Ame\u0301lor                                               1.2 GB\n";
+const char* const kBrackishBay =
+    "\u25b6 show   Brackish Bay                                (2008)   6 ep \u00b7 5 on disk\n";
+const char* const kWisp =
+    "\u2713 show   The Wisp                                    (2002)   2 ep \u00b7 2 on disk\n";
+const char* const kDusk =
+    "\u25b6 show   Dusk                                        (2017)   2 ep \u00b7 2 on disk\n";
+const char* const kHark = "\u25b6 movie  Hark                                        (1995)   45m\n";
 const char* const kLong41 = "  movie  A Title That Is Exactly Forty-One Chars L            \n";
 const char* const kLong42 = "  movie  A Title That Is Exactly Forty-Two Chars Lo  (2020)   999 bytes\n";
 const char* const kOdd = "  movie  Odd & Ends                                  (2021)   1.5 MB\n";
@@ -57,23 +57,23 @@ QByteArray join(std::initializer_list<const char*> parts) {
 }
 
 const QByteArray kAll = join(
-    {kAlien, kAliens, kAmelie, kBreakingBad, kWire, kDark, kHeat, kLong41, kLong42, kOdd, "10 titles\n"});
+    {kAlder, kAlders, kAmelor, kBrackishBay, kWisp, kDusk, kHark, kLong41, kLong42, kOdd, "10 titles\n"});
 
-const char* const kBreakingBadEpisodes = "Breaking Bad  2008\n"
+const char* const kBrackishBayEpisodes = "Brackish Bay  2008\n"
                                          "\n"
                                          "Season 1\n"
                                          "  \u2713 S01E01  Pilot\n"
-                                         "    S01E02  Cat's in the Bag...\n"
-                                         "  \u2713 S01E03  ...And the Bag's in the River  (missing)\n"
+                                         "    S01E02  Dog's on the Mat...\n"
+                                         "  \u2713 S01E03  ...And the Mat's on the Floor  (missing)\n"
                                          "\n"
                                          "Season 2\n"
-                                         "    S02E01  Seven Thirty-Seven\n"
-                                         "    S02E02  Grilled\n"
-                                         "  \u00b7 S02E03  Bit by a Dead Bee  (missing)\n"
+                                         "    S02E01  Three Ninety-Three\n"
+                                         "    S02E02  Toasted\n"
+                                         "  \u00b7 S02E03  Hit by a Loud Owl  (missing)\n"
                                          "\n"
                                          "Season 3\n"
                                          "\n"
-                                         "next up: S01E02 Cat's in the Bag...\n";
+                                         "next up: S01E02 Dog's on the Mat...\n";
 
 // The library as the fixture holds it and the watch file beside it, or variations of them.
 enum class Files { full, libraryOnly, corruptWatch, emptyFolder, noFolder, manyTitles };
@@ -178,8 +178,8 @@ const Case kCases[] = {
     {"StatusInEmptyFolder", Files::emptyFolder, {"status"}, "", kNoLibrary, 1},
     {"ContinueInEmptyFolder", Files::emptyFolder, {"continue", "--json"}, "", kNoLibrary, 1},
     {"ResumeInEmptyFolder", Files::emptyFolder, {"resume"}, "", kNoLibrary, 1},
-    {"PlayInEmptyFolder", Files::emptyFolder, {"play", "alien"}, "", kNoLibrary, 1},
-    {"OpenInEmptyFolder", Files::emptyFolder, {"open", "alien"}, "", kNoLibrary, 1},
+    {"PlayInEmptyFolder", Files::emptyFolder, {"play", "alder"}, "", kNoLibrary, 1},
+    {"OpenInEmptyFolder", Files::emptyFolder, {"open", "alder"}, "", kNoLibrary, 1},
     {"UnknownInEmptyFolder",
      Files::emptyFolder,
      {"frobnicate"},
@@ -192,20 +192,20 @@ const Case kCases[] = {
     {"Movies",
      Files::full,
      {"movies"},
-     join({kAlien, kAliens, kAmelie, kHeat, kLong41, kLong42, kOdd, "7 titles\n"}),
+     join({kAlder, kAlders, kAmelor, kHark, kLong41, kLong42, kOdd, "7 titles\n"}),
      "",
      0},
-    {"Shows", Files::full, {"shows"}, join({kBreakingBad, kWire, kDark, "3 titles\n"}), "", 0},
-    {"Tv", Files::full, {"tv"}, join({kBreakingBad, kWire, kDark, "3 titles\n"}), "", 0},
-    {"Continue", Files::full, {"continue"}, join({kBreakingBad, kAliens, kHeat, kDark, "4 titles\n"}), "", 0},
-    {"Watching", Files::full, {"watching"}, join({kBreakingBad, kAliens, kHeat, kDark, "4 titles\n"}), "", 0},
-    {"LsOfAMovie", Files::full, {"ls", "alien"}, join({kAlien, "1 titles\n"}), "", 0},
-    {"LsOfAShow", Files::full, {"ls", "BREAKING bad"}, kBreakingBadEpisodes, "", 0},
-    {"LsReadsOnlyTheFirstWord", Files::full, {"ls", "breaking", "bad"}, kBreakingBadEpisodes, "", 0},
+    {"Shows", Files::full, {"shows"}, join({kBrackishBay, kWisp, kDusk, "3 titles\n"}), "", 0},
+    {"Tv", Files::full, {"tv"}, join({kBrackishBay, kWisp, kDusk, "3 titles\n"}), "", 0},
+    {"Continue", Files::full, {"continue"}, join({kBrackishBay, kAlders, kHark, kDusk, "4 titles\n"}), "", 0},
+    {"Watching", Files::full, {"watching"}, join({kBrackishBay, kAlders, kHark, kDusk, "4 titles\n"}), "", 0},
+    {"LsOfAMovie", Files::full, {"ls", "alder"}, join({kAlder, "1 titles\n"}), "", 0},
+    {"LsOfAShow", Files::full, {"ls", "BRACKISH bay"}, kBrackishBayEpisodes, "", 0},
+    {"LsReadsOnlyTheFirstWord", Files::full, {"ls", "brackish", "bay"}, kBrackishBayEpisodes, "", 0},
     {"LsOfAnEmptyTitleThroughItsParsedTitle",
      Files::full,
-     {"ls", "AME\u0301LIE"},
-     join({kAmelie, "1 titles\n"}),
+     {"ls", "AME\u0301LOR"},
+     join({kAmelor, "1 titles\n"}),
      "",
      0},
     {"LsOfAParsedTitle",
@@ -216,12 +216,12 @@ const Case kCases[] = {
      0},
 
     // Search: exact, prefix and word stages.
-    {"SearchExactHidesPrefix", Files::full, {"search", "alien"}, join({kAlien, "1 titles\n"}), "", 0},
-    {"SearchPrefix", Files::full, {"search", "Ali"}, join({kAlien, kAliens, "2 titles\n"}), "", 0},
-    {"SearchWords", Files::full, {"search", "bad", "break"}, join({kBreakingBad, "1 titles\n"}), "", 0},
-    {"SearchWordsInsideWords", Files::full, {"find", "ire th"}, join({kWire, "1 titles\n"}), "", 0},
+    {"SearchExactHidesPrefix", Files::full, {"search", "alder"}, join({kAlder, "1 titles\n"}), "", 0},
+    {"SearchPrefix", Files::full, {"search", "Ald"}, join({kAlder, kAlders, "2 titles\n"}), "", 0},
+    {"SearchWords", Files::full, {"search", "bay", "brack"}, join({kBrackishBay, "1 titles\n"}), "", 0},
+    {"SearchWordsInsideWords", Files::full, {"find", "isp th"}, join({kWisp, "1 titles\n"}), "", 0},
     {"SearchNothing", Files::full, {"search", "zebra"}, "0 titles\n", "", 0},
-    {"SearchTrimsBlanks", Files::full, {"search", "\t heat \u00a0"}, join({kHeat, "1 titles\n"}), "", 0},
+    {"SearchTrimsBlanks", Files::full, {"search", "\t hark \u00a0"}, join({kHark, "1 titles\n"}), "", 0},
 
     // Resolving one title.
     {"NoMatch",
@@ -233,27 +233,27 @@ const Case kCases[] = {
      1},
     {"Ambiguous",
      Files::full,
-     {"ls", "ali"},
-     join({"\u201cali\u201d matches several titles \u2014 be more specific:\n  ", kAlien, "  ", kAliens}),
+     {"ls", "ald"},
+     join({"\u201cald\u201d matches several titles \u2014 be more specific:\n  ", kAlder, "  ", kAlders}),
      "",
      2},
     {"EmptyQueryIsAmbiguous",
      Files::full,
      {"open", "  "},
      join({"\u201c  \u201d matches several titles \u2014 be more specific:\n  ",
-           kAlien,
+           kAlder,
            "  ",
-           kAliens,
+           kAlders,
            "  ",
-           kAmelie,
+           kAmelor,
            "  ",
-           kBreakingBad,
+           kBrackishBay,
            "  ",
-           kWire,
+           kWisp,
            "  ",
-           kDark,
+           kDusk,
            "  ",
-           kHeat,
+           kHark,
            "  ",
            kLong41,
            "  ",
@@ -297,9 +297,9 @@ const Case kCases[] = {
     {"LsWithCorruptWatch",
      Files::corruptWatch,
      {"shows"},
-     "  show   Breaking Bad                                (2008)   6 ep \u00b7 5 on disk\n"
-     "  show   The Wire                                    (2002)   2 ep \u00b7 2 on disk\n"
-     "  show   Dark                                        (2017)   2 ep \u00b7 2 on disk\n"
+     "  show   Brackish Bay                                (2008)   6 ep \u00b7 5 on disk\n"
+     "  show   The Wisp                                    (2002)   2 ep \u00b7 2 on disk\n"
+     "  show   Dusk                                        (2017)   2 ep \u00b7 2 on disk\n"
      "3 titles\n",
      "",
      0},
@@ -308,8 +308,8 @@ const Case kCases[] = {
     {"ResumeWithCorruptWatch", Files::corruptWatch, {"resume"}, "", "vantile: Nothing in progress.\n", 1},
     {"EpisodesWithoutWatch",
      Files::libraryOnly,
-     {"ls", "dark"},
-     "Dark  2017\n\nSeason 1\n    S01E01  Secrets\n    S01E02  Lies\n\nnext up: S01E01 Secrets\n",
+     {"ls", "dusk"},
+     "Dusk  2017\n\nSeason 1\n    S01E01  Whisper\n    S01E02  Fibs\n\nnext up: S01E01 Whisper\n",
      "",
      0},
 
@@ -338,14 +338,14 @@ const Case kCases[] = {
      Files::full,
      {"continue", "--json"},
      "[\n"
-     "  {\n    \"files\": 5,\n    \"id\": \"show:breaking bad\",\n    \"kind\": \"show\",\n"
-     "    \"title\": \"Breaking Bad\",\n    \"year\": \"2008\"\n  },\n"
-     "  {\n    \"files\": 1,\n    \"id\": \"movie:aliens\",\n    \"kind\": \"movie\",\n"
-     "    \"title\": \"Aliens\",\n    \"year\": \"1986\"\n  },\n"
-     "  {\n    \"files\": 1,\n    \"id\": \"movie:heat\",\n    \"kind\": \"movie\",\n"
-     "    \"title\": \"Heat\",\n    \"year\": \"1995\"\n  },\n"
-     "  {\n    \"files\": 2,\n    \"id\": \"show:dark\",\n    \"kind\": \"show\",\n"
-     "    \"title\": \"Dark\",\n    \"year\": \"2017\"\n  }\n"
+     "  {\n    \"files\": 5,\n    \"id\": \"show:brackish bay\",\n    \"kind\": \"show\",\n"
+     "    \"title\": \"Brackish Bay\",\n    \"year\": \"2008\"\n  },\n"
+     "  {\n    \"files\": 1,\n    \"id\": \"movie:alders\",\n    \"kind\": \"movie\",\n"
+     "    \"title\": \"Alders\",\n    \"year\": \"1986\"\n  },\n"
+     "  {\n    \"files\": 1,\n    \"id\": \"movie:hark\",\n    \"kind\": \"movie\",\n"
+     "    \"title\": \"Hark\",\n    \"year\": \"1995\"\n  },\n"
+     "  {\n    \"files\": 2,\n    \"id\": \"show:dusk\",\n    \"kind\": \"show\",\n"
+     "    \"title\": \"Dusk\",\n    \"year\": \"2017\"\n  }\n"
      "]\n",
      "",
      0},
@@ -358,22 +358,22 @@ const Case kCases[] = {
      0},
     {"LsOfAShowJson",
      Files::full,
-     {"ls", "breaking bad", "--json"},
+     {"ls", "brackish bay", "--json"},
      "[\n"
      "  {\n    \"episode\": 1,\n    \"onDisk\": false,\n    \"season\": 0,\n"
-     "    \"title\": \"Inside Breaking Bad\",\n    \"watched\": false\n  },\n"
+     "    \"title\": \"Inside Brackish Bay\",\n    \"watched\": false\n  },\n"
      "  {\n    \"episode\": 1,\n    \"onDisk\": true,\n    \"season\": 1,\n"
      "    \"title\": \"Pilot\",\n    \"watched\": true\n  },\n"
      "  {\n    \"episode\": 3,\n    \"onDisk\": false,\n    \"season\": 1,\n"
-     "    \"title\": \"...And the Bag's in the River\",\n    \"watched\": true\n  },\n"
+     "    \"title\": \"...And the Mat's on the Floor\",\n    \"watched\": true\n  },\n"
      "  {\n    \"episode\": 2,\n    \"onDisk\": true,\n    \"season\": 1,\n"
-     "    \"title\": \"Cat's in the Bag...\",\n    \"watched\": false\n  },\n"
+     "    \"title\": \"Dog's on the Mat...\",\n    \"watched\": false\n  },\n"
      "  {\n    \"episode\": 1,\n    \"onDisk\": true,\n    \"season\": 2,\n"
-     "    \"title\": \"Seven Thirty-Seven\",\n    \"watched\": false\n  },\n"
+     "    \"title\": \"Three Ninety-Three\",\n    \"watched\": false\n  },\n"
      "  {\n    \"episode\": 2,\n    \"onDisk\": true,\n    \"season\": 2,\n"
-     "    \"title\": \"Grilled\",\n    \"watched\": false\n  },\n"
+     "    \"title\": \"Toasted\",\n    \"watched\": false\n  },\n"
      "  {\n    \"episode\": 3,\n    \"onDisk\": false,\n    \"season\": 2,\n"
-     "    \"title\": \"Bit by a Dead Bee\",\n    \"watched\": false\n  }\n"
+     "    \"title\": \"Hit by a Loud Owl\",\n    \"watched\": false\n  }\n"
      "]\n",
      "",
      0},
@@ -499,10 +499,10 @@ TEST(LibraryFile, NothingIsWritten) {
                                      {"status"},
                                      {"continue"},
                                      {"search", "a"},
-                                     {"ls", "breaking bad"},
-                                     {"play", "alien"},
+                                     {"ls", "brackish bay"},
+                                     {"play", "alder"},
                                      {"resume"},
-                                     {"open", "dark"},
+                                     {"open", "dusk"},
                                      {"help"}};
     {
         CliSandbox sandbox;

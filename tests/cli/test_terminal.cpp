@@ -32,44 +32,44 @@ TEST_F(Terminal, TitleLinesAreStyled) {
                           "999 bytes") "\n" D("2 titles") "\n");
     EXPECT_EQ(r.code, 0);
 
-    const CliResult marks = sandbox.runOnTerminal({"ls", "ali"});
+    const CliResult marks = sandbox.runOnTerminal({"ls", "ald"});
     EXPECT_EQ(marks.out.toStdString(),
-              "\u201cali\u201d matches several titles \u2014 be more specific:\n"
-              "  " G " " D("movie") "  " B("Alien                                     ") "  (1979)   " D(
+              "\u201cald\u201d matches several titles \u2014 be more specific:\n"
+              "  " G " " D("movie") "  " B("Alder                                     ") "  (1979)   " D(
                   "1h 57m") "\n"
                             "  \u25b6 " D("movie") "  " B(
-                                "Aliens                                    ") "  (1986)   " D("2h 5m") "\n");
+                                "Alders                                    ") "  (1986)   " D("2h 5m") "\n");
     EXPECT_EQ(marks.code, 2);
 }
 
 TEST_F(Terminal, EpisodeListingIsStyled) {
-    const CliResult r = sandbox.runOnTerminal({"ls", "breaking bad"});
+    const CliResult r = sandbox.runOnTerminal({"ls", "brackish bay"});
     EXPECT_EQ(
         r.out.toStdString(),
-        B("Breaking Bad") "  " D(
+        B("Brackish Bay") "  " D(
             "2008") "\n"
                     "\n" B(
                         "Season 1") "\n"
                                     "  " G
                                     " " D("S01E01") "  Pilot\n"
                                                     "    " D(
-                                                        "S01E02") "  Cat's in the Bag...\n"
+                                                        "S01E02") "  Dog's on the Mat...\n"
                                                                   "  " G " " D("S01E03") "  " D(
-                                                                      "...And the Bag's in the River  "
+                                                                      "...And the Mat's on the Floor  "
                                                                       "(missing)") "\n"
                                                                                    "\n" B(
                                                                                        "Season 2") "\n"
                                                                                                    "    " D(
                                                                                                        "S02E0"
-                                                                                                       "1") "  Seven Thirty-Seven\n"
+                                                                                                       "1") "  Three Ninety-Three\n"
                                                                                                             "    " D(
-                                                                                                                "S02E02") "  Grilled\n"
+                                                                                                                "S02E02") "  Toasted\n"
                                                                                                                           "  " D("\u00b7") " " D("S02E03") "  " D(
-                                                                                                                              "Bit by a Dead Bee  (missing)") "\n"
+                                                                                                                              "Hit by a Loud Owl  (missing)") "\n"
                                                                                                                                                               "\n" B(
                                                                                                                                                                   "Season 3") "\n"
                                                                                                                                                                               "\n" D(
-                                                                                                                                                                                  "next up: ") "S01E02 Cat's in the Bag...\n");
+                                                                                                                                                                                  "next up: ") "S01E02 Dog's on the Mat...\n");
 }
 
 TEST_F(Terminal, UsageAndStatusAreStyled) {
@@ -99,11 +99,11 @@ TEST_F(Terminal, ErrorsAreNotStyled) {
 
 // NO_COLOR turns colour off by its presence alone, whatever its value.
 TEST_F(Terminal, NoColorTurnsStylesOff) {
-    const CliResult plain = sandbox.run({"ls", "breaking bad"});
+    const CliResult plain = sandbox.run({"ls", "brackish bay"});
     ASSERT_EQ(plain.code, 0);
     for (const char* value : {"", "1", "0"}) {
         const CliResult r =
-            sandbox.runOnTerminal({"ls", "breaking bad"}, {QStringLiteral("NO_COLOR=") + value});
+            sandbox.runOnTerminal({"ls", "brackish bay"}, {QStringLiteral("NO_COLOR=") + value});
         EXPECT_EQ(r.out, plain.out) << "NO_COLOR=" << value;
         EXPECT_EQ(r.out.count('\x1b'), 0);
     }

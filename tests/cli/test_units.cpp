@@ -59,27 +59,27 @@ QStringList ids(const QList<MediaEntry>& entries) {
 
 TEST(Find, StagesDoNotMix) {
     const QList<MediaEntry> library = {
-        entry("1", "Aliens"),   entry("2", "Alien"),        entry("3", "Breaking Bad"),
-        entry("4", "Bad Boys"), entry("5", "", "Badlands"), entry("6", "The Alienist"),
-        entry("7", "BAD"),      entry("8", "ΟΔΟΣ"),
+        entry("1", "Alders"),     entry("2", "Alder"),       entry("3", "Brackish Bay"),
+        entry("4", "Bad Otters"), entry("5", "", "Badmoor"), entry("6", "The Alderist"),
+        entry("7", "BAD"),        entry("8", "ΟΔΟΣ"),
     };
     const struct {
         const char* query;
         QStringList expected;
     } cases[] = {
-        {"alien", {"2"}},    // one exact match hides the prefix matches
-        {"ALI", {"1", "2"}}, // prefix, library order
+        {"alder", {"2"}},    // one exact match hides the prefix matches
+        {"ALD", {"1", "2"}}, // prefix, library order
         {"bad", {"7"}},
-        {"ba", {"4", "5", "7"}},   // prefix only: "Breaking Bad" merely contains it
-        {"bad break", {"3"}},      // every word, in any order
-        {"lien", {"1", "2", "6"}}, // a word inside a longer word
-        {"  aliens\t", {"1"}},     // blanks trimmed
-        {"badlands", {"5"}},       // the parsed title when the title is empty
+        {"ba", {"4", "5", "7"}},   // prefix only: "Brackish Bay" merely contains it
+        {"bay brack", {"3"}},      // every word, in any order
+        {"lder", {"1", "2", "6"}}, // a word inside a longer word
+        {"  alders\t", {"1"}},     // blanks trimmed
+        {"badmoor", {"5"}},        // the parsed title when the title is empty
         {"", {"1", "2", "3", "4", "5", "6", "7", "8"}},
         {" ", {"1", "2", "3", "4", "5", "6", "7", "8"}},
         {"οδος", {"8"}}, // the final sigma of Unicode's lower-case mapping
         {"zebra", {}},
-        {"alien  ist", {"6"}}, // empty words dropped
+        {"alder  ist", {"6"}}, // empty words dropped
     };
     for (const auto& c : cases)
         EXPECT_EQ(ids(find(c.query, library)), c.expected) << c.query;
@@ -118,18 +118,18 @@ TEST(Formats, AbbreviatedDurations) {
 }
 
 TEST(Formats, ColumnsCountGraphemes) {
-    EXPECT_EQ(graphemeCount("Alien"), 5);
-    EXPECT_EQ(graphemeCount("Ame\u0301lie"), 6);         // e and a combining accent
+    EXPECT_EQ(graphemeCount("Alder"), 5);
+    EXPECT_EQ(graphemeCount("Ame\u0301lor"), 6);         // e and a combining accent
     EXPECT_EQ(graphemeCount("\U0001F1E9\U0001F1EA"), 1); // a flag: two regional indicators
     EXPECT_EQ(graphemeCount("\U0001F469\u200D\U0001F469\u200D\U0001F467"), 1); // a family joined by ZWJ
     EXPECT_EQ(graphemeCount("\u4E03\u4EBA\u306E\u4F8D"), 4);
     EXPECT_EQ(graphemeCount("a\r\nb"), 3);
-    EXPECT_EQ(padded("Ame\u0301lie", 8), "Ame\u0301lie  ");
+    EXPECT_EQ(padded("Ame\u0301lor", 8), "Ame\u0301lor  ");
     EXPECT_EQ(padded("Longer", 3), "Longer");
 }
 
 TEST(Requests, QueryItemsArePercentEncoded) {
-    EXPECT_EQ(requestUrl("play", {{"id", "movie:alien"}}), "vantile://play?id=movie%3Aalien");
+    EXPECT_EQ(requestUrl("play", {{"id", "movie:alder"}}), "vantile://play?id=movie%3Aalder");
     EXPECT_EQ(requestUrl("play", {{"id", "show:x"}, {"season", "2"}, {"episode", "10"}}),
               "vantile://play?id=show%3Ax&season=2&episode=10");
     // Nothing in an id can end the value early or read differently on the other side.

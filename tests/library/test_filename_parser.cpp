@@ -156,7 +156,7 @@ TEST(FilenameParser, CleanTable) {
         {"Film x264-GROUP", "Film"}, // the head before "-" is noise
         {"Film dts-hd.ma", "Film"},
         {"Film 5.1", "Film"},
-        {"Web Of Lies", ""}, // no guard for a first noise word
+        {"Web Of Moths", ""}, // no guard for a first noise word
         {"1080p", ""},
         {"(2019)", "2019"},
         {"Film - ", "Film"},
@@ -189,7 +189,7 @@ TEST(FilenameParser, NormalizeKeyTable) {
         {"Theatre", "theatre"},
         {"  Tin   HARBOR ", "tin harbor"},
         {"L'\u00c9t\u00e9", "l ete"},
-        {"Ame\u0301lie", "amelie"},
+        {"Ame\u0301lor", "amelor"},
         {"\u0130stanbul", "istanbul"},
         {"\u4e03\u4eba", ""},
         {"", ""},
@@ -203,9 +203,9 @@ TEST(FilenameParser, KeysIgnoreTheLocale) {
     UErrorCode status = U_ZERO_ERROR;
     uloc_setDefault("tr_TR", &status);
     QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
-    EXPECT_EQ(FilenameParser::normalizeKey("TITANIC"), "titanic");
-    EXPECT_EQ(FilenameParser::normalizeKey(QString::fromUtf8("T\u0130TAN\u0130C \u00c7")), "titanic c");
-    EXPECT_EQ(FilenameParser::clean("titanic"), "Titanic");
+    EXPECT_EQ(FilenameParser::normalizeKey("TIMBRIC"), "timbric");
+    EXPECT_EQ(FilenameParser::normalizeKey(QString::fromUtf8("T\u0130MBR\u0130C \u00c7")), "timbric c");
+    EXPECT_EQ(FilenameParser::clean("timbric"), "Timbric");
     uloc_setDefault(saved.c_str(), &status);
     QLocale::setDefault(QLocale::c());
 }

@@ -109,12 +109,12 @@ TEST(AutoProviderRouteTest, TaggedAndUntaggedIds) {
         Origin origin;
         const char* rest;
     } cases[] = {
-        {"cinemeta:tt0903747", Origin::cinemeta, "tt0903747"},
+        {"cinemeta:tt0900001", Origin::cinemeta, "tt0900001"},
         {"tvmaze:169", Origin::tvmaze, "169"},
         {"tmdb:1396", Origin::tmdb, "1396"},
         {"tmdb:", Origin::tmdb, ""},
         {"cinemeta:tt1:2:3", Origin::cinemeta, "tt1:2:3"},
-        {"tt0903747", Origin::cinemeta, "tt0903747"},
+        {"tt0900001", Origin::cinemeta, "tt0900001"},
         {"imdb:tt1:2", Origin::cinemeta, "imdb:tt1:2"},
         {"TMDB:1396", Origin::cinemeta, "TMDB:1396"},
         {"", Origin::cinemeta, ""},
@@ -127,47 +127,47 @@ TEST(AutoProviderRouteTest, TaggedAndUntaggedIds) {
 }
 
 TEST_F(AutoProviderTest, FilmSearchMergesCinemetaThenTMDB) {
-    cinemetaSearch("movie", "Alien",
-                   {cinemetaHit("tt1", "Alien", "1979"), cinemetaHit("tt2", "Aliens", "1986"),
-                    cinemetaHit("tt3", "Alien", "1979"), cinemetaHit("tt4", "Alien", "2003")});
-    tmdbSearch("movie", {tmdbResult(348, "Alien", "1979-05-25"), tmdbResult(679, "Aliens", "1986-07-18")});
+    cinemetaSearch("movie", "Alder",
+                   {cinemetaHit("tt1", "Alder", "1979"), cinemetaHit("tt2", "Alders", "1986"),
+                    cinemetaHit("tt3", "Alder", "1979"), cinemetaHit("tt4", "Alder", "2003")});
+    tmdbSearch("movie", {tmdbResult(348, "Alder", "1979-05-25"), tmdbResult(679, "Alders", "1986-07-18")});
 
-    const auto hits = run(provider("key").search({"Alien", 1979, MediaKind::Movie}));
+    const auto hits = run(provider("key").search({"Alder", 1979, MediaKind::Movie}));
     EXPECT_EQ(ids(hits),
               (QStringList{"cinemeta:tt1", "tmdb:348", "cinemeta:tt2", "cinemeta:tt4", "tmdb:679"}));
     EXPECT_EQ(hits[0].sourceLabel, QStringLiteral("Cinemeta"));
     EXPECT_EQ(hits[1].sourceLabel, QStringLiteral("TMDB"));
-    EXPECT_EQ(hits[1].title, "Alien");
+    EXPECT_EQ(hits[1].title, "Alder");
     EXPECT_EQ(hits[1].poster, QStringLiteral("https://img/t/p/w500/p.jpg"));
     EXPECT_EQ(tvmaze.requestCount(), 0);
 
     // Without a key TMDB is not asked; with TMDB failing the list is Cinemeta's.
-    const auto keyless = run(provider().search({"Alien", 1979, MediaKind::Movie}));
+    const auto keyless = run(provider().search({"Alder", 1979, MediaKind::Movie}));
     EXPECT_EQ(ids(keyless), (QStringList{"cinemeta:tt1", "cinemeta:tt2", "cinemeta:tt4"}));
     EXPECT_EQ(tmdb.requestCount(), 1);
     tmdb.route("GET", "/3/search/movie", Reply::json("{}", 500));
-    EXPECT_EQ(ids(run(provider("key").search({"Alien", 1979, MediaKind::Movie}))), ids(keyless));
+    EXPECT_EQ(ids(run(provider("key").search({"Alder", 1979, MediaKind::Movie}))), ids(keyless));
 }
 
 TEST_F(AutoProviderTest, ShowSearchPutsTVmazeFirst) {
     tvmaze.route("GET", "/search/shows",
                  Reply::json(json(QJsonArray{
-                     QJsonObject{{"score", 1}, {"show", tvmazeShow(1, "Dark", "2017-12-01")}},
-                     QJsonObject{{"score", 0.5}, {"show", tvmazeShow(2, "Dark Matter", "2015-06-12")}}})));
-    cinemetaSearch("series", "Dark", {cinemetaHit("tt5753856", "Dark", "2017\u20132020")});
+                     QJsonObject{{"score", 1}, {"show", tvmazeShow(1, "Dusk", "2017-12-01")}},
+                     QJsonObject{{"score", 0.5}, {"show", tvmazeShow(2, "Dusk Matter", "2015-06-12")}}})));
+    cinemetaSearch("series", "Dusk", {cinemetaHit("tt5700002", "Dusk", "2017\u20132020")});
     tmdbSearch("tv", {});
-    const auto hits = run(provider("key").search({"Dark", std::nullopt, MediaKind::Show}));
-    EXPECT_EQ(ids(hits), (QStringList{"tvmaze:1", "cinemeta:tt5753856", "tvmaze:2"}));
+    const auto hits = run(provider("key").search({"Dusk", std::nullopt, MediaKind::Show}));
+    EXPECT_EQ(ids(hits), (QStringList{"tvmaze:1", "cinemeta:tt5700002", "tvmaze:2"}));
     EXPECT_EQ(hits[0].sourceLabel, QStringLiteral("TVmaze"));
     EXPECT_EQ(hits[0].kind, MediaKind::Show);
     ASSERT_EQ(tvmaze.requestCount(), 1);
-    EXPECT_EQ(tvmaze.requests().front().queryValue("q"), "Dark");
+    EXPECT_EQ(tvmaze.requests().front().queryValue("q"), "Dusk");
 }
 
 TEST_F(AutoProviderTest, SearchNeverFails) {
     for (FakeHttpServer* s : {&cinemeta, &tvmaze, &tmdb})
         s->setFallback([](const FakeHttpServer::Request&) { return Reply::json("oops", 500); });
-    EXPECT_TRUE(run(provider("key").search({"Dark", std::nullopt, MediaKind::Show})).isEmpty());
+    EXPECT_TRUE(run(provider("key").search({"Dusk", std::nullopt, MediaKind::Show})).isEmpty());
     EXPECT_EQ(cinemeta.requestCount() + tvmaze.requestCount() + tmdb.requestCount(), 3);
 }
 
@@ -178,10 +178,10 @@ TEST_F(AutoProviderTest, DetailsRouting) {
     EXPECT_EQ(missing->kind(), MetadataError::Case::missingKey);
     EXPECT_EQ(tmdb.requestCount(), 0);
 
-    tmdb.route("GET", "/3/movie/603", Reply::json(R"({"title":"The Matrix","release_date":"1999-03-30"})"));
-    const MetadataDetails matrix = run(provider(" ").details("tmdb:603", MediaKind::Movie));
-    EXPECT_EQ(matrix.id, "tmdb:603");
-    EXPECT_EQ(matrix.title, "The Matrix");
+    tmdb.route("GET", "/3/movie/603", Reply::json(R"({"title":"The Mosaic","release_date":"1999-03-30"})"));
+    const MetadataDetails mosaic = run(provider(" ").details("tmdb:603", MediaKind::Movie));
+    EXPECT_EQ(mosaic.id, "tmdb:603");
+    EXPECT_EQ(mosaic.title, "The Mosaic");
     ASSERT_EQ(tmdb.requestCount(), 1);
     EXPECT_EQ(tmdb.requests().front().queryValue("api_key"), " ");
 
@@ -205,38 +205,38 @@ TEST_F(AutoProviderTest, DetailsRouting) {
 }
 
 TEST_F(AutoProviderTest, ShowFromTVmazeIsCompletedAndEnriched) {
-    QJsonObject show = tvmazeShow(169, "Breaking Bad", "2008-01-20");
+    QJsonObject show = tvmazeShow(169, "Brackish Bay", "2008-01-20");
     show["_embedded"] = QJsonObject{
         {"episodes", QJsonArray{tvmazeEpisode(1, 1, "Pilot"), tvmazeEpisode(1, 2, ""),
                                 tvmazeEpisode(2, 1, "Episode 5"), tvmazeEpisode(2, 2, "episode two"),
                                 tvmazeEpisode(3, 1, "Episode"), tvmazeEpisode(3, 2, "Kept", false)}}};
     tvmaze.route("GET", "/shows/169", Reply::json(json(show)));
 
-    cinemetaSearch("series", "Breaking Bad",
-                   {cinemetaHit("tt9", "Breaking Badly", "2008"),
-                    cinemetaHit("tt0903747", "Breaking Bad", "2008\u20132013")});
+    cinemetaSearch("series", "Brackish Bay",
+                   {cinemetaHit("tt9", "Brackish Bays", "2008"),
+                    cinemetaHit("tt0900001", "Brackish Bay", "2008\u20132013")});
     cinemetaMeta(
-        "series", "tt0903747",
+        "series", "tt0900001",
         QJsonObject{
-            {"id", "tt0903747"},
-            {"name", "Breaking Bad"},
+            {"id", "tt0900001"},
+            {"name", "Brackish Bay"},
             {"imdbRating", "9.5"},
             {"background", "https://cm/back.jpg"},
             {"logo", "https://cm/logo.jpg"},
-            {"cast", QJsonArray{"Bryan Cranston"}},
-            {"trailers", QJsonArray{QJsonObject{{"source", "bbTrailer"}, {"type", "Trailer"}}}},
+            {"cast", QJsonArray{"Orin Castellan"}},
+            {"trailers", QJsonArray{QJsonObject{{"source", "bayTrailer"}, {"type", "Trailer"}}}},
             {"videos", QJsonArray{cinemetaVideo(1, 1, "Pilot (cm)", "https://cm/1x1.jpg"),
-                                  cinemetaVideo(1, 2, "Cat's in the Bag...", "https://cm/1x2.jpg"),
-                                  cinemetaVideo(2, 1, "Seven Thirty-Seven"), cinemetaVideo(2, 2, "Grilled"),
-                                  cinemetaVideo(3, 1, "No Mas"), cinemetaVideo(3, 2, "Caballo sin Nombre"),
-                                  cinemetaVideo(4, 1, "Box Cutter", "https://cm/4x1.jpg"),
-                                  cinemetaVideo(4, 2, "Thirty-Eight Snub")}}});
+                                  cinemetaVideo(1, 2, "Dog's on the Mat...", "https://cm/1x2.jpg"),
+                                  cinemetaVideo(2, 1, "Three Ninety-Three"), cinemetaVideo(2, 2, "Toasted"),
+                                  cinemetaVideo(3, 1, "No Pasa"), cinemetaVideo(3, 2, "Barco sin Nombre"),
+                                  cinemetaVideo(4, 1, "Tin Opener", "https://cm/4x1.jpg"),
+                                  cinemetaVideo(4, 2, "Thirty-Nine Notch")}}});
 
     const MetadataDetails d = run(provider().details("tvmaze:169", MediaKind::Show));
     EXPECT_EQ(d.id, "tvmaze:169");
-    EXPECT_EQ(titles(d.episodes), (QStringList{"1x1 Pilot", "1x2 Cat's in the Bag...",
-                                               "2x1 Seven Thirty-Seven", "2x2 episode two", "3x1 Episode",
-                                               "3x2 Kept", "4x1 Box Cutter", "4x2 Thirty-Eight Snub"}));
+    EXPECT_EQ(titles(d.episodes), (QStringList{"1x1 Pilot", "1x2 Dog's on the Mat...",
+                                               "2x1 Three Ninety-Three", "2x2 episode two", "3x1 Episode",
+                                               "3x2 Kept", "4x1 Tin Opener", "4x2 Thirty-Nine Notch"}));
     EXPECT_EQ(d.episodes[0].overview, "tv episode");  // present values stay
     EXPECT_EQ(d.episodes[5].overview, "cm overview"); // empty ones are filled
     EXPECT_EQ(d.episodes[0].thumbnail, QStringLiteral("https://cm/1x1.jpg"));
@@ -247,51 +247,51 @@ TEST_F(AutoProviderTest, ShowFromTVmazeIsCompletedAndEnriched) {
     EXPECT_EQ(d.rating, 9.5);
     EXPECT_EQ(d.backdrop, QStringLiteral("https://cm/back.jpg"));
     EXPECT_EQ(d.logo, QStringLiteral("https://cm/logo.jpg"));
-    EXPECT_EQ(d.trailerURL, QUrl("https://video.example/watch?v=bbTrailer"));
-    EXPECT_EQ(d.cast, QStringList{"Bryan Cranston"}); // TVmaze had none
+    EXPECT_EQ(d.trailerURL, QUrl("https://video.example/watch?v=bayTrailer"));
+    EXPECT_EQ(d.cast, QStringList{"Orin Castellan"}); // TVmaze had none
     EXPECT_EQ(d.genres, QStringList{"Drama"});        // TVmaze had some
     EXPECT_EQ(d.poster, QStringLiteral("https://tv/o.jpg"));
-    EXPECT_EQ(d.title, "Breaking Bad");
+    EXPECT_EQ(d.title, "Brackish Bay");
 
     // One TVmaze request; a search and a details request to Cinemeta for the completion and the
     // same again for the enrichment; no TMDB without a key.
     EXPECT_EQ(tvmaze.requestCount(), 1);
-    EXPECT_EQ(cinemeta.requests("/catalog/series/top/search=Breaking Bad.json").size(), 2);
-    EXPECT_EQ(cinemeta.requests("/meta/series/tt0903747.json").size(), 2);
+    EXPECT_EQ(cinemeta.requests("/catalog/series/top/search=Brackish Bay.json").size(), 2);
+    EXPECT_EQ(cinemeta.requests("/meta/series/tt0900001.json").size(), 2);
     EXPECT_EQ(cinemeta.requestCount(), 4);
     EXPECT_EQ(tmdb.requestCount(), 0);
 }
 
 TEST_F(AutoProviderTest, ShowFromCinemetaIsCompletedFromTVmazeThenTMDBAndNotEnriched) {
-    cinemetaMeta("series", "tt5753856",
-                 QJsonObject{{"id", "tt5753856"},
-                             {"name", "Dark"},
+    cinemetaMeta("series", "tt5700002",
+                 QJsonObject{{"id", "tt5700002"},
+                             {"name", "Dusk"},
                              {"year", "2017\u20132020"},
                              {"videos", QJsonArray{}}}); // no guide of its own
-    QJsonObject show = tvmazeShow(17861, "Dark", "2017-12-01");
+    QJsonObject show = tvmazeShow(17861, "Dusk", "2017-12-01");
     show["_embedded"] = QJsonObject{
-        {"episodes", QJsonArray{tvmazeEpisode(1, 1, "Secrets"), tvmazeEpisode(1, 2, "Episode 2")}}};
+        {"episodes", QJsonArray{tvmazeEpisode(1, 1, "Whisper"), tvmazeEpisode(1, 2, "Episode 2")}}};
     tvmaze.route(
         "GET", "/search/shows",
-        Reply::json(json(QJsonArray{QJsonObject{{"show", tvmazeShow(17861, "Dark", "2017-12-01")}}})));
+        Reply::json(json(QJsonArray{QJsonObject{{"show", tvmazeShow(17861, "Dusk", "2017-12-01")}}})));
     tvmaze.route("GET", "/shows/17861", Reply::json(json(show)));
-    tmdbSearch("tv", {QJsonObject{{"id", 70523}, {"name", "Dark"}, {"first_air_date", "2017-12-01"}}});
+    tmdbSearch("tv", {QJsonObject{{"id", 70523}, {"name", "Dusk"}, {"first_air_date", "2017-12-01"}}});
     tmdb.route("GET", "/3/tv/70523",
-               Reply::json(json(QJsonObject{{"name", "Dark"},
+               Reply::json(json(QJsonObject{{"name", "Dusk"},
                                             {"seasons", QJsonArray{QJsonObject{{"season_number", 1}},
                                                                    QJsonObject{{"season_number", 2}}}}})));
     tmdb.route("GET", "/3/tv/70523/season/1",
                Reply::json(json(QJsonObject{
-                   {"episodes", QJsonArray{QJsonObject{{"episode_number", 1}, {"name", "Secrets (db)"}},
-                                           QJsonObject{{"episode_number", 2}, {"name", "Lies"}}}}})));
+                   {"episodes", QJsonArray{QJsonObject{{"episode_number", 1}, {"name", "Whisper (db)"}},
+                                           QJsonObject{{"episode_number", 2}, {"name", "Fibs"}}}}})));
     tmdb.route("GET", "/3/tv/70523/season/2",
                Reply::json(json(QJsonObject{
                    {"episodes",
-                    QJsonArray{QJsonObject{{"episode_number", 1}, {"name", "Beginnings and Endings"}}}}})));
+                    QJsonArray{QJsonObject{{"episode_number", 1}, {"name", "Openings and Closings"}}}}})));
 
-    const MetadataDetails d = run(provider("key").details("cinemeta:tt5753856", MediaKind::Show));
-    EXPECT_EQ(d.id, "cinemeta:tt5753856");
-    EXPECT_EQ(titles(d.episodes), (QStringList{"1x1 Secrets", "1x2 Lies", "2x1 Beginnings and Endings"}));
+    const MetadataDetails d = run(provider("key").details("cinemeta:tt5700002", MediaKind::Show));
+    EXPECT_EQ(d.id, "cinemeta:tt5700002");
+    EXPECT_EQ(titles(d.episodes), (QStringList{"1x1 Whisper", "1x2 Fibs", "2x1 Openings and Closings"}));
     EXPECT_EQ(cinemeta.requestCount(), 1); // no enrichment for a Cinemeta show
     EXPECT_EQ(tvmaze.requestCount(), 2);
     EXPECT_EQ(tmdb.requestCount(), 4);
@@ -304,13 +304,13 @@ TEST_F(AutoProviderTest, PoorMatchesAndFailuresAreSkipped) {
     tvmaze.route("GET", "/shows/1",
                  Reply::json(json(QJsonObject{
                      {"id", 1},
-                     {"name", "Lost"},
+                     {"name", "Lorn"},
                      {"premiered", "2004-09-22"},
                      {"image", QJsonObject{{"original", "https://tv/p.jpg"}}},
                      {"_embedded", QJsonObject{{"episodes", QJsonArray{tvmazeEpisode(1, 1, "Pilot")}}}}})));
     // Cinemeta's only hit starts with the title but is six years off (0.58), and TMDB answers an
     // error: neither contributes.
-    cinemetaSearch("series", "Lost", {cinemetaHit("tt1", "Lost Girl", "2010")});
+    cinemetaSearch("series", "Lorn", {cinemetaHit("tt1", "Lorn Girl", "2010")});
     tmdb.setFallback([](const FakeHttpServer::Request&) { return Reply::json("{}", 500); });
 
     const MetadataDetails d = run(provider("key").details("tvmaze:1", MediaKind::Show));

@@ -29,47 +29,75 @@ QJsonObject summary(int i) {
 }
 
 // A title document shaped like the catalogue's.
-QJsonObject breakingBad() {
+QJsonObject brackishBay() {
     return QJsonObject{
-        {"id", "tt0903747"},
+        {"id", "tt0900001"},
         {"type", "series"},
-        {"name", "Breaking Bad"},
+        {"name", "Brackish Bay"},
         {"year", "2008\u20132013"},
         {"releaseInfo", "2008-2013"},
-        {"description", "A chemistry teacher <b>turns</b> to crime."},
+        {"description", "A ferry pilot <b>turns</b> to smuggling."},
         {"genres", QJsonArray{"Drama", "Crime"}},
         {"genre", QJsonArray{"Other"}},
         {"imdbRating", "9.5"},
-        {"poster", "https://images.metahub.space/poster/medium/tt0903747/img"},
-        {"background", "https://images.metahub.space/background/medium/tt0903747/img"},
-        {"logo", "https://images.metahub.space/logo/medium/tt0903747/img"},
-        {"cast", QJsonArray{"Bryan Cranston", "Aaron Paul", "Anna Gunn"}},
+        {"poster", "https://images.metahub.space/poster/medium/tt0900001/img"},
+        {"background", "https://images.metahub.space/background/medium/tt0900001/img"},
+        {"logo", "https://images.metahub.space/logo/medium/tt0900001/img"},
+        {"cast", QJsonArray{"Orin Castellan", "Arlo Pence", "Iona Fenn"}},
         {"runtime", "49 min"},
         {"trailers", QJsonArray{QJsonObject{{"source", "teaserKey"}, {"type", "Teaser"}},
-                                QJsonObject{{"source", "HhesaQXLuRY"}, {"type", "Trailer"}}}},
+                                QJsonObject{{"source", "Qv7tLm2xKpA"}, {"type", "Trailer"}}}},
         {"videos",
          QJsonArray{
-             QJsonObject{{"id", "tt0903747:2:1"},
-                         {"name", "Seven Thirty-Seven"},
+             QJsonObject{{"id", "tt0900001:2:1"},
+                         {"name", "Three Ninety-Three"},
                          {"season", 2},
                          {"number", 1},
                          {"released", "2009-03-08T02:00:00.000Z"},
-                         {"overview", "<p>Walt &amp; Jesse</p>"},
-                         {"thumbnail", "https://episodes.metahub.space/tt0903747/2/1/w780.jpg"},
+                         {"overview", "<p>Wren &amp; Josie</p>"},
+                         {"thumbnail", "https://episodes.metahub.space/tt0900001/2/1/w780.jpg"},
                          {"rating", "8.6"}},
-             QJsonObject{{"id", "tt0903747:1:1"},
+             QJsonObject{{"id", "tt0900001:1:1"},
                          {"title", "Pilot"},
                          {"season", 1},
                          {"number", 1},
                          {"released", "2008-01-20T02:00:00Z"}},
-             QJsonObject{{"id", "tt0903747:0:3"}, {"season", 0}, {"number", 3}, {"released", "2009-02-17"}},
-             QJsonObject{{"id", "tt0903747:1:7"},
+             QJsonObject{{"id", "tt0900001:0:3"}, {"season", 0}, {"number", 3}, {"released", "2009-02-17"}},
+             QJsonObject{{"id", "tt0900001:1:7"},
                          {"season", 1},
                          {"number", 7},
                          {"released", "not a date"},
                          {"firstAired", "2008-03-09T02:00:00Z"}},
-             QJsonObject{{"id", "tt0903747:x"}, {"name", "No season"}, {"number", 4}},
-             QJsonObject{{"id", "tt0903747:1:1b"}, {"name", "Pilot again"}, {"season", 1}, {"number", 1}},
+             QJsonObject{{"id", "tt0900001:x"}, {"name", "No season"}, {"number", 4}},
+             QJsonObject{{"id", "tt0900001:1:1b"}, {"name", "Pilot again"}, {"season", 1}, {"number", 1}},
+         }},
+    };
+}
+
+// A series document as the catalogue sends many of them: the episodes' "rating" is a JSON number
+// (0 where nobody rated), while the title's "imdbRating" and some episodes keep text.
+QJsonObject seriesWithNumericRatings() {
+    return QJsonObject{
+        {"id", "tt7654321"},
+        {"type", "series"},
+        {"name", "Lantern Row"},
+        {"year", "2019\u2013"},
+        {"imdbRating", "7.9"},
+        {"videos",
+         QJsonArray{
+             QJsonObject{{"id", "tt7654321:1:1"},
+                         {"name", "Lamplight"},
+                         {"season", 1},
+                         {"number", 1},
+                         {"released", "2019-04-02T00:00:00.000Z"},
+                         {"rating", 0}},
+             QJsonObject{
+                 {"id", "tt7654321:1:2"}, {"name", "Wick"}, {"season", 1}, {"number", 2}, {"rating", 7.5}},
+             QJsonObject{
+                 {"id", "tt7654321:1:3"}, {"name", "Soot"}, {"season", 1}, {"number", 3}, {"rating", "0"}},
+             QJsonObject{
+                 {"id", "tt7654321:1:4"}, {"name", "Ember"}, {"season", 1}, {"number", 4}, {"rating", 8}},
+             QJsonObject{{"id", "tt7654321:1:5"}, {"name", "Ash"}, {"season", 1}, {"number", 5}},
          }},
     };
 }
@@ -101,18 +129,18 @@ TEST_F(CinemetaTest, SearchRequests) {
     const QByteArray empty = json({{"metas", QJsonArray{}}});
     server.setFallback([&](const FakeHttpServer::Request&) { return Reply::json(empty); });
 
-    run(provider().search({"Breaking Bad", 2008, MediaKind::Show}));
-    run(provider().search({"AC/DC: Live?", std::nullopt, MediaKind::Movie}));
+    run(provider().search({"Brackish Bay", 2008, MediaKind::Show}));
+    run(provider().search({"PQ/RS: Live?", std::nullopt, MediaKind::Movie}));
     run(provider().search({"", std::nullopt, MediaKind::Movie}));
     run(provider().search({"50% #1", std::nullopt, MediaKind::Movie}));
 
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 4);
-    EXPECT_EQ(requests[0].path, "/catalog/series/top/search=Breaking Bad.json");
-    EXPECT_EQ(requests[0].rawPath, "/catalog/series/top/search=Breaking%20Bad.json");
+    EXPECT_EQ(requests[0].path, "/catalog/series/top/search=Brackish Bay.json");
+    EXPECT_EQ(requests[0].rawPath, "/catalog/series/top/search=Brackish%20Bay.json");
     EXPECT_TRUE(requests[0].query.isEmpty()); // the year is never sent
-    EXPECT_EQ(requests[1].path, "/catalog/movie/top/search=AC DC: Live?.json");
-    EXPECT_EQ(requests[1].rawPath, "/catalog/movie/top/search=AC%20DC:%20Live%3F.json");
+    EXPECT_EQ(requests[1].path, "/catalog/movie/top/search=PQ RS: Live?.json");
+    EXPECT_EQ(requests[1].rawPath, "/catalog/movie/top/search=PQ%20RS:%20Live%3F.json");
     EXPECT_EQ(requests[2].path, "/catalog/movie/top/search=.json");
     EXPECT_EQ(requests[3].rawPath, "/catalog/movie/top/search=50%25%20%231.json");
     for (const auto& r : requests)
@@ -173,21 +201,21 @@ TEST_F(CinemetaTest, SearchFailures) {
 }
 
 TEST_F(CinemetaTest, DetailsOfASeries) {
-    serveMeta("series", "tt0903747", breakingBad());
-    const MetadataDetails d = run(provider().details("tt0903747", MediaKind::Show));
-    EXPECT_EQ(d.id, "tt0903747");
-    EXPECT_EQ(d.title, "Breaking Bad");
+    serveMeta("series", "tt0900001", brackishBay());
+    const MetadataDetails d = run(provider().details("tt0900001", MediaKind::Show));
+    EXPECT_EQ(d.id, "tt0900001");
+    EXPECT_EQ(d.title, "Brackish Bay");
     EXPECT_EQ(d.year, QStringLiteral("2008\u20132013")); // year before releaseInfo
-    EXPECT_EQ(d.overview, "A chemistry teacher <b>turns</b> to crime.");
+    EXPECT_EQ(d.overview, "A ferry pilot <b>turns</b> to smuggling.");
     EXPECT_EQ(d.genres, (QStringList{"Drama", "Crime"}));
     EXPECT_EQ(d.rating, 9.5);
     EXPECT_FALSE(d.voteCount);
-    EXPECT_EQ(d.poster, QStringLiteral("https://images.metahub.space/poster/medium/tt0903747/img"));
-    EXPECT_EQ(d.backdrop, QStringLiteral("https://images.metahub.space/background/medium/tt0903747/img"));
-    EXPECT_EQ(d.logo, QStringLiteral("https://images.metahub.space/logo/medium/tt0903747/img"));
-    EXPECT_EQ(d.cast, (QStringList{"Bryan Cranston", "Aaron Paul", "Anna Gunn"}));
+    EXPECT_EQ(d.poster, QStringLiteral("https://images.metahub.space/poster/medium/tt0900001/img"));
+    EXPECT_EQ(d.backdrop, QStringLiteral("https://images.metahub.space/background/medium/tt0900001/img"));
+    EXPECT_EQ(d.logo, QStringLiteral("https://images.metahub.space/logo/medium/tt0900001/img"));
+    EXPECT_EQ(d.cast, (QStringList{"Orin Castellan", "Arlo Pence", "Iona Fenn"}));
     EXPECT_EQ(d.runtime, QStringLiteral("49 min"));
-    EXPECT_EQ(d.trailerURL, QUrl("https://video.example/watch?v=HhesaQXLuRY"));
+    EXPECT_EQ(d.trailerURL, QUrl("https://video.example/watch?v=Qv7tLm2xKpA"));
 
     ASSERT_EQ(d.episodes.size(), 5);
     EXPECT_EQ(d.episodes[0].id(), "0x3");
@@ -200,15 +228,15 @@ TEST_F(CinemetaTest, DetailsOfASeries) {
     EXPECT_EQ(d.episodes[3].airDate, QDateTime(QDate(2008, 3, 9), QTime(2, 0), Qt::UTC));
     const EpisodeInfo& s2 = d.episodes[4];
     EXPECT_EQ(s2.id(), "2x1");
-    EXPECT_EQ(s2.title, "Seven Thirty-Seven");
-    EXPECT_EQ(s2.overview, "Walt & Jesse");
-    EXPECT_EQ(s2.thumbnail, QStringLiteral("https://episodes.metahub.space/tt0903747/2/1/w780.jpg"));
+    EXPECT_EQ(s2.title, "Three Ninety-Three");
+    EXPECT_EQ(s2.overview, "Wren & Josie");
+    EXPECT_EQ(s2.thumbnail, QStringLiteral("https://episodes.metahub.space/tt0900001/2/1/w780.jpg"));
     EXPECT_EQ(s2.airDate, QDateTime(QDate(2009, 3, 8), QTime(2, 0), Qt::UTC));
     EXPECT_EQ(s2.rating, 8.6);
 }
 
 TEST_F(CinemetaTest, DetailsOfAFilmIgnoreVideos) {
-    QJsonObject meta = breakingBad();
+    QJsonObject meta = brackishBay();
     meta.remove("genres");
     meta.remove("year");
     const MetadataDetails d = detailsWith(meta, MediaKind::Movie);
@@ -236,6 +264,44 @@ TEST_F(CinemetaTest, RatingsReadOnlyFiniteNumbers) {
     numeric["id"] = "ttnum";
     serveMeta("movie", "ttnum", numeric);
     EXPECT_TRUE(failureAs<DecodingError>(provider().details("ttnum", MediaKind::Movie)));
+}
+
+TEST_F(CinemetaTest, EpisodeRatingsComeAsNumberOrText) {
+    serveMeta("series", "tt7654321", seriesWithNumericRatings());
+    const MetadataDetails d = run(provider().details("tt7654321", MediaKind::Show));
+    EXPECT_EQ(d.title, "Lantern Row");
+    EXPECT_EQ(d.rating, 7.9);
+    ASSERT_EQ(d.episodes.size(), 5);
+    EXPECT_EQ(d.episodes[0].rating, 0.0);
+    EXPECT_EQ(d.episodes[1].rating, 7.5);
+    EXPECT_EQ(d.episodes[2].rating, 0.0);
+    EXPECT_EQ(d.episodes[3].rating, 8.0);
+    EXPECT_FALSE(d.episodes[4].rating);
+    EXPECT_EQ(d.episodes[0].airDate, QDateTime(QDate(2019, 4, 2), QTime(0, 0), Qt::UTC));
+
+    // Only text or a number: any other type still fails the document.
+    int n = 0;
+    const auto fails = [&](QJsonObject meta) {
+        const QString id = QStringLiteral("ttbad%1").arg(++n);
+        meta["id"] = id;
+        serveMeta("series", id, meta);
+        return bool(failureAs<DecodingError>(provider().details(id, MediaKind::Show)));
+    };
+    for (const QJsonValue& other : {QJsonValue(true), QJsonValue(QJsonArray{1}), QJsonValue(QJsonObject{})}) {
+        QJsonObject meta = seriesWithNumericRatings();
+        QJsonArray videos = meta["videos"].toArray();
+        QJsonObject first = videos[0].toObject();
+        first["rating"] = other;
+        videos[0] = first;
+        meta["videos"] = videos;
+        EXPECT_TRUE(fails(meta));
+    }
+    // "year" and "imdbRating" stay text only.
+    for (const char* key : {"year", "imdbRating"}) {
+        QJsonObject meta = seriesWithNumericRatings();
+        meta[key] = 2019;
+        EXPECT_TRUE(fails(meta)) << key;
+    }
 }
 
 TEST_F(CinemetaTest, GenresCastAndTrailerFallbacks) {

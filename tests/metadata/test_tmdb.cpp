@@ -64,16 +64,16 @@ QJsonObject movieDetail() {
     for (int i = 0; i < 30; ++i)
         cast.append(castMember(i));
     return {{"adult", false},
-            {"backdrop_path", "/matrixBack.jpg"},
+            {"backdrop_path", "/mosaicBack.jpg"},
             {"genres", QJsonArray{QJsonObject{{"id", 28}, {"name", "Action"}},
                                   QJsonObject{{"id", 878}, {"name", "Science Fiction"}}}},
             {"id", 603},
-            {"imdb_id", "tt0133093"},
+            {"imdb_id", "tt0100003"},
             {"overview", "Set in the 22nd century."},
-            {"poster_path", "/matrix.jpg"},
+            {"poster_path", "/mosaic.jpg"},
             {"release_date", "1999-03-30"},
             {"runtime", 136},
-            {"title", "The Matrix"},
+            {"title", "The Mosaic"},
             {"vote_average", 8.2},
             {"vote_count", 24000},
             {"credits", QJsonObject{{"cast", cast}, {"crew", QJsonArray{}}}},
@@ -88,14 +88,14 @@ QJsonObject season(int number) {
 }
 
 QJsonObject showDetail(const QJsonArray& seasons) {
-    return {{"backdrop_path", "/bbBack.jpg"},
+    return {{"backdrop_path", "/bayBack.jpg"},
             {"episode_run_time", QJsonArray{45, 47}},
             {"first_air_date", "2008-01-20"},
             {"genres", QJsonArray{QJsonObject{{"id", 18}, {"name", "Drama"}}}},
             {"id", 1396},
-            {"name", "Breaking Bad"},
-            {"overview", "A teacher turns to crime."},
-            {"poster_path", "/bb.jpg"},
+            {"name", "Brackish Bay"},
+            {"overview", "A pilot turns to smuggling."},
+            {"poster_path", "/bay.jpg"},
             {"seasons", seasons},
             {"vote_average", 8.9},
             {"vote_count", 12000},
@@ -140,21 +140,21 @@ protected:
 
 TEST_F(TMDBTest, CredentialChoosesHeaderOrQueryItem) {
     server.route("GET", "/3/search/movie", Reply::json(json(results({}))));
-    run(provider(readToken).search({"Alien", std::nullopt, MediaKind::Movie}));
-    run(provider(apiKey).search({"Alien", std::nullopt, MediaKind::Movie}));
-    run(provider(" ").search({"Alien", std::nullopt, MediaKind::Movie})); // blanks are a key too
+    run(provider(readToken).search({"Alder", std::nullopt, MediaKind::Movie}));
+    run(provider(apiKey).search({"Alder", std::nullopt, MediaKind::Movie}));
+    run(provider(" ").search({"Alder", std::nullopt, MediaKind::Movie})); // blanks are a key too
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 3);
     EXPECT_EQ(requests[0].header("Authorization"), "Bearer " + readToken.toUtf8());
-    EXPECT_EQ(requests[0].query, (Items{{"query", "Alien"}}));
+    EXPECT_EQ(requests[0].query, (Items{{"query", "Alder"}}));
     EXPECT_FALSE(requests[1].hasHeader("Authorization"));
-    EXPECT_EQ(requests[1].query, (Items{{"query", "Alien"}, {"api_key", apiKey}}));
-    EXPECT_EQ(requests[2].query, (Items{{"query", "Alien"}, {"api_key", " "}}));
+    EXPECT_EQ(requests[1].query, (Items{{"query", "Alder"}, {"api_key", apiKey}}));
+    EXPECT_EQ(requests[2].query, (Items{{"query", "Alder"}, {"api_key", " "}}));
 }
 
 TEST_F(TMDBTest, EmptyCredential) {
     for (auto error :
-         {failureAs<MetadataError>(provider("").search({"Alien", std::nullopt, MediaKind::Movie})),
+         {failureAs<MetadataError>(provider("").search({"Alder", std::nullopt, MediaKind::Movie})),
           failureAs<MetadataError>(provider("").details("603", MediaKind::Movie))}) {
         ASSERT_TRUE(error);
         EXPECT_EQ(error->kind(), MetadataError::Case::missingKey);
@@ -187,17 +187,17 @@ TEST_F(TMDBTest, Verify) {
 
 TEST_F(TMDBTest, SearchQueries) {
     server.setFallback([](const FakeHttpServer::Request&) { return Reply::json(json(results({}))); });
-    run(provider().search({"Breaking Bad", 2011, MediaKind::Show}));
-    run(provider().search({"Heat", 1995, MediaKind::Movie}));
-    run(provider().search({"Heat & Dust?", std::nullopt, MediaKind::Movie}));
+    run(provider().search({"Brackish Bay", 2011, MediaKind::Show}));
+    run(provider().search({"Hark", 1995, MediaKind::Movie}));
+    run(provider().search({"Hark & Dust?", std::nullopt, MediaKind::Movie}));
     const auto r = server.requests();
     ASSERT_EQ(r.size(), 3);
     EXPECT_EQ(r[0].path, "/3/search/tv");
     EXPECT_EQ(r[0].query,
-              (Items{{"query", "Breaking Bad"}, {"first_air_date_year", "2011"}, {"api_key", apiKey}}));
+              (Items{{"query", "Brackish Bay"}, {"first_air_date_year", "2011"}, {"api_key", apiKey}}));
     EXPECT_EQ(r[1].path, "/3/search/movie");
-    EXPECT_EQ(r[1].query, (Items{{"query", "Heat"}, {"year", "1995"}, {"api_key", apiKey}}));
-    EXPECT_EQ(r[2].query, (Items{{"query", "Heat & Dust?"}, {"api_key", apiKey}}));
+    EXPECT_EQ(r[1].query, (Items{{"query", "Hark"}, {"year", "1995"}, {"api_key", apiKey}}));
+    EXPECT_EQ(r[2].query, (Items{{"query", "Hark & Dust?"}, {"api_key", apiKey}}));
 }
 
 TEST_F(TMDBTest, SearchMapping) {
@@ -232,14 +232,14 @@ TEST_F(TMDBTest, MovieDetails) {
     EXPECT_EQ(server.requests().front().query,
               (Items{{"append_to_response", "credits,videos"}, {"api_key", apiKey}}));
     EXPECT_EQ(d.id, "603");
-    EXPECT_EQ(d.title, "The Matrix");
+    EXPECT_EQ(d.title, "The Mosaic");
     EXPECT_EQ(d.year, QStringLiteral("1999"));
     EXPECT_EQ(d.overview, "Set in the 22nd century.");
     EXPECT_EQ(d.genres, (QStringList{"Action", "Science Fiction"}));
     EXPECT_EQ(d.rating, 8.2);
     EXPECT_EQ(d.voteCount, 24000);
-    EXPECT_EQ(d.poster, QStringLiteral("https://image.example/t/p/w500/matrix.jpg"));
-    EXPECT_EQ(d.backdrop, QStringLiteral("https://image.example/t/p/w1280/matrixBack.jpg"));
+    EXPECT_EQ(d.poster, QStringLiteral("https://image.example/t/p/w500/mosaic.jpg"));
+    EXPECT_EQ(d.backdrop, QStringLiteral("https://image.example/t/p/w1280/mosaicBack.jpg"));
     EXPECT_FALSE(d.logo);
     ASSERT_EQ(d.cast.size(), 12);
     EXPECT_EQ(d.cast.back(), "Actor 11");
@@ -291,7 +291,7 @@ TEST_F(TMDBTest, ShowGuide) {
         "GET", "/3/tv/1396",
         Reply::json(json(showDetail(QJsonArray{season(2), season(0), season(1), season(-1), season(3)}))));
     server.route("GET", "/3/tv/1396/season/0",
-                 Reply::json(json(seasonDetail(0, QJsonArray{tmdbEpisode(0, 1, "Good Cop Bad Cop")}))));
+                 Reply::json(json(seasonDetail(0, QJsonArray{tmdbEpisode(0, 1, "Good Owl Bad Owl")}))));
     QJsonObject bare{{"episode_number", 2}};
     server.route(
         "GET", "/3/tv/1396/season/1",
@@ -300,7 +300,7 @@ TEST_F(TMDBTest, ShowGuide) {
                                                     tmdbEpisode(1, QJsonValue::Null, "None")})))
             .after(80));
     server.route("GET", "/3/tv/1396/season/2",
-                 Reply::json(json(seasonDetail(2, QJsonArray{tmdbEpisode(2, 1, "Seven Thirty-Seven")}))));
+                 Reply::json(json(seasonDetail(2, QJsonArray{tmdbEpisode(2, 1, "Three Ninety-Three")}))));
     server.route("GET", "/3/tv/1396/season/3", Reply::json(R"({"success":false,"status_code":34})", 404));
 
     const MetadataDetails d = run(provider(readToken).details("1396", MediaKind::Show));
@@ -309,7 +309,7 @@ TEST_F(TMDBTest, ShowGuide) {
     for (const auto& r : server.requests())
         EXPECT_EQ(r.header("Authorization"), "Bearer " + readToken.toUtf8());
     EXPECT_EQ(d.id, "1396");
-    EXPECT_EQ(d.title, "Breaking Bad");
+    EXPECT_EQ(d.title, "Brackish Bay");
     EXPECT_EQ(d.year, QStringLiteral("2008"));
     EXPECT_EQ(d.runtime, QStringLiteral("45 min"));
     EXPECT_FALSE(d.trailerURL);

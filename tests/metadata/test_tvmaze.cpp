@@ -44,7 +44,7 @@ QJsonObject show(int id, const QString& name) {
             {"network", QJsonObject{{"id", 20}, {"name", "AMC"}}},
             {"webChannel", QJsonValue::Null},
             {"image", image(id)},
-            {"summary", "<p><b>Breaking Bad</b> follows a teacher &amp; his partner.</p>"},
+            {"summary", "<p><b>Brackish Bay</b> follows a pilot &amp; his partner.</p>"},
             {"updated", 1704794122},
             {"_links", QJsonObject{{"self", QJsonObject{{"href", "https://api.tvmaze.com/shows/169"}}}}}};
 }
@@ -55,7 +55,7 @@ QJsonObject episode(QJsonValue season, QJsonValue number, QJsonValue name) {
             {"type", "regular"},  {"airdate", "2008-01-20"},
             {"airtime", "22:00"}, {"airstamp", "2008-01-21T03:00:00+00:00"},
             {"runtime", 60},      {"rating", QJsonObject{{"average", 8.2}}},
-            {"image", image(7)},  {"summary", "<p>Walter White, a chemistry teacher.</p>"}};
+            {"image", image(7)},  {"summary", "<p>Warren Wolfe, a ferry pilot.</p>"}};
 }
 
 QJsonObject castMember(QJsonValue person) {
@@ -78,7 +78,7 @@ protected:
 } // namespace
 
 TEST_F(TVMazeTest, FilmsAreRefusedWithoutARequest) {
-    const auto search = failureAs<MetadataError>(provider().search({"Heat", 1995, MediaKind::Movie}));
+    const auto search = failureAs<MetadataError>(provider().search({"Hark", 1995, MediaKind::Movie}));
     ASSERT_TRUE(search);
     EXPECT_EQ(search->kind(), MetadataError::Case::notSupported);
     EXPECT_EQ(search->errorDescription(),
@@ -105,12 +105,12 @@ TEST_F(TVMazeTest, SearchRequestAndMapping) {
     hits[2] = QJsonObject{{"score", 0.5}, {"show", noImage}};
     server.route("GET", "/search/shows", Reply::json(json(hits)));
 
-    const auto found = run(provider().search({"Law & Order: SVU + more", 1999, MediaKind::Show}));
+    const auto found = run(provider().search({"Bar & Bench: QRS + more", 1999, MediaKind::Show}));
     ASSERT_EQ(server.requestCount(), 1);
     const auto request = server.requests().front();
     ASSERT_EQ(request.query.size(), 1);
     EXPECT_EQ(request.query[0].first, "q");
-    EXPECT_EQ(request.query[0].second, "Law & Order: SVU + more");
+    EXPECT_EQ(request.query[0].second, "Bar & Bench: QRS + more");
 
     ASSERT_EQ(found.size(), 20);
     EXPECT_EQ(found[0].id, "100");
@@ -118,7 +118,7 @@ TEST_F(TVMazeTest, SearchRequestAndMapping) {
     EXPECT_EQ(found[0].year, QStringLiteral("2008"));
     EXPECT_EQ(found[0].poster,
               QStringLiteral("https://static.tvmaze.com/uploads/images/original_untouched/1/100.jpg"));
-    EXPECT_EQ(found[0].overview, "Breaking Bad follows a teacher & his partner.");
+    EXPECT_EQ(found[0].overview, "Brackish Bay follows a pilot & his partner.");
     EXPECT_EQ(found[0].kind, MediaKind::Show);
     EXPECT_FALSE(found[0].sourceLabel);
     EXPECT_FALSE(found[1].year);
@@ -132,7 +132,7 @@ TEST_F(TVMazeTest, SearchRequestAndMapping) {
 }
 
 TEST_F(TVMazeTest, DetailsRequestAndMapping) {
-    QJsonObject s = show(169, "Breaking Bad");
+    QJsonObject s = show(169, "Brackish Bay");
     QJsonArray cast;
     for (int i = 0; i < 15; ++i)
         cast.append(castMember(
@@ -146,7 +146,7 @@ TEST_F(TVMazeTest, DetailsRequestAndMapping) {
     unnamed["rating"] = QJsonObject{{"average", QJsonValue::Null}};
     s["_embedded"] = QJsonObject{
         {"episodes",
-         QJsonArray{episode(2, 1, "Seven Thirty-Seven"), episode(1, 2, "Cat's in the Bag..."),
+         QJsonArray{episode(2, 1, "Three Ninety-Three"), episode(1, 2, "Dog's on the Mat..."),
                     episode(1, 1, "Pilot"), episode(1, QJsonValue::Null, "Special without number"),
                     episode(QJsonValue::Null, 4, "No season"), episode(0, 1, "Minisode"), unnamed,
                     episode(1, 0, "Number zero")}},
@@ -160,9 +160,9 @@ TEST_F(TVMazeTest, DetailsRequestAndMapping) {
               (QList<std::pair<QString, QString>>{{"embed[]", "episodes"}, {"embed[]", "cast"}}));
 
     EXPECT_EQ(d.id, "169");
-    EXPECT_EQ(d.title, "Breaking Bad");
+    EXPECT_EQ(d.title, "Brackish Bay");
     EXPECT_EQ(d.year, QStringLiteral("2008"));
-    EXPECT_EQ(d.overview, "Breaking Bad follows a teacher & his partner.");
+    EXPECT_EQ(d.overview, "Brackish Bay follows a pilot & his partner.");
     EXPECT_EQ(d.genres, (QStringList{"Drama", "Crime", "Thriller"}));
     EXPECT_EQ(d.rating, 9.2);
     EXPECT_FALSE(d.voteCount);
@@ -183,7 +183,7 @@ TEST_F(TVMazeTest, DetailsRequestAndMapping) {
     EXPECT_EQ(ids, (QStringList{"0x1", "1x1", "1x2", "1x3", "1x4", "2x1"}));
     const EpisodeInfo& pilot = d.episodes[1];
     EXPECT_EQ(pilot.title, "Pilot");
-    EXPECT_EQ(pilot.overview, "Walter White, a chemistry teacher.");
+    EXPECT_EQ(pilot.overview, "Warren Wolfe, a ferry pilot.");
     EXPECT_EQ(pilot.thumbnail,
               QStringLiteral("https://static.tvmaze.com/uploads/images/original_untouched/1/7.jpg"));
     EXPECT_EQ(pilot.airDate, QDateTime(QDate(2008, 1, 20), QTime(0, 0), Qt::UTC));

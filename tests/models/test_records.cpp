@@ -38,25 +38,25 @@ MediaFileRef fullFile() {
 
 MediaEntry fullShow() {
     MediaEntry e;
-    e.id = QStringLiteral("show:the wire");
+    e.id = QStringLiteral("show:the wisp");
     e.kind = MediaKind::Show;
-    e.parsedTitle = QStringLiteral("The Wire");
+    e.parsedTitle = QStringLiteral("The Wisp");
     e.parsedYear = 2002;
     e.plexLibrary = QStringLiteral("TV");
     e.metaID = QStringLiteral("tvmaze:179");
-    e.title = QStringLiteral("The Wire");
+    e.title = QStringLiteral("The Wisp");
     e.year = QStringLiteral("2002");
-    e.overview = QStringLiteral("Baltimore — drugs, docks, schools. Ünïcödé ✓");
+    e.overview = QStringLiteral("Harbourtown — kilns, docks, schools. Ünïcödé ✓");
     e.genres = {QStringLiteral("Crime"), QStringLiteral("Drama")};
     e.rating = 9.3;
     e.voteCount = 312000;
     e.poster = QStringLiteral("https://img/p.jpg");
     e.backdrop = QStringLiteral("https://img/b.jpg");
     e.logo = QStringLiteral("https://img/l.png");
-    e.cast = {QStringLiteral("Dominic West")};
+    e.cast = {QStringLiteral("Damian Roche")};
     e.runtime = QStringLiteral("60 min");
     e.trailerURL = QStringLiteral("https://www.youtube.com/watch?v=abc");
-    EpisodeInfo ep{1, 1, QStringLiteral("The Target"), QString(), QStringLiteral("https://img/e.jpg"),
+    EpisodeInfo ep{1, 1, QStringLiteral("The Tallow"), QString(), QStringLiteral("https://img/e.jpg"),
                    utc(2002, 6, 2, 1, 0, 0), 8.1};
     e.episodes = {ep, EpisodeInfo{0, 3, QStringLiteral("Special"), QStringLiteral("x"), {}, {}, {}}};
     e.files = {fullFile()};
@@ -67,9 +67,9 @@ MediaEntry fullShow() {
 
 MediaEntry bareMovie() {
     MediaEntry e;
-    e.id = QStringLiteral("movie:heat:1995");
+    e.id = QStringLiteral("movie:hark:1995");
     e.kind = MediaKind::Movie;
-    e.parsedTitle = QStringLiteral("Heat");
+    e.parsedTitle = QStringLiteral("Hark");
     e.addedAt = utc(2024, 1, 1);
     return e;
 }
@@ -108,12 +108,12 @@ TEST(RecordJson, EveryRecordRoundTrips) {
     EXPECT_EQ(wback->lastOpened, w.lastOpened);
     EXPECT_EQ(wback->resume, w.resume);
 
-    OverrideMap overrides{{QStringLiteral("movie:heat|Heat"), FileOverride{QStringLiteral("Cut"), 2, {}}},
+    OverrideMap overrides{{QStringLiteral("movie:hark|Hark"), FileOverride{QStringLiteral("Cut"), 2, {}}},
                           {QStringLiteral("e|k"), FileOverride{}}};
     EXPECT_EQ(decodeJson<OverrideMap>(encoded(overrides)), overrides);
     AttachmentMap attachments{{QStringLiteral("show:x|1|2"), {QStringLiteral("/a.mkv"), QStringLiteral("/b.mkv")}}};
     EXPECT_EQ(decodeJson<AttachmentMap>(encoded(attachments)), attachments);
-    ArtworkMap artwork{{QStringLiteral("movie:heat"), QStringLiteral("/home/u/heat.png")}};
+    ArtworkMap artwork{{QStringLiteral("movie:hark"), QStringLiteral("/home/u/hark.png")}};
     EXPECT_EQ(decodeJson<ArtworkMap>(encoded(artwork)), artwork);
 
     TagStore tags;
@@ -130,7 +130,7 @@ TEST(RecordJson, EveryRecordRoundTrips) {
 TEST(RecordJson, WrittenFormIsCompactWithWholeSecondUtcDatesAndNoEmptyOptionals) {
     MediaEntry e = bareMovie();
     e.addedAt = QDateTime(QDate(2024, 3, 5), QTime(12, 20, 30, 999), QTimeZone(2 * 3600));
-    EXPECT_EQ(encoded(e), QByteArray(R"({"id":"movie:heat:1995","kind":"movie","parsedTitle":"Heat","title":"",)"
+    EXPECT_EQ(encoded(e), QByteArray(R"({"id":"movie:hark:1995","kind":"movie","parsedTitle":"Hark","title":"",)"
                                      R"("overview":"","genres":[],"cast":[],"episodes":[],"files":[],)"
                                      R"("matchState":"unmatched","addedAt":"2024-03-05T10:20:30Z"})"));
     EXPECT_EQ(encoded(FileOverride{}), QByteArray("{}"));
@@ -190,17 +190,17 @@ TEST(RecordJson, StrictReadingRefusesTheWholeFile) {
         {"missing addedAt", with(R"(,"addedAt":"2024-01-01T00:00:00Z")", "")},
         {"missing genres", with(R"("genres":[],)", "")},
         {"wrong type: string for a list", with(R"("genres":[])", R"("genres":"Drama")")},
-        {"wrong type: number for a string", with(R"("parsedTitle":"Heat")", R"("parsedTitle":7)")},
+        {"wrong type: number for a string", with(R"("parsedTitle":"Hark")", R"("parsedTitle":7)")},
         {"required key null", with(R"("title":"")", R"("title":null)")},
-        {"fraction in an integer", with(R"("parsedTitle":"Heat")", R"("parsedTitle":"Heat","parsedYear":1995.5)")},
-        {"integer beyond 64 bits", with(R"("parsedTitle":"Heat")", R"("parsedTitle":"Heat","voteCount":18446744073709551615)")},
+        {"fraction in an integer", with(R"("parsedTitle":"Hark")", R"("parsedTitle":"Hark","parsedYear":1995.5)")},
+        {"integer beyond 64 bits", with(R"("parsedTitle":"Hark")", R"("parsedTitle":"Hark","voteCount":18446744073709551615)")},
         {"unknown kind", with(R"("kind":"movie")", R"("kind":"series")")},
         {"unknown match state", with(R"("matchState":"unmatched")", R"("matchState":"pending")")},
         {"date with a fraction", with("2024-01-01T00:00:00Z", "2024-01-01T00:00:00.5Z")},
         {"date without a zone", with("2024-01-01T00:00:00Z", "2024-01-01T00:00:00")},
         {"date that is not a day", with("2024-01-01T00:00:00Z", "2023-02-29T00:00:00Z")},
         {"date as a number", with(R"("2024-01-01T00:00:00Z")", "726000000")},
-        {"trailer that is not a URL", with(R"("parsedTitle":"Heat")", R"("parsedTitle":"Heat","trailerURL":"not a url")")},
+        {"trailer that is not a URL", with(R"("parsedTitle":"Hark")", R"("parsedTitle":"Hark","trailerURL":"not a url")")},
         {"document missing skippedFiles", R"({"entries":[],"scannedFolders":[]})"},
         {"not JSON", "{\"entries\":["},
         {"trailing content", doc(movie) + "{}"},
@@ -216,8 +216,8 @@ TEST(RecordJson, LenientWhereTheFormAllows) {
         return QByteArray(R"({"entries":[)") + entry + R"(],"scannedFolders":[],"skippedFiles":[],"extra":{"a":[1]}})";
     };
     QByteArray m = movie;
-    m.replace(R"("parsedTitle":"Heat")",
-              R"("parsedTitle":"Heat","unknown":{"x":1},"parsedYear":1995.0,"rating":7,"poster":null,)"
+    m.replace(R"("parsedTitle":"Hark")",
+              R"("parsedTitle":"Hark","unknown":{"x":1},"parsedYear":1995.0,"rating":7,"poster":null,)"
               R"("addedAt":"2024-01-01T01:00:00+01:00")");
     auto back = decodeJson<LibraryDocument>(doc(m));
     ASSERT_TRUE(back);
@@ -271,7 +271,7 @@ TEST(RecordJson, TagStoreKeysMayBeMissing) {
 }
 
 TEST(RecordJson, WishlistInTheDefaultsUsesReferenceSeconds) {
-    WishlistItem plex{QStringLiteral("plex:5d77"), QStringLiteral("Dune"), QStringLiteral("2021"), MediaKind::Movie,
+    WishlistItem plex{QStringLiteral("plex:5d77"), QStringLiteral("Loam"), QStringLiteral("2021"), MediaKind::Movie,
                       {}, QString(), utc(2001, 1, 2), WishlistItem::Source::Plex};
     WishlistItem own = plex;
     own.id = QStringLiteral("tt1160419");

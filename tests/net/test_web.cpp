@@ -10,6 +10,7 @@
 #include <QLoggingCategory>
 #include <QMutex>
 #include <QNetworkCacheMetaData>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -86,10 +87,10 @@ TEST(WebTextTest, StripHTML) {
         const char* in;
         const char* out;
     } cases[] = {
-        {"<p>Breaking &amp; Entering</p>\n", "Breaking & Entering"},
+        {"<p>Bending &amp; Mending</p>\n", "Bending & Mending"},
         {"a < b and c > d", "a  d"}, // the pattern also eats ordinary text between < and >
         {"&amp;quot;", "\""},        // entities are replaced one after another
-        {"Tom &amp; Jerry&#39;s &quot;show&quot;", "Tom & Jerry's \"show\""},
+        {"Pip &amp; Kettle&#39;s &quot;show&quot;", "Pip & Kettle's \"show\""},
         {"1 &lt; 2", "1 &lt; 2"}, // other entities stay
         {"  \n&nbsp; \n ", ""},
         {"<b>bold</b>&nbsp;text", "bold text"},
@@ -252,23 +253,56 @@ TEST_F(WebFetchTest, CacheKeyDropsOnlyTheKey) {
 }
 
 TEST_F(WebFetchTest, MemoryTierStaysWithinItsSize) {
-    WebCache cache(1000, 1 << 20, QDir::tempPath() + "/vantile-webcache-test", nullptr);
-    cache.clear();
-    for (int i = 0; i < 5; ++i) {
+    QTemporaryDir disk;
+    WebCache cache(1000, 1 << 20, disk.path(), nullptr);
+    const auto put = [&](const QString& path, qsizetype bytes) {
         QNetworkCacheMetaData meta;
-        meta.setUrl(QUrl(QStringLiteral("http://h/%1").arg(i)));
+        meta.setUrl(QUrl("http://h/" + path));
         meta.setSaveToDisk(false);
         QIODevice* device = cache.prepare(meta);
         ASSERT_TRUE(device);
-        device->write(QByteArray(400, 'x'));
+        device->write(QByteArray(bytes, 'x'));
         cache.insert(device);
+    };
+    const auto kept = [&](const QString& path) { return cache.metaData(QUrl("http://h/" + path)).isValid(); };
+
+    for (int i = 0; i < 5; ++i) {
+        put(QString::number(i), 400);
         EXPECT_LE(cache.memorySize(), 1000);
     }
-    EXPECT_FALSE(cache.metaData(QUrl("http://h/0")).isValid()); // the least recently used went
-    EXPECT_TRUE(cache.metaData(QUrl("http://h/4")).isValid());
+    EXPECT_FALSE(kept("0")); // the least recently used went
+    EXPECT_TRUE(kept("4"));
     std::unique_ptr<QIODevice> data(cache.data(QUrl("http://h/4")));
     ASSERT_TRUE(data);
     EXPECT_EQ(data->readAll(), QByteArray(400, 'x'));
+
+    // A use counts: "3" was looked at after "4", so "4" goes first.
+    cache.clear();
+    put("3", 400);
+    put("4", 400);
+    EXPECT_TRUE(kept("3"));
+    put("5", 400);
+    EXPECT_TRUE(kept("3"));
+    EXPECT_FALSE(kept("4"));
+    EXPECT_EQ(cache.memorySize(), 800);
+
+    // A new body under a kept address replaces it; one larger than the tier is not kept and
+    // takes the old one with it, leaving the rest.
+    put("5", 100);
+    EXPECT_EQ(cache.memorySize(), 500);
+    put("3", 1001);
+    EXPECT_FALSE(kept("3"));
+    EXPECT_TRUE(kept("5"));
+    EXPECT_EQ(cache.memorySize(), 100);
+    EXPECT_TRUE(cache.remove(QUrl("http://h/5")));
+    EXPECT_EQ(cache.memorySize(), 0);
+
+    // Replacing a recently used entry makes room only for the difference.
+    put("b", 400);
+    put("a", 600);
+    put("a", 500);
+    EXPECT_TRUE(kept("b"));
+    EXPECT_EQ(cache.memorySize(), 900);
 }
 
 TEST_F(WebFetchTest, TransportFailures) {

@@ -597,6 +597,52 @@ TEST_F(PlexAccountTest, ConnectionOrderTable) {
     }
 }
 
+TEST_F(PlexAccountTest, ServerWithOnlyRemotePlainHttpStaysAndSaysWhy) {
+    server.route("GET", QStringLiteral("/api/v2/resources"), Reply::json(R"([
+      {"name":"Boathouse","clientIdentifier":"srv-b","provides":"server","connections":[
+        {"uri":"http://203.0.113.20:32400","local":false,"relay":false},
+        {"uri":"http://198.51.100.4:8080","local":false,"relay":true}]},
+      {"name":"Den","clientIdentifier":"srv-d","provides":"server","connections":[
+        {"uri":"http://203.0.113.21:32400","local":false},
+        {"uri":"https://203-0-113-21.abc.plex.direct:32400","local":false}]}
+    ])"));
+    const QString token = QStringLiteral("tok-never-in-the-log");
+    PlexAccount& a = makeAccount();
+    a.setToken(token);
+    LogCapture capture;
+    run(a.loadServers());
+
+    ASSERT_EQ(a.servers().size(), 2);
+    const PlexAccount::Server& boathouse = a.servers()[0];
+    EXPECT_EQ(boathouse.id, "srv-b");
+    EXPECT_EQ(boathouse.name, "Boathouse");
+    EXPECT_TRUE(boathouse.connections.isEmpty());
+    const PlexAccount::Server& den = a.servers()[1];
+    EXPECT_EQ(den.connections, urls({"https://203-0-113-21.abc.plex.direct:32400"}));
+
+    // Why the addresses went is logged under the Plex category, without the token.
+    QStringList plexLines;
+    for (const QString& line : LogCapture::all().split(QLatin1Char('\n')))
+        if (line.startsWith(QLatin1String("com.morvane.vantile.plex: "))) plexLines.append(line);
+    ASSERT_EQ(plexLines.size(), 2) << LogCapture::all().toStdString();
+    EXPECT_TRUE(plexLines[0].contains("Boathouse")) << plexLines[0].toStdString();
+    EXPECT_TRUE(plexLines[0].contains("plain-http")) << plexLines[0].toStdString();
+    EXPECT_TRUE(plexLines[0].contains("no secure connection")) << plexLines[0].toStdString();
+    EXPECT_TRUE(plexLines[1].contains("Den")) << plexLines[1].toStdString();
+    EXPECT_FALSE(LogCapture::all().contains(token));
+
+    // Connecting to it fails with a text that says what to do.
+    try {
+        (void)boathouse.addressesToTry();
+        ADD_FAILURE() << "a server without a usable address gave addresses";
+    } catch (const PlexClient::PlexError& e) {
+        EXPECT_EQ(e.kind(), PlexClient::PlexError::Case::noSecureConnection);
+        EXPECT_EQ(e.errorDescription(), "This server offers no secure connection. Turn on secure connections "
+                                        "in the server's network settings, then try again.");
+    }
+    EXPECT_EQ(den.addressesToTry(), den.connections);
+}
+
 TEST_F(PlexAccountTest, FailedLoadLeavesTheListAsItWas) {
     Reply dropped;
     dropped.dropConnection = true;

@@ -232,6 +232,9 @@ TEST_F(PlexTest, HttpStatusesBecomePlexErrorsWithTheirTexts) {
 TEST(PlexErrorTest, OtherCasesHaveTheirTexts) {
     EXPECT_EQ(PlexClient::PlexError::notConfigured().errorDescription(), "No Plex server configured yet.");
     EXPECT_EQ(PlexClient::PlexError::signInTimedOut().errorDescription(), "Sign-in timed out. Try again.");
+    EXPECT_EQ(PlexClient::PlexError::noSecureConnection().errorDescription(),
+              "This server offers no secure connection. Turn on secure connections in the server's network "
+              "settings, then try again.");
 }
 
 TEST_F(PlexTest, ItemsAndEpisodesPassErrorsOnWhileExtrasGiveNothing) {

@@ -14,14 +14,14 @@ namespace {
 
 const PlexClient::Section kFilms{QStringLiteral("1"), QStringLiteral("Films"), QStringLiteral("movie")};
 
-const QByteArray kHeat =
+const QByteArray kHark =
     R"({"ratingKey":"101","key":"/library/metadata/101","guid":"plex://movie/5d77","type":"movie",
- "title":"Heat","summary":"A crew of thieves.","year":1995,
+ "title":"Hark","summary":"A crew of smugglers.","year":1995,
  "thumb":"/library/metadata/101/thumb/1700000000","art":"/library/metadata/101/art/1700000001",
  "duration":10200000,"rating":8.3,"audienceRating":9.1,"addedAt":1700000000,
  "Genre":[{"tag":"Crime"},{"id":3},{"tag":"Drama"}],
- "Role":[{"tag":"Al Pacino","role":"Hanna"},{"tag":"Robert De Niro"}],
- "Media":[{"id":1,"Part":[{"id":11,"key":"/library/parts/11/1700000000/file.mkv","file":"/data/movies/Heat (1995)/Heat.mkv","size":8000000000}]},
+ "Role":[{"tag":"Ed Mercer","role":"Quill"},{"tag":"Rupert Da Luca"}],
+ "Media":[{"id":1,"Part":[{"id":11,"key":"/library/parts/11/1700000000/file.mkv","file":"/data/movies/Hark (1995)/Hark.mkv","size":8000000000}]},
           {"id":2,"Part":[{"key":"library/parts/12/file.mp4","size":100},{"file":"/x/no-key.mkv"}]}]})";
 
 } // namespace
@@ -51,29 +51,29 @@ TEST_F(PlexItemsTest, AFullItemMapsOntoAnEntry) {
     MediaEntry expected;
     expected.id = QStringLiteral("plex:101");
     expected.kind = MediaKind::Movie;
-    expected.parsedTitle = QStringLiteral("Heat");
+    expected.parsedTitle = QStringLiteral("Hark");
     expected.parsedYear = 1995;
     expected.plexLibrary = QStringLiteral("Films");
     expected.metaID = QStringLiteral("plex:101");
-    expected.title = QStringLiteral("Heat");
+    expected.title = QStringLiteral("Hark");
     expected.year = QStringLiteral("1995");
-    expected.overview = QStringLiteral("A crew of thieves.");
+    expected.overview = QStringLiteral("A crew of smugglers.");
     expected.genres = {QStringLiteral("Crime"), QStringLiteral("Drama")};
     expected.rating = 8.3;
     expected.poster = artwork(QStringLiteral("/library/metadata/101/thumb/1700000000"), 400, 600);
     expected.backdrop = artwork(QStringLiteral("/library/metadata/101/art/1700000001"), 1280, 720);
-    expected.cast = {QStringLiteral("Al Pacino"), QStringLiteral("Robert De Niro")};
+    expected.cast = {QStringLiteral("Ed Mercer"), QStringLiteral("Rupert Da Luca")};
     expected.runtime = QStringLiteral("170 min");
     MediaFileRef first;
     first.path = base() + QStringLiteral("/library/parts/11/1700000000/file.mkv");
-    first.filename = QStringLiteral("Heat.mkv");
+    first.filename = QStringLiteral("Hark.mkv");
     first.sizeBytes = 8000000000;
     first.plexRatingKey = QStringLiteral("101");
-    first.serverPath = QStringLiteral("/data/movies/Heat (1995)/Heat.mkv");
+    first.serverPath = QStringLiteral("/data/movies/Hark (1995)/Hark.mkv");
     first.durationSeconds = 10200.0;
     MediaFileRef second;
     second.path = base() + QStringLiteral("/library/parts/12/file.mp4");
-    second.filename = QStringLiteral("Heat");
+    second.filename = QStringLiteral("Hark");
     second.sizeBytes = 100;
     second.plexRatingKey = QStringLiteral("101");
     second.durationSeconds = 10200.0;
@@ -81,7 +81,7 @@ TEST_F(PlexItemsTest, AFullItemMapsOntoAnEntry) {
     expected.matchState = MatchState::Matched;
     expected.addedAt = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
 
-    EXPECT_EQ(only(kHeat), expected);
+    EXPECT_EQ(only(kHark), expected);
 }
 
 TEST_F(PlexItemsTest, MissingMembersTakeTheirDefaults) {

@@ -61,24 +61,24 @@ TEST_F(PlexWatchlistTest, TheRequestCarriesTheTokenInTheQueryOnly) {
 TEST_F(PlexWatchlistTest, FilmsAndShowsBecomePlexWishlistItemsInReplyOrder) {
     const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
     const QList<WishlistItem> items = watchlistFrom(metadataReply(R"(
-        {"guid":"plex://movie/5d776b59ad5437001f79c6f8","ratingKey":"5d776b59","title":"Dune","year":2021,"type":"movie",
-         "thumb":"https://metadata-static.plex.tv/a/dune.jpg","summary":"Spice.","addedAt":1700000000,"studio":"Legendary"},
-        {"ratingKey":"5d9c0866","title":"Severance","type":"show"},
+        {"guid":"plex://movie/5d776b59ad5437001f79c6f8","ratingKey":"5d776b59","title":"Loam","year":2021,"type":"movie",
+         "thumb":"https://metadata-static.plex.tv/a/loam.jpg","summary":"Silt.","addedAt":1700000000,"studio":"Lodestar"},
+        {"ratingKey":"5d9c0866","title":"Farthings","type":"show"},
         {"guid":"plex://episode/1","title":"Pilot","type":"episode"},
         {"guid":"plex://season/1","title":"Season 1","type":"season"},
         {"guid":"plex://movie/2","type":"movie"},
         {"guid":"plex://movie/3","title":"No type"},
-        {"title":"Heat","type":"movie","year":null},
+        {"title":"Hark","type":"movie","year":null},
         {"guid":"plex://show/4","title":"Caps","type":"Show"}
     )"));
     ASSERT_EQ(items.size(), 3);
 
     const WishlistItem dune{"plex:plex://movie/5d776b59ad5437001f79c6f8",
-                            "Dune",
+                            "Loam",
                             QStringLiteral("2021"),
                             MediaKind::Movie,
-                            QStringLiteral("https://metadata-static.plex.tv/a/dune.jpg"),
-                            "Spice.",
+                            QStringLiteral("https://metadata-static.plex.tv/a/loam.jpg"),
+                            "Silt.",
                             QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC),
                             WishlistItem::Source::Plex};
     EXPECT_EQ(items[0], dune);
@@ -93,7 +93,7 @@ TEST_F(PlexWatchlistTest, FilmsAndShowsBecomePlexWishlistItemsInReplyOrder) {
     EXPECT_GE(severance.addedAt, before);
     EXPECT_LE(severance.addedAt, QDateTime::currentDateTimeUtc().addSecs(1));
 
-    EXPECT_EQ(items[2].id, "plex:Heat");
+    EXPECT_EQ(items[2].id, "plex:Hark");
     EXPECT_EQ(items[2].year, std::nullopt);
 }
 
@@ -103,16 +103,16 @@ TEST_F(PlexWatchlistTest, EveryFailureGivesAnEmptyList) {
         QByteArray body;
         int status;
     };
-    const QByteArray good = metadataReply(R"({"guid":"g","title":"Dune","type":"movie"})");
+    const QByteArray good = metadataReply(R"({"guid":"g","title":"Loam","type":"movie"})");
     const Case cases[] = {
         {"rejected token", good, 401},
         {"server error", good, 500},
-        {"no envelope", R"({"Metadata":[{"guid":"g","title":"Dune","type":"movie"}]})", 200},
+        {"no envelope", R"({"Metadata":[{"guid":"g","title":"Loam","type":"movie"}]})", 200},
         {"no Metadata", container("\"totalSize\":0"), 200},
-        {"mistyped year", metadataReply(R"({"guid":"g","title":"Dune","type":"movie","year":"2021"})"), 200},
+        {"mistyped year", metadataReply(R"({"guid":"g","title":"Loam","type":"movie","year":"2021"})"), 200},
         {"mistyped member of another item",
          metadataReply(
-             R"({"guid":"g","title":"Dune","type":"movie"},{"title":"X","type":"show","addedAt":"now"})"),
+             R"({"guid":"g","title":"Loam","type":"movie"},{"title":"X","type":"show","addedAt":"now"})"),
          200},
         {"not JSON", "<html/>", 200},
     };
