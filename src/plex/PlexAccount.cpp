@@ -7,9 +7,10 @@
 #include "plex/PlexClient.h"
 #include "plex/PlexSession.h"
 #include "net/Web.h"
+#include "platform/DetachedTask.h"
 
 #include <QCoreApplication>
-#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTimer>
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QTimer>
@@ -51,7 +52,9 @@ QCoro::Task<> pause(std::chrono::milliseconds interval, CancelToken cancel) {
         QMetaObject::invokeMethod(
             &timer, [&timer] { timer.start(0); }, Qt::QueuedConnection);
     });
-    co_await qCoro(&timer, &QTimer::timeout);
+    // The timer itself, not its timeout signal: a slot taking the signal's arguments would bind
+    // a reference to the null QPrivateSignal that Qt passes.
+    co_await timer;
 }
 
 struct Connection {
@@ -127,7 +130,7 @@ PlexAccount::PlexAccount(QObject* parent) : PlexAccount(Options(), parent) {}
 
 PlexAccount::PlexAccount(Options options, QObject* parent) : QObject(parent), m_options(std::move(options)) {
     if (!m_options.openUrl) m_options.openUrl = openInBrowser;
-    loadStoredToken(QPointer<PlexAccount>(this));
+    startDetached(loadStoredToken(QPointer<PlexAccount>(this)), lcSignIn());
 }
 
 PlexAccount::~PlexAccount() {
@@ -148,11 +151,11 @@ void PlexAccount::setToken(const QString& token) {
 // The keychain may keep the caller waiting, so it is read off the main thread.
 QCoro::Task<> PlexAccount::loadStoredToken(QPointer<PlexAccount> self) {
     if (!self) co_return;
-    auto stored = std::make_shared<QString>();
-    co_await Web::offMainThread([stored] { *stored = Keychain::get(tokenAccount).value_or(QString()); });
+    QString stored;
+    co_await Web::offMainThread([&stored] { stored = Keychain::get(tokenAccount).value_or(QString()); });
     if (!self) co_return;
     // A token set or removed meanwhile is newer than what was read.
-    if (!self->m_cachedToken) self->m_cachedToken = *stored;
+    if (!self->m_cachedToken) self->m_cachedToken = stored;
     if (!self->m_cachedToken->isEmpty() && self->m_state.kind == StateKind::SignedOut)
         self->setState(State::signedIn());
 }
@@ -203,8 +206,9 @@ void PlexAccount::poll(const Pin& pin) {
     if (m_pollTask) m_pollTask->cancel();
     const CancelToken cancel;
     m_pollTask = cancel;
-    runPoll(QPointer<PlexAccount>(this), pin, cancel, m_options.pollInterval,
-            accountAddress(QStringLiteral("/api/v2/pins/") + QString::number(pin.id)));
+    startDetached(runPoll(QPointer<PlexAccount>(this), pin, cancel, m_options.pollInterval,
+                          accountAddress(QStringLiteral("/api/v2/pins/") + QString::number(pin.id))),
+                  lcSignIn());
 }
 
 QCoro::Task<> PlexAccount::runPoll(QPointer<PlexAccount> self, Pin pin, CancelToken cancel,
