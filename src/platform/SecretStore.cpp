@@ -58,7 +58,8 @@ bool workerGone = false;
 
 Worker* Worker::instance() {
     QMutexLocker lock(&workerMutex);
-    if (worker || workerGone) return worker;
+    if (workerGone) return nullptr;
+    if (worker) return worker;
     if (!QCoreApplication::instance()) return nullptr;
     worker = new Worker;
     worker->thread.setObjectName(QStringLiteral("secret-store"));
@@ -71,18 +72,19 @@ Worker* Worker::instance() {
 }
 
 // Runs while the application object is destroyed: stops the thread. Later calls fail at once.
+// The worker itself is never freed: a caller on another thread may still be waiting in run()
+// and counts itself out through it when its deadline passes (and a QThread that did not stop
+// must not be destroyed).
 void Worker::shutDown() {
     Worker* w = nullptr;
     {
         QMutexLocker lock(&workerMutex);
         w = worker;
-        worker = nullptr;
         workerGone = true;
     }
     if (!w) return;
     w->thread.quit();
-    if (w->thread.wait(QDeadlineTimer(std::chrono::seconds(2)))) delete w;
-    // else: leave it; destroying a running QThread would abort the process.
+    w->thread.wait(QDeadlineTimer(std::chrono::seconds(2)));
 }
 
 struct Pending {
