@@ -1,12 +1,14 @@
 #include "artwork/ImageCache.h"
 
+#include "platform/core/Logging.h"
 #include "platform/core/Paths.h"
+#include "platform/DetachedTask.h"
+#include "net/WhenFinished.h"
 #include "net/TaskGroup.h"
 #include "net/Web.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
-#include <QCoro/QCoroFuture>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -18,6 +20,8 @@
 #include <QThread>
 
 #include <list>
+
+VANTILE_LOCAL_LOG(lcArtwork, "artwork")
 
 // The memory tier: least recently used pictures go first once either limit is passed.
 class ImageCache::MemoryTier {
@@ -189,7 +193,7 @@ QCoro::Task<QImage> ImageCache::image(QUrl url) {
 
     QFuture<QImage> pending = m_inFlight.value(key);
     if (!pending.isValid()) pending = startLoad(url, key);
-    co_return co_await pending;
+    co_return co_await whenFinished(pending);
 }
 
 QFuture<QImage> ImageCache::startLoad(const QUrl& url, const QString& key) {
@@ -197,7 +201,7 @@ QFuture<QImage> ImageCache::startLoad(const QUrl& url, const QString& key) {
     promise->start();
     QFuture<QImage> future = promise->future();
     m_inFlight.insert(key, future);
-    runLoad(url, key, promise);
+    startDetached(runLoad(url, key, promise), lcArtwork());
     return future;
 }
 
@@ -264,7 +268,7 @@ void ImageCache::startWarmUp(CancelToken& run, const QList<QUrl>& urls, qsizetyp
     if (missing.isEmpty()) return;
     if (take > 0 && missing.size() > take) missing.resize(take);
     run = CancelToken();
-    warmUp(QPointer<ImageCache>(this), std::move(missing), width, run);
+    startDetached(warmUp(QPointer<ImageCache>(this), std::move(missing), width, run), lcArtwork());
 }
 
 void ImageCache::clear() {

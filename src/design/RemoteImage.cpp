@@ -1,6 +1,8 @@
 #include "design/RemoteImage.h"
 
 #include "artwork/ImageCache.h"
+#include "platform/DetachedTask.h"
+#include "platform/core/Logging.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -9,6 +11,8 @@
 #include <QSGTexture>
 
 #include <algorithm>
+
+VANTILE_LOCAL_LOG(lcArtwork, "artwork")
 
 namespace {
 
@@ -87,13 +91,13 @@ void RemoteImage::load() {
 
     // The request outlives the item if need be; its result lands only while the item still
     // shows that address.
-    [](QPointer<RemoteImage> self, quint64 generation, QUrl url) -> QCoro::Task<> {
+    startDetached([](QPointer<RemoteImage> self, quint64 generation, QUrl url) -> QCoro::Task<> {
         const QImage picture = co_await ImageCache::shared().image(url);
         if (!self || self->m_generation != generation) co_return;
         self->setImage(picture);
         self->setFailed(picture.isNull());
         if (!picture.isNull()) Q_EMIT self->arrived();
-    }(QPointer<RemoteImage>(this), generation, m_url);
+    }(QPointer<RemoteImage>(this), generation, m_url), lcArtwork());
 }
 
 void RemoteImage::setImage(const QImage& image) {

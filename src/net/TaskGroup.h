@@ -1,6 +1,8 @@
 #pragma once
 
 #include "models/Cancellation.h"
+#include "platform/DetachedTask.h"
+#include "platform/core/Logging.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -124,12 +126,17 @@ private:
         void await_resume() const noexcept {}
     };
 
+    static const QLoggingCategory& log() {
+        static const QLoggingCategory category(VANTILE_LOG_NAME("web"));
+        return category;
+    }
+
     static void pump(const std::shared_ptr<State>& state) {
         while (!state->queued.empty() && (state->limit <= 0 || state->running < state->limit)) {
             auto [index, child] = std::move(state->queued.front());
             state->queued.pop_front();
             ++state->running;
-            run(state, index, std::move(child));
+            startDetached(run(state, index, std::move(child)), log());
         }
     }
 

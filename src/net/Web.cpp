@@ -1,4 +1,5 @@
 #include "net/Web.h"
+#include "net/WhenFinished.h"
 #include "net/HttpSupport.h"
 
 #include "models/IcuRegex.h"
@@ -7,7 +8,6 @@
 #include "net/WebCache.h"
 
 #include <QCoreApplication>
-#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroNetworkReply>
 #include <QCoro/QCoroTimer>
 #include <QDir>
@@ -236,7 +236,7 @@ QCoro::Task<QByteArray> Web::jsonBody(QUrl url, Headers headers, CancelToken can
     co_return reply.body;
 }
 
-QCoro::Task<> Web::offMainThread(std::function<void()> work) {
+QCoro::Task<> Web::runOffMainThread(std::function<void()> work) {
     auto promise = std::make_shared<QPromise<void>>();
     auto error = std::make_shared<std::exception_ptr>();
     QFuture<void> future = promise->future();
@@ -249,7 +249,7 @@ QCoro::Task<> Web::offMainThread(std::function<void()> work) {
         }
         promise->finish();
     });
-    co_await future;
+    co_await whenFinished(future);
     if (*error) std::rethrow_exception(*error);
 }
 

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <type_traits>
 #include <utility>
 
 class QNetworkAccessManager;
@@ -131,9 +132,15 @@ public:
         co_return std::move(*value);
     }
 
-    // Runs `work` on a worker thread; resumes the caller on its own thread and rethrows what
-    // `work` threw.
-    static QCoro::Task<> offMainThread(std::function<void()> work);
+    // Runs `work` on a worker thread; resumes the caller once, on its own thread, and rethrows
+    // what `work` threw. The awaiting frame outlives the work, so the work captures what it needs
+    // by reference. A closure that owns something (a captured copy with a destructor) may not be
+    // passed as a temporary: GCC 12 destroys such a lambda inside a co_await expression twice.
+    template <class Work> static QCoro::Task<> offMainThread(Work&& work) {
+        static_assert(std::is_lvalue_reference_v<Work> || std::is_trivially_destructible_v<std::remove_cvref_t<Work>>,
+                      "capture by reference, or name the work before the co_await");
+        return runOffMainThread(std::function<void()>(std::forward<Work>(work)));
+    }
 
     // Tags removed ("<[^>]+>"), then "&amp;", "&quot;", "&#39;" and "&nbsp;" decoded in that
     // order, then white space and line breaks trimmed at both ends.
@@ -159,5 +166,6 @@ public:
     Web() = delete;
 
 private:
+    static QCoro::Task<> runOffMainThread(std::function<void()> work);
     static QCoro::Task<QByteArray> jsonBody(QUrl url, Headers headers, CancelToken cancel);
 };

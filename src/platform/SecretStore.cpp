@@ -51,7 +51,7 @@ struct SecretStore::Worker::Impl {
     std::atomic<int> abandoned{0};
 };
 
-SecretStore::Worker::Worker() : m_impl(std::make_unique<Impl>()) {
+SecretStore::Worker::Worker() : m_impl(std::make_shared<Impl>()) {
     m_impl->thread.setObjectName(QStringLiteral("secret-store"));
     m_impl->context = new QObject;
     m_impl->context->moveToThread(&m_impl->thread);
@@ -59,11 +59,13 @@ SecretStore::Worker::Worker() : m_impl(std::make_unique<Impl>()) {
     m_impl->thread.start();
 }
 
-// Stops the thread. One that does not stop in time is left behind: destroying a running QThread
-// would abort the process.
+// Stops the thread. A caller on another thread still waiting in run() keeps the rest alive until
+// it counts itself out. A thread that does not stop in time is left behind: destroying a running
+// QThread would abort the process.
 SecretStore::Worker::~Worker() {
     m_impl->thread.quit();
-    if (!m_impl->thread.wait(QDeadlineTimer(std::chrono::seconds(2)))) (void)m_impl.release();
+    if (!m_impl->thread.wait(QDeadlineTimer(std::chrono::seconds(2))))
+        (void)new std::shared_ptr<Impl>(m_impl);
 }
 
 namespace {
@@ -206,7 +208,7 @@ void runAsync(Kind kind, const QString& service, const QString& key, const QStri
               SecretStore::Callback done) {
     SecretStore::Worker* installed = SecretStore::Instance::current();
     if (!installed) return done(failure(QKeychain::OtherError, "no secret-store worker"));
-    Worker* w = &installed->impl();
+    Worker* w = installed->impl().get();
     if (w->abandoned.load() > 0)
         return done(failure(QKeychain::OtherError, "an earlier request to the secret store has not ended"));
 
@@ -228,7 +230,11 @@ bool storable(const QString& text) {
 }
 
 Result run(Kind kind, const QString& service, const QString& key, const QString& text = {}) {
-    Worker* w = &SecretStore::Instance::get("SecretStore").impl();
+    // Held for the whole call: the owner may destroy the worker while this caller waits.
+    SecretStore::Worker* installed = SecretStore::Instance::current();
+    if (!installed) return failure(QKeychain::OtherError, "no secret-store worker");
+    const std::shared_ptr<Worker> kept = installed->impl();
+    Worker* w = kept.get();
     if (w->abandoned.load() > 0)
         return failure(QKeychain::OtherError, "an earlier request to the secret store has not ended");
 

@@ -47,10 +47,10 @@ public:
         Worker& operator=(const Worker&) = delete;
 
         struct Impl;
-        Impl& impl() const { return *m_impl; }
+        const std::shared_ptr<Impl>& impl() const { return m_impl; }
 
     private:
-        std::unique_ptr<Impl> m_impl;
+        std::shared_ptr<Impl> m_impl;
     };
     using Instance = Installed<Worker>;
 

@@ -8,10 +8,11 @@
 #include "plex/PlexServerListModel.h"
 #include "plex/PlexSession.h"
 #include "net/Web.h"
+#include "net/WhenFinished.h"
+#include "platform/DetachedTask.h"
 
 #include <QCoreApplication>
-#include <QCoro/QCoroFuture>
-#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTimer>
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QTimer>
@@ -54,7 +55,9 @@ QCoro::Task<> pause(std::chrono::milliseconds interval, CancelToken cancel) {
         QMetaObject::invokeMethod(
             &timer, [&timer] { timer.start(0); }, Qt::QueuedConnection);
     });
-    co_await qCoro(&timer, &QTimer::timeout);
+    // The timer itself, not its timeout signal: a slot taking the signal's arguments would bind
+    // a reference to the null QPrivateSignal that Qt passes.
+    co_await timer;
 }
 
 struct Connection {
@@ -154,7 +157,7 @@ PlexAccount::PlexAccount(QObject* parent) : PlexAccount(Options(), parent) {}
 PlexAccount::PlexAccount(Options options, QObject* parent)
     : QObject(parent), m_options(std::move(options)), m_serverList(new PlexServerListModel(this)) {
     if (!m_options.openUrl) m_options.openUrl = openInBrowser;
-    loadStoredToken(QPointer<PlexAccount>(this));
+    startDetached(loadStoredToken(QPointer<PlexAccount>(this)), lcSignIn());
 }
 
 PlexAccount::~PlexAccount() {
@@ -174,7 +177,7 @@ void PlexAccount::setToken(const QString& token) {
 // The keychain answers later; the main thread goes on meanwhile.
 QCoro::Task<> PlexAccount::loadStoredToken(QPointer<PlexAccount> self) {
     if (!self) co_return;
-    const std::optional<QString> stored = co_await Keychain::fetch(tokenAccount);
+    const std::optional<QString> stored = co_await whenFinished(Keychain::fetch(tokenAccount));
     if (!self) co_return;
     // A token set or removed meanwhile is newer than what was read.
     if (!self->m_cachedToken) self->m_cachedToken = stored.value_or(QString());
@@ -228,8 +231,9 @@ void PlexAccount::poll(const Pin& pin) {
     if (m_pollTask) m_pollTask->cancel();
     const CancelToken cancel;
     m_pollTask = cancel;
-    runPoll(QPointer<PlexAccount>(this), pin, cancel, m_options.pollInterval,
-            accountAddress(QStringLiteral("/api/v2/pins/") + QString::number(pin.id)));
+    startDetached(runPoll(QPointer<PlexAccount>(this), pin, cancel, m_options.pollInterval,
+                          accountAddress(QStringLiteral("/api/v2/pins/") + QString::number(pin.id))),
+                  lcSignIn());
 }
 
 QCoro::Task<> PlexAccount::runPoll(QPointer<PlexAccount> self, Pin pin, CancelToken cancel,

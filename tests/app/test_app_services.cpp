@@ -125,11 +125,6 @@ TEST(AppServicesDeathTest, AccessorsFailLoudlyOnceTheOwnerIsGone) {
         std::function<void()> call;
     } accessors[] = {
         {"UserDefaults::standard", [] { UserDefaults::standard(); }},
-        {"SecretStore",
-         [] {
-             const Keychain::Instance::Scope state(std::make_unique<Keychain::State>());
-             Keychain::get(QStringLiteral("x"));
-         }},
         {"Keychain", [] { Keychain::get(QStringLiteral("x")); }},
         {"LocalCopies::shared", [] { LocalCopies::shared(); }},
         {"Web::session", [] { Web::session(); }},
@@ -137,6 +132,7 @@ TEST(AppServicesDeathTest, AccessorsFailLoudlyOnceTheOwnerIsGone) {
         {"PlexSession::manager", [] { PlexSession::manager(); }},
         {"Connectivity::shared", [] { Connectivity::shared(); }},
     };
+    // (The secret store fails a late call instead: callers on other threads may outlive it.)
     for (const auto& accessor : accessors)
         EXPECT_DEATH(accessor.call(), std::string(accessor.name) + ": called with no instance installed")
             << accessor.name;
