@@ -178,7 +178,9 @@ TEST_F(UserDefaultsTest, MissingOrMistypedValuesReadAsTheFallback) {
 TEST_F(UserDefaultsTest, OtherTypesAreRefusedAndLeaveTheStoredValue) {
     UserDefaults defaults(path());
     defaults.set(QStringLiteral("key"), QStringLiteral("kept"));
+    defaults.flush();
     const QByteArray before = readFile(path());
+    ASSERT_FALSE(before.isEmpty());
 
     const std::vector<QVariant> refused = {
         QUrl(QStringLiteral("https://example.com")),
@@ -196,6 +198,7 @@ TEST_F(UserDefaultsTest, OtherTypesAreRefusedAndLeaveTheStoredValue) {
         defaults.set(QStringLiteral("key"), value);
         EXPECT_EQ(defaults.string(QStringLiteral("key")), QStringLiteral("kept"));
     }
+    defaults.flush();
     EXPECT_EQ(readFile(path()), before);
 }
 
