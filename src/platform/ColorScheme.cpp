@@ -44,7 +44,7 @@ void ColorScheme::start() {
         return;
     }
     m_bus.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
-                  SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+                  SLOT(onSettingChanged(QDBusMessage)));
     read(true);
 }
 
@@ -66,9 +66,11 @@ void ColorScheme::read(bool readOne) {
     });
 }
 
-void ColorScheme::onSettingChanged(const QString& nameSpace, const QString& key, const QDBusVariant& value) {
-    if (nameSpace != appearanceNamespace || key != colorSchemeKey) return;
-    apply(unwrap(value.variant()));
+void ColorScheme::onSettingChanged(const QDBusMessage& message) {
+    // (namespace, key, value): "ssv".
+    const QList<QVariant> args = message.arguments();
+    if (args.size() != 3 || args[0].toString() != appearanceNamespace || args[1].toString() != colorSchemeKey) return;
+    apply(unwrap(args[2]));
 }
 
 void ColorScheme::apply(const QVariant& value) {
