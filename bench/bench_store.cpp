@@ -221,7 +221,7 @@ int main(int argc, char** argv) {
     const double stall = longestStallAfterInitMs(initMs, afterReadsMs);
     const int saves = progressSaves();
     char lines[3][160];
-    std::snprintf(lines[0], sizeof lines[0], "init() %.1f ms; beyond reading the two large files (keychain, small files, folders, rebuild) %.1f ms",
+    std::snprintf(lines[0], sizeof lines[0], "init() %.1f ms; its excess over reading the two large files one after the other: %.1f ms",
                   initMs, afterReadsMs);
     std::snprintf(lines[1], sizeof lines[1], "longest event-loop stall after init(): %.1f ms (target under 16 ms)", stall);
     std::snprintf(lines[2], sizeof lines[2], "progress saves for 1,000 reports in 10 s: %d (target at most 3)", saves);

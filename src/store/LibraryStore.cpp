@@ -100,6 +100,11 @@ void LibraryStore::reload() {}
 // ---- start-up
 
 void LibraryStore::init() {
+    // The two large files are read and decoded on workers while the settings are read here.
+    QFuture<std::optional<LibraryDocument>> libraryFile =
+        QtConcurrent::run([] { return Persistence::load<LibraryDocument>(Persistence::libraryFile); });
+    QFuture<std::optional<WatchState>> watchFile =
+        QtConcurrent::run([] { return Persistence::load<WatchState>(Persistence::watchFile); });
     UserDefaults& defaults = UserDefaults::standard();
 
     // 1. Empty values.
@@ -147,7 +152,7 @@ void LibraryStore::init() {
     m_tmdbKey = StoreSecrets::read(StoreSecrets::tmdbAccount).value_or(QString());
 
     // 12. The library and the watch state, artwork addresses of the saved server with the token.
-    LibraryDocument document = Persistence::load<LibraryDocument>(Persistence::libraryFile).value_or(LibraryDocument());
+    LibraryDocument document = libraryFile.takeResult().value_or(LibraryDocument());
     const QString base = plexBaseURL();
     if (!base.isEmpty()) {
         const QString token = StoreSecrets::read(StoreSecrets::plexTokenAccount).value_or(QString());
@@ -155,7 +160,7 @@ void LibraryStore::init() {
             for (MediaEntry& entry : document.entries) entry = PlexClient::restoringTokens(std::move(entry), base, token);
     }
     setDocument(std::move(document));
-    setWatch(Persistence::load<WatchState>(Persistence::watchFile).value_or(WatchState()));
+    setWatch(watchFile.takeResult().value_or(WatchState()));
 
     // 13. Library folders.
     setFolders(Persistence::resolveBookmarks());
