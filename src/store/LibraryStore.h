@@ -1,0 +1,445 @@
+#pragma once
+
+#include "metadata/MetadataProvider.h"
+#include "models/Cancellation.h"
+#include "models/Library.h"
+#include "models/Tag.h"
+#include "models/Watch.h"
+#include "plex/PlexClient.h"
+#include "store/StoreTypes.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QUuid>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class ColorScheme;
+class QJSEngine;
+class QQmlEngine;
+class StoreFiles;
+
+// The application's one model object: the library, the watch state, the library settings and
+// the main window's navigation state. It lives on the GUI thread; every stored field notifies
+// its signal when it changes (an equal value is stored silently, except for the document, the
+// watch state, the folders document, the playback problem and the new-folder request, which
+// notify on every assignment).
+//
+// Changes the views animate are made while `animation` names the preset to animate them with;
+// a view reads it in the change handler of the property.
+//
+// In QML it is the singleton LibraryStore of Vantile.Store: the instance the application set.
+class LibraryStore : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(LibraryPhase phase READ phase NOTIFY phaseChanged)
+    Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
+    Q_PROPERTY(QVariant selectedEntryID READ selectedEntryIDValue WRITE setSelectedEntryIDValue NOTIFY selectedEntryIDChanged)
+    Q_PROPERTY(QVariant matchPickerEntryID READ matchPickerEntryIDValue WRITE setMatchPickerEntryIDValue NOTIFY matchPickerEntryIDChanged)
+    Q_PROPERTY(bool showingSettings READ showingSettings WRITE setShowingSettings NOTIFY showingSettingsChanged)
+    Q_PROPERTY(bool showingTVBetaInvite READ showingTVBetaInvite WRITE setShowingTVBetaInvite NOTIFY showingTVBetaInviteChanged)
+    Q_PROPERTY(StoreEnums::LibrarySource librarySource READ librarySource WRITE setLibrarySource NOTIFY librarySourceChanged)
+    Q_PROPERTY(StoreEnums::SortOrder sortOrder READ sortOrder WRITE setSortOrder NOTIFY sortOrderChanged)
+    Q_PROPERTY(LibraryFilter filter READ filter WRITE setFilter NOTIFY filterChanged)
+    Q_PROPERTY(bool showingSidebar READ showingSidebar WRITE setShowingSidebar NOTIFY showingSidebarChanged)
+    Q_PROPERTY(QString uiStyle READ uiStyle WRITE setUiStyle NOTIFY uiStyleChanged)
+    Q_PROPERTY(bool showsBackdrops READ showsBackdrops WRITE setShowsBackdrops NOTIFY showsBackdropsChanged)
+    Q_PROPERTY(int logoRevision READ logoRevision NOTIFY logoRevisionChanged)
+    Q_PROPERTY(bool showsSearchField READ showsSearchField WRITE setShowsSearchField NOTIFY showsSearchFieldChanged)
+    Q_PROPERTY(QVariant browseFilter READ browseFilterValue WRITE setBrowseFilterValue NOTIFY browseFilterChanged)
+    Q_PROPERTY(int configurationRevision READ configurationRevision NOTIFY configurationRevisionChanged)
+    Q_PROPERTY(int localCopyCount READ localCopyCount NOTIFY localCopyCountChanged)
+    Q_PROPERTY(QVariant offlineNotice READ offlineNoticeValue WRITE setOfflineNoticeValue NOTIFY offlineNoticeChanged)
+    Q_PROPERTY(QString tmdbKey READ tmdbKey WRITE setTmdbKey NOTIFY tmdbKeyChanged)
+    Q_PROPERTY(StoreEnums::AppAppearance appearance READ appearance WRITE setAppearance NOTIFY appearanceChanged)
+    Q_PROPERTY(bool showingWishlist READ showingWishlist WRITE setShowingWishlist NOTIFY showingWishlistChanged)
+    Q_PROPERTY(QVariant arrivalInFlight READ arrivalInFlightValue WRITE setArrivalInFlightValue NOTIFY arrivalInFlightChanged)
+    Q_PROPERTY(bool isConfigured READ isConfigured NOTIFY isConfiguredChanged)
+    Q_PROPERTY(StoreEnums::Animation animation READ animation NOTIFY animationChanged)
+
+public:
+    using Animation = StoreEnums::Animation;
+
+    using Phase = LibraryPhase;
+
+    // A file that failed to play; its identity is the file's path.
+    struct PlaybackProblem {
+        QString title;
+        MediaFileRef file;
+        QString entryID;
+
+        const QString& id() const { return file.path; }
+        bool operator==(const PlaybackProblem&) const = default;
+    };
+
+    // A wishlist title that turned up in the library: boxed until its poster lands in the grid.
+    struct Arrival {
+        QString entryID;
+        QString title;
+        QDateTime queuedAt;
+        std::optional<QDateTime> landedAt;
+
+        bool operator==(const Arrival&) const = default;
+    };
+
+    // Asks the root view for the new-folder sheet, optionally filing a title into the folder.
+    struct NewFolderRequest {
+        QUuid id;
+        std::optional<QString> entryID;
+
+        bool operator==(const NewFolderRequest&) const = default;
+    };
+
+    // Fourteen days: how long a landed arrival stays pinned and new.
+    static constexpr double landingWindowSeconds = 1'209'600;
+    // Progress saves during playback are at least this far apart.
+    static constexpr double progressSaveInterval = 5.0;
+    // From this fraction of the duration on, a title counts as played through.
+    static constexpr double watchedFraction = 0.92;
+
+    explicit LibraryStore(QObject* parent = nullptr);
+    ~LibraryStore() override;
+
+    // The application's store, which QML's create() hands out. The application sets it before
+    // the first view loads and clears it before the store goes.
+    static void setInstance(LibraryStore* store);
+    static LibraryStore* instance();
+    static LibraryStore* create(QQmlEngine*, QJSEngine*);
+
+    // Start-up: settings, the support folder's files, the library folders, then the appearance
+    // and the local-copy index (in the background). Synchronous apart from the index.
+    void init();
+
+    // Waits for every save handed to the background writer (the quit path does this).
+    void flushSaves();
+
+    // ---- stored state, in declaration order
+
+    const LibraryDocument& document() const { return m_document; }
+    void setDocument(LibraryDocument document);
+    const WatchState& watch() const { return m_watch; }
+    void setWatch(WatchState watch);
+    const Phase& phase() const { return m_phase; }
+    void setPhase(const Phase& phase);
+    const QList<QUrl>& folders() const { return m_folders; }
+    void setFolders(const QList<QUrl>& folders);
+    const QString& searchText() const { return m_searchText; }
+    void setSearchText(const QString& text);
+    const std::optional<QString>& selectedEntryID() const { return m_selectedEntryID; }
+    void setSelectedEntryID(const std::optional<QString>& id);
+    const std::optional<QString>& matchPickerEntryID() const { return m_matchPickerEntryID; }
+    void setMatchPickerEntryID(const std::optional<QString>& id);
+    bool showingSettings() const { return m_showingSettings; }
+    void setShowingSettings(bool on);
+    bool showingTVBetaInvite() const { return m_showingTVBetaInvite; }
+    void setShowingTVBetaInvite(bool on);
+    LibrarySource librarySource() const { return m_librarySource; }
+    void setLibrarySource(LibrarySource source);
+    SortOrder sortOrder() const { return m_sortOrder; }
+    void setSortOrder(SortOrder order);
+    const LibraryFilter& filter() const { return m_filter; }
+    void setFilter(const LibraryFilter& filter);
+    bool showingSidebar() const { return m_showingSidebar; }
+    void setShowingSidebar(bool on);
+    const QString& uiStyle() const { return m_uiStyle; }
+    void setUiStyle(const QString& style);
+    bool showsBackdrops() const { return m_showsBackdrops; }
+    void setShowsBackdrops(bool on);
+    int logoRevision() const { return m_logoRevision; }
+    void setLogoRevision(int revision);
+    bool showsSearchField() const { return m_showsSearchField; }
+    void setShowsSearchField(bool on);
+    const std::optional<LibraryFilter>& browseFilter() const { return m_browseFilter; }
+    void setBrowseFilter(const std::optional<LibraryFilter>& filter);
+    int configurationRevision() const { return m_configurationRevision; }
+    void setConfigurationRevision(int revision);
+    int localCopyCount() const { return m_localCopyCount; }
+    void setLocalCopyCount(int count);
+    const QSet<QString>& offlineAvailableIDs() const { return m_offlineAvailableIDs; }
+    void setOfflineAvailableIDs(const QSet<QString>& ids);
+    const std::optional<QString>& offlineNotice() const { return m_offlineNotice; }
+    void setOfflineNotice(const std::optional<QString>& notice);
+    MetadataSource source() const { return m_source; }
+    void setSource(MetadataSource source);
+    const QString& tmdbKey() const { return m_tmdbKey; }
+    void setTmdbKey(const QString& key);
+    AppAppearance appearance() const { return m_appearance; }
+    void setAppearance(AppAppearance appearance);
+    const std::optional<PlaybackProblem>& playbackProblem() const { return m_playbackProblem; }
+    void setPlaybackProblem(const std::optional<PlaybackProblem>& problem);
+    const QList<MediaEntry>& entries() const { return m_entries; }
+    void setEntries(const QList<MediaEntry>& entries);
+    const OverrideMap& overrides() const { return m_overrides; }
+    void setOverrides(const OverrideMap& overrides);
+    const AttachmentMap& attachments() const { return m_attachments; }
+    void setAttachments(const AttachmentMap& attachments);
+    const ArtworkMap& customArtwork() const { return m_customArtwork; }
+    void setCustomArtwork(const ArtworkMap& artwork);
+    const Wishlist& wishlist() const { return m_wishlist; }
+    void setWishlist(const Wishlist& wishlist);
+    const Wishlist& plexWatchlist() const { return m_plexWatchlist; }
+    void setPlexWatchlist(const Wishlist& watchlist);
+    bool showingWishlist() const { return m_showingWishlist; }
+    void setShowingWishlist(bool on);
+    const QList<Arrival>& arrivals() const { return m_arrivals; }
+    void setArrivals(const QList<Arrival>& arrivals);
+    const std::optional<QString>& arrivalInFlight() const { return m_arrivalInFlight; }
+    void setArrivalInFlight(const std::optional<QString>& id);
+    const QHash<QString, QString>& customBackdrops() const { return m_customBackdrops; }
+    void setCustomBackdrops(const QHash<QString, QString>& backdrops);
+    const QHash<QString, QList<double>>& backdropFraming() const { return m_backdropFraming; }
+    void setBackdropFraming(const QHash<QString, QList<double>>& framing);
+    const TagStore& tagStore() const { return m_tagStore; }
+    void setTagStore(TagStore tags);
+    const std::optional<NewFolderRequest>& newFolderRequest() const { return m_newFolderRequest; }
+    void setNewFolderRequest(const std::optional<NewFolderRequest>& request);
+
+    // The preset of the change being made, None outside animated changes.
+    Animation animation() const { return m_animation; }
+
+    // ---- settings read from the user defaults on every use (StoreSettings.cpp)
+
+    QStringList offlineFolders() const;
+    void setOfflineFolders(const QStringList& folders);
+    bool preferLocalCopies() const;
+    void setPreferLocalCopies(bool on);
+    bool usesTitleLogos() const;
+    void setUsesTitleLogos(bool on);
+    bool autoplayNext() const;
+    void setAutoplayNext(bool on);
+    bool rewindCaptions() const;
+    void setRewindCaptions(bool on);
+    bool autoMarkWatched() const;
+    bool playInApp() const;
+    bool alwaysExternal() const;
+    bool playFullScreen() const;
+    bool demoMode() const;
+    QString plexBaseURL() const;
+    void setPlexBaseURL(const QString& address);
+    // The client for the saved server and token, or none.
+    std::optional<PlexClient> plexClient() const;
+    // Title id -> catalogue id; a value that is not text makes the whole map read empty.
+    QHash<QString, QString> manualMatches() const;
+    // Ids of film groups the user treats as series.
+    QStringList showPins() const;
+
+    // ---- start-up queries (LibraryStore.cpp)
+
+    bool isConfigured() const;
+    // The library title with that id, or none.
+    std::optional<MediaEntry> entry(const std::optional<QString>& id) const;
+    // The appearance in force: the user's choice, or the desktop's for system.
+    bool appearsDark() const;
+    void applyAppearance();
+
+    // ---- watch state and progress (WatchProgress.cpp)
+
+    Q_INVOKABLE void toggleWatched(const QString& entryID);
+    void toggleWatched(const MediaEntry& entry);
+    void toggleWatched(const MediaEntry& entry, qint64 season, qint64 episode);
+    void toggleSeason(const MediaEntry& entry, qint64 season);
+    void toggleWatchlist(const MediaEntry& entry);
+    void recordProgress(const QString& entryID, const MediaFileRef& file, double position, double duration);
+    void flushProgress();
+
+    // ---- arrivals (Arrivals.cpp)
+
+    // The library titles of the arrivals still boxed, in queue order.
+    QList<MediaEntry> pendingArrivals() const;
+    Q_INVOKABLE void landArrival(const QString& entryID);
+    void seedArrivalsForTesting(int count);
+
+    // The persisted form of the queue: JSON, dates as seconds since 2001-01-01 UTC.
+    static std::optional<QByteArray> encodeArrivals(const QList<Arrival>& arrivals);
+    static std::optional<QList<Arrival>> decodeArrivals(const QByteArray& bytes);
+
+    // ---- folders (Folders.cpp)
+
+    QList<LibraryTag> allTags() const;
+    QList<LibraryTag> tags(const MediaEntry& entry) const;
+    QSet<QString> members(const LibraryTag& tag) const;
+    QList<MediaEntry> folderPreview(const LibraryTag& tag, int limit) const;
+    QList<LibraryTag> pinnedTags() const;
+
+    std::optional<LibraryTag> createTag(const QString& name);
+    std::optional<LibraryTag> createFolder(const QString& name, const std::optional<QString>& colorID,
+                                           const std::optional<QString>& filing);
+    void makeFolder(const QString& firstID, const QString& secondID);
+    void toggleTag(const LibraryTag& tag, const MediaEntry& entry);
+    void recolor(const LibraryTag& tag, const QString& colorID);
+    // Refused (nothing changes) when another folder already has the name, in any letter case.
+    void rename(const LibraryTag& tag, const QString& newName);
+    void togglePinned(const LibraryTag& tag);
+    void deleteTag(const LibraryTag& tag);
+    // Asks for the new-folder sheet.
+    Q_INVOKABLE void requestNewFolder(const QString& entryID = {});
+    void seedFolderForTesting();
+
+    // ---- for tests
+
+    void setClockForTesting(std::function<QDateTime()> clock);
+    StoreFiles& filesForTesting() { return *m_files; }
+
+    // Loads the library from its source. The loaders come with the scan and Plex work.
+    void reload();
+
+Q_SIGNALS:
+    void documentChanged();
+    void watchChanged();
+    void phaseChanged();
+    void foldersChanged();
+    void searchTextChanged();
+    void selectedEntryIDChanged();
+    void matchPickerEntryIDChanged();
+    void showingSettingsChanged();
+    void showingTVBetaInviteChanged();
+    void librarySourceChanged();
+    void sortOrderChanged();
+    void filterChanged();
+    void showingSidebarChanged();
+    void uiStyleChanged();
+    void showsBackdropsChanged();
+    void logoRevisionChanged();
+    void showsSearchFieldChanged();
+    void browseFilterChanged();
+    void configurationRevisionChanged();
+    void reconnectingPlexChanged();
+    void lastPlexRefreshChanged();
+    void localCopyCountChanged();
+    void offlineAvailableIDsChanged();
+    void offlineNoticeChanged();
+    void sourceChanged();
+    void tmdbKeyChanged();
+    void appearanceChanged();
+    void scanTaskChanged();
+    void activeScopesChanged();
+    void playbackProblemChanged();
+    void lastProgressSaveChanged();
+    void entriesChanged();
+    void overridesChanged();
+    void attachmentsChanged();
+    void customArtworkChanged();
+    void wishlistChanged();
+    void plexWatchlistChanged();
+    void showingWishlistChanged();
+    void arrivalsChanged();
+    void arrivalInFlightChanged();
+    void customBackdropsChanged();
+    void backdropFramingChanged();
+    void tagStoreChanged();
+    void newFolderRequestChanged();
+    void animationChanged();
+    // The appearance in force changed (the user's choice or the desktop's).
+    void appearsDarkChanged();
+    // Something isConfigured reads may have changed.
+    void isConfiguredChanged();
+
+private:
+    friend struct LibraryStoreTesting;
+    class AnimatedChange;
+
+    template <class T> bool assign(T& field, T value, void (LibraryStore::*changed)());
+    template <class T> void assignAlways(T& field, T value, void (LibraryStore::*changed)());
+
+    // Private stored fields.
+    void setReconnectingPlex(bool on);
+    void setLastPlexRefresh(const QDateTime& date);
+    void setScanTask(const std::optional<CancelToken>& task);
+    void setActiveScopes(const QList<QUrl>& scopes);
+    void setLastProgressSave(double seconds);
+    void setHandingOff(bool on) { m_handingOff = on; }
+
+    void rebuildEntries();
+    void claimScopes();
+    MediaEntry applyingOverrides(const MediaEntry& entry) const;
+    void indexLocalCopies();
+    void onLibrarySourceChanged(LibrarySource previous);
+
+    QDateTime now() const;
+    void saveWatch();
+    void saveTags();
+    void persistArrivals();
+    QSet<QString> pendingArrivalIDs() const;
+    QList<MediaEntry> hidingBoxed(const QList<MediaEntry>& list) const;
+    QList<MediaEntry> pinningLanded(const QList<MediaEntry>& list) const;
+    std::optional<QDateTime> recentlyLanded(const MediaEntry& entry) const;
+    void pruneArrivals();
+    // A folder change: `change` edits the folders document while `preset` is in force.
+    template <class F> void changeTags(Animation preset, F change);
+    void fileTitle(const LibraryTag& tag, const QString& entryID);
+
+    QVariant selectedEntryIDValue() const;
+    void setSelectedEntryIDValue(const QVariant& value);
+    QVariant matchPickerEntryIDValue() const;
+    void setMatchPickerEntryIDValue(const QVariant& value);
+    QVariant browseFilterValue() const;
+    void setBrowseFilterValue(const QVariant& value);
+    QVariant offlineNoticeValue() const;
+    void setOfflineNoticeValue(const QVariant& value);
+    QVariant arrivalInFlightValue() const;
+    void setArrivalInFlightValue(const QVariant& value);
+
+    LibraryDocument m_document;
+    WatchState m_watch;
+    Phase m_phase;
+    QList<QUrl> m_folders;
+    QString m_searchText;
+    std::optional<QString> m_selectedEntryID;
+    std::optional<QString> m_matchPickerEntryID;
+    bool m_showingSettings = false;
+    bool m_showingTVBetaInvite = false;
+    LibrarySource m_librarySource = LibrarySource::Local;
+    SortOrder m_sortOrder = SortOrder::Title;
+    LibraryFilter m_filter;
+    bool m_showingSidebar = false;
+    QString m_uiStyle = QStringLiteral("classic");
+    bool m_showsBackdrops = true;
+    int m_logoRevision = 0;
+    bool m_showsSearchField = true;
+    std::optional<LibraryFilter> m_browseFilter;
+    int m_configurationRevision = 0;
+    bool m_reconnectingPlex = false;
+    QDateTime m_lastPlexRefresh;
+    int m_localCopyCount = 0;
+    QSet<QString> m_offlineAvailableIDs;
+    std::optional<QString> m_offlineNotice;
+    MetadataSource m_source = MetadataSource::Automatic;
+    QString m_tmdbKey;
+    AppAppearance m_appearance = AppAppearance::System;
+    std::optional<CancelToken> m_scanTask;
+    QList<QUrl> m_activeScopes;
+    std::optional<PlaybackProblem> m_playbackProblem;
+    double m_lastProgressSave = 0;
+    bool m_handingOff = false;
+    QList<MediaEntry> m_entries;
+    OverrideMap m_overrides;
+    AttachmentMap m_attachments;
+    ArtworkMap m_customArtwork;
+    Wishlist m_wishlist;
+    Wishlist m_plexWatchlist;
+    bool m_showingWishlist = false;
+    QList<Arrival> m_arrivals;
+    std::optional<QString> m_arrivalInFlight;
+    QHash<QString, QString> m_customBackdrops;
+    QHash<QString, QList<double>> m_backdropFraming;
+    TagStore m_tagStore;
+    std::optional<NewFolderRequest> m_newFolderRequest;
+
+    Animation m_animation = Animation::None;
+    std::unique_ptr<StoreFiles> m_files;
+    ColorScheme* m_colorScheme = nullptr;
+    bool m_appliedDark = false;
+    std::function<QDateTime()> m_clock;
+    CancelToken m_indexing;
+};

@@ -1,0 +1,33 @@
+#include "store/StoreSecrets.h"
+
+#include "library/Keychain.h"
+
+namespace {
+
+std::function<std::optional<QString>(const QString&)>& testReader() {
+    static std::function<std::optional<QString>(const QString&)> reader;
+    return reader;
+}
+
+std::function<void(const QString&, const QString&)>& testWriter() {
+    static std::function<void(const QString&, const QString&)> writer;
+    return writer;
+}
+
+} // namespace
+
+std::optional<QString> StoreSecrets::read(const QString& account) {
+    if (testReader()) return testReader()(account);
+    return Keychain::get(account);
+}
+
+void StoreSecrets::write(const QString& value, const QString& account) {
+    if (testWriter()) return testWriter()(value, account);
+    Keychain::set(value, account);
+}
+
+void StoreSecrets::setBackendForTesting(std::function<std::optional<QString>(const QString&)> reader,
+                                        std::function<void(const QString&, const QString&)> writer) {
+    testReader() = std::move(reader);
+    testWriter() = std::move(writer);
+}

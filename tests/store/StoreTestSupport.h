@@ -1,0 +1,119 @@
+#pragma once
+
+#include "TestSupport.h"
+#include "library/Persistence.h"
+#include "models/Json.h"
+#include "platform/core/UserDefaults.h"
+#include "store/LibraryStore.h"
+#include "store/StoreSecrets.h"
+
+#include <QDir>
+#include <QHash>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// The store's private members, for the tests.
+struct LibraryStoreTesting {
+    static QList<MediaEntry> hidingBoxed(const LibraryStore& s, const QList<MediaEntry>& l) { return s.hidingBoxed(l); }
+    static QList<MediaEntry> pinningLanded(const LibraryStore& s, const QList<MediaEntry>& l) {
+        return s.pinningLanded(l);
+    }
+    static std::optional<QDateTime> recentlyLanded(const LibraryStore& s, const MediaEntry& e) {
+        return s.recentlyLanded(e);
+    }
+    static void pruneArrivals(LibraryStore& s) { s.pruneArrivals(); }
+    static QSet<QString> pendingArrivalIDs(const LibraryStore& s) { return s.pendingArrivalIDs(); }
+    static double lastProgressSave(const LibraryStore& s) { return s.m_lastProgressSave; }
+    static const QList<QUrl>& activeScopes(const LibraryStore& s) { return s.m_activeScopes; }
+    static bool reconnectingPlex(const LibraryStore& s) { return s.m_reconnectingPlex; }
+    static const QDateTime& lastPlexRefresh(const LibraryStore& s) { return s.m_lastPlexRefresh; }
+    static bool handingOff(const LibraryStore& s) { return s.m_handingOff; }
+    static bool hasScanTask(const LibraryStore& s) { return s.m_scanTask.has_value(); }
+    static void setReconnectingPlex(LibraryStore& s, bool v) { s.setReconnectingPlex(v); }
+    static void setLastPlexRefresh(LibraryStore& s, const QDateTime& v) { s.setLastPlexRefresh(v); }
+    static void setScanTask(LibraryStore& s, const std::optional<CancelToken>& v) { s.setScanTask(v); }
+    static void setActiveScopes(LibraryStore& s, const QList<QUrl>& v) { s.setActiveScopes(v); }
+    static void setLastProgressSave(LibraryStore& s, double v) { s.setLastProgressSave(v); }
+    static void setHandingOff(LibraryStore& s, bool v) { s.setHandingOff(v); }
+};
+
+// A fresh support folder, defaults file and keychain for every test, and a clock the test moves.
+class StoreTest : public ::testing::Test {
+protected:
+    ScopedXdgHome home;
+    QHash<QString, QString> keychain;
+    QList<std::pair<QString, QString>> keychainWrites; // (account, value)
+    QDateTime clock = QDateTime(QDate(2025, 3, 1), QTime(12, 0), Qt::UTC);
+
+    void SetUp() override {
+        UserDefaults::resetStandardForTesting();
+        StoreSecrets::setBackendForTesting(
+            [this](const QString& account) -> std::optional<QString> {
+                const auto it = keychain.constFind(account);
+                if (it == keychain.cend()) return std::nullopt;
+                return *it;
+            },
+            [this](const QString& value, const QString& account) {
+                keychainWrites.append({account, value});
+                if (value.isEmpty()) keychain.remove(account);
+                else keychain.insert(account, value);
+            });
+    }
+    void TearDown() override {
+        StoreSecrets::setBackendForTesting({}, {});
+        UserDefaults::resetStandardForTesting();
+    }
+
+    UserDefaults& defaults() { return UserDefaults::standard(); }
+    QString support() const { return home.dataHome() + QStringLiteral("/VantilePlex"); }
+    QString file(const QString& name) const { return support() + QLatin1Char('/') + name; }
+    void put(const QString& name, const QByteArray& bytes) {
+        QDir().mkpath(support());
+        ASSERT_TRUE(writeFile(file(name), bytes));
+    }
+    template <class T> void putJson(const QString& name, const T& value) { put(name, *encodeJson(value)); }
+
+    // A store started up over what the test put in place.
+    std::unique_ptr<LibraryStore> started() {
+        auto store = std::make_unique<LibraryStore>();
+        store->setClockForTesting([this] { return clock; });
+        store->init();
+        return store;
+    }
+
+    template <class T> std::optional<T> saved(const QString& name) { return decodeJson<T>(readFile(file(name))); }
+};
+
+inline MediaEntry movie(const QString& id, const QDateTime& added = QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC)) {
+    MediaEntry e;
+    e.id = id;
+    e.kind = MediaKind::Movie;
+    e.parsedTitle = id;
+    e.addedAt = added;
+    MediaFileRef f;
+    f.path = QStringLiteral("/films/") + id + QStringLiteral(".mkv");
+    f.filename = id + QStringLiteral(".mkv");
+    e.files = {f};
+    return e;
+}
+
+inline EpisodeInfo episode(qint64 season, qint64 number, std::optional<QDateTime> aired = std::nullopt) {
+    EpisodeInfo e;
+    e.season = season;
+    e.number = number;
+    e.title = QStringLiteral("Episode %1x%2").arg(season).arg(number);
+    e.airDate = aired;
+    return e;
+}
+
+inline MediaEntry show(const QString& id, const QList<EpisodeInfo>& episodes) {
+    MediaEntry e;
+    e.id = id;
+    e.kind = MediaKind::Show;
+    e.parsedTitle = id;
+    e.episodes = episodes;
+    e.addedAt = QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC);
+    return e;
+}

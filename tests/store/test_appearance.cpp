@@ -1,0 +1,147 @@
+#include "StoreTestSupport.h"
+
+#include "design/Theme.h"
+#include "platform/ColorScheme.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusContext>
+#include <QDBusMessage>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+const QString service = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString path = QStringLiteral("/org/freedesktop/portal/desktop");
+
+// The desktop portal's settings interface, on a connection of its own to the test's session bus.
+class FakePortal : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
+public:
+    uint scheme = 0;
+    bool hasReadOne = true;
+
+    explicit FakePortal(uint initial, bool readOne = true)
+        : scheme(initial), hasReadOne(readOne),
+          m_bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake-portal"))) {
+        registered = m_bus.registerObject(path, this, QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals) &&
+                     m_bus.registerService(service);
+    }
+    ~FakePortal() override {
+        m_bus.unregisterService(service);
+        m_bus.unregisterObject(path);
+        QDBusConnection::disconnectFromBus(QStringLiteral("fake-portal"));
+    }
+
+    void change(uint next) {
+        scheme = next;
+        Q_EMIT SettingChanged(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"),
+                              QDBusVariant(QVariant::fromValue(next)));
+    }
+
+    bool registered = false;
+
+public Q_SLOTS:
+    QDBusVariant ReadOne(const QString& nameSpace, const QString& key) {
+        if (!hasReadOne) {
+            sendErrorReply(QDBusError::UnknownMethod, QStringLiteral("no ReadOne"));
+            return {};
+        }
+        return value(nameSpace, key);
+    }
+    // The old form wraps the value in a second variant.
+    QDBusVariant Read(const QString& nameSpace, const QString& key) {
+        return QDBusVariant(QVariant::fromValue(value(nameSpace, key)));
+    }
+
+Q_SIGNALS:
+    void SettingChanged(const QString& nameSpace, const QString& key, const QDBusVariant& value);
+
+private:
+    QDBusVariant value(const QString& nameSpace, const QString& key) {
+        if (nameSpace != QLatin1String("org.freedesktop.appearance") || key != QLatin1String("color-scheme")) {
+            sendErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"), QStringLiteral("no such setting"));
+            return {};
+        }
+        return QDBusVariant(QVariant::fromValue(scheme));
+    }
+
+    QDBusConnection m_bus;
+};
+
+class AppearanceTest : public StoreTest {
+protected:
+    void SetUp() override {
+        StoreTest::SetUp();
+        ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "the tests run on a private session bus";
+        Theme::instance()->setDark(false);
+    }
+    static bool themeDark() { return Theme::instance()->dark(); }
+};
+
+} // namespace
+
+TEST_F(AppearanceTest, NoPortalCountsAsLight) {
+    ColorScheme scheme;
+    QSignalSpy ready(&scheme, &ColorScheme::ready);
+    scheme.start();
+    ASSERT_TRUE(ready.wait(5000));
+    EXPECT_EQ(scheme.preference(), ColorScheme::Preference::None);
+
+    Theme::instance()->setDark(true);
+    auto store = started();
+    EXPECT_FALSE(store->appearsDark());
+    EXPECT_FALSE(themeDark());
+}
+
+TEST_F(AppearanceTest, SystemFollowsThePortalAndItsChanges) {
+    FakePortal portal(1);
+    ASSERT_TRUE(portal.registered);
+    auto store = started();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return store->appearsDark(); }, 5000));
+    EXPECT_TRUE(themeDark());
+
+    QSignalSpy changed(store.get(), &LibraryStore::appearsDarkChanged);
+    portal.change(2);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !store->appearsDark(); }, 5000));
+    EXPECT_FALSE(themeDark());
+    EXPECT_EQ(changed.count(), 1);
+    portal.change(0); // no preference: light as well
+    QTest::qWait(100);
+    EXPECT_FALSE(themeDark());
+    portal.change(1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return themeDark(); }, 5000));
+}
+
+TEST_F(AppearanceTest, TheAppsOwnChoiceComesFirst) {
+    FakePortal portal(1);
+    ASSERT_TRUE(portal.registered);
+    defaults().set(QStringLiteral("appearance"), QStringLiteral("light"));
+    auto store = started();
+    QTest::qWait(200); // let the portal answer
+    EXPECT_FALSE(themeDark());
+    store->setAppearance(AppAppearance::System);
+    EXPECT_TRUE(themeDark());
+    portal.change(2);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !themeDark(); }, 5000));
+    store->setAppearance(AppAppearance::Dark);
+    EXPECT_TRUE(themeDark());
+    portal.change(1);
+    portal.change(2);
+    QTest::qWait(100);
+    EXPECT_TRUE(themeDark());
+}
+
+TEST_F(AppearanceTest, AnOlderPortalIsReadThroughRead) {
+    FakePortal portal(1, false);
+    ASSERT_TRUE(portal.registered);
+    ColorScheme scheme;
+    QSignalSpy ready(&scheme, &ColorScheme::ready);
+    scheme.start();
+    ASSERT_TRUE(ready.wait(5000));
+    EXPECT_EQ(scheme.preference(), ColorScheme::Preference::Dark);
+}
+
+#include "test_appearance.moc"
