@@ -32,6 +32,7 @@ quint64 hold(const QString& account, const QString& value) {
     Keychain::State& s = state();
     QMutexLocker lock(&s.lock);
     s.held.insert(account, {value, ++s.lastSerial});
+    s.known.insert(account, value.isEmpty() ? std::nullopt : std::optional<QString>(value));
     return s.lastSerial;
 }
 
@@ -42,6 +43,20 @@ void settle(const QString& account, quint64 serial, bool taken) {
     QMutexLocker lock(&s.lock);
     const auto it = s.held.find(account);
     if (it != s.held.end() && it->serial == serial) s.held.erase(it);
+}
+
+std::optional<QString> readValue(const SecretStore::Result& result);
+
+// What a read answered, unless a value set meanwhile is newer. A real answer (the value, or no
+// item) is kept for cached(); a failed read is not.
+std::optional<QString> remember(const QString& account, const SecretStore::Result& result) {
+    const std::optional<QString> read = readValue(result);
+    Keychain::State& s = state();
+    QMutexLocker lock(&s.lock);
+    const auto it = s.held.constFind(account);
+    if (it != s.held.cend()) return it->value.isEmpty() ? std::nullopt : std::optional<QString>(it->value);
+    if (result.ok() || result.status == SecretStore::Status::notFound) s.known.insert(account, read);
+    return read;
 }
 
 std::optional<QString> strictUtf8(const QByteArray& bytes) {
@@ -107,7 +122,7 @@ private:
 
 std::optional<QString> Keychain::get(const QString& account) {
     if (auto held = heldInMemory(account)) return *held;
-    return readValue(SecretStore::read(service(), account));
+    return remember(account, SecretStore::read(service(), account));
 }
 
 bool Keychain::set(const QString& value, const QString& account) {
@@ -128,8 +143,7 @@ QFuture<std::optional<QString>> Keychain::fetch(const QString& account) {
     }
     SecretStore::readAsync(service(), account, [answer, account](const SecretStore::Result& result) {
         // A value set while the read was on its way is newer than what was read.
-        const auto held = heldInMemory(account);
-        answer->give(held ? *held : readValue(result));
+        answer->give(remember(account, result));
     });
     return future;
 }
@@ -146,4 +160,12 @@ QFuture<bool> Keychain::store(const QString& value, const QString& account) {
     if (value.isEmpty()) SecretStore::removeAsync(service(), account, std::move(done));
     else SecretStore::writeAsync(service(), account, value, std::move(done));
     return future;
+}
+
+std::optional<std::optional<QString>> Keychain::cached(const QString& account) {
+    Keychain::State& s = state();
+    QMutexLocker lock(&s.lock);
+    const auto it = s.known.constFind(account);
+    if (it == s.known.cend()) return std::nullopt;
+    return *it;
 }

@@ -32,6 +32,8 @@ public:
         QMutex lock;
         quint64 lastSerial = 0;
         QHash<QString, Held> held;
+        // The latest value read or set this run, by account (nothing: no item).
+        QHash<QString, std::optional<QString>> known;
     };
     using Instance = Installed<State, Keychain>;
 
@@ -53,4 +55,8 @@ public:
     // store is written after every earlier request, and a refusal is logged (without the value)
     // and keeps the value in memory for the run. The future holds what set() would return.
     static QFuture<bool> store(const QString& value, const QString& account);
+
+    // The value last read or set this run, without asking the store; nothing when neither has
+    // happened yet (the inner optional is empty when there is no item).
+    static std::optional<std::optional<QString>> cached(const QString& account);
 };

@@ -107,12 +107,25 @@ QFuture<void> LocalCopies::index(const QStringList& folders, CancelToken stop) {
     auto promise = std::make_shared<QPromise<void>>();
     QFuture<void> future = promise->future();
     promise->start();
+    {
+        QMutexLocker lock(&m_activeLock);
+        ++m_active;
+    }
     (void)QtConcurrent::run(longJobPool(), [this, promise, sorted, stop] {
-        run(sorted, [&] { return stop.isCancelled() || promise->isCanceled(); });
+        run(sorted, [&] { return stop.isCancelled() || m_closing.isCancelled() || promise->isCanceled(); });
         // Finished only once the locks are released: a caller may destroy the object then.
         promise->finish();
+        QMutexLocker lock(&m_activeLock);
+        if (--m_active == 0) m_idle.wakeAll();
     });
     return future;
+}
+
+LocalCopies::~LocalCopies() {
+    m_closing.cancel();
+    QMutexLocker lock(&m_activeLock);
+    while (m_active > 0)
+        m_idle.wait(&m_activeLock);
 }
 
 std::optional<QUrl> LocalCopies::resolve(const std::optional<QString>& serverPath, const QString& filename,

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <QWaitCondition>
 
 #include <functional>
 #include <optional>
@@ -28,6 +29,8 @@ public:
     };
 
     LocalCopies() = default;
+    // Cancels the runs still going and waits for them.
+    ~LocalCopies();
     LocalCopies(const LocalCopies&) = delete;
     LocalCopies& operator=(const LocalCopies&) = delete;
 
@@ -63,4 +66,9 @@ private:
     QHash<QString, QList<Candidate>> m_byName;
     QStringList m_indexedFolders;
     QMutex m_runs;
+    // Runs started and not yet ended, and the token that ends them when the object goes.
+    CancelToken m_closing;
+    QMutex m_activeLock;
+    QWaitCondition m_idle;
+    int m_active = 0;
 };

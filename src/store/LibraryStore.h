@@ -289,7 +289,6 @@ public:
     // ---- for tests
 
     void setClockForTesting(std::function<QDateTime()> clock);
-    StoreFiles& filesForTesting() { return *m_files; }
 
     // Loads the library from its source. The loaders come with the scan and Plex work.
     void reload();

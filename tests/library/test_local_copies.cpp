@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <memory>
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -130,6 +132,16 @@ TEST_F(LocalCopiesTest, CancelledRunKeepsTheOldIndexAndItsFolders) {
     EXPECT_EQ(copies.indexedFolders(), QStringList{path("b")});
     EXPECT_TRUE(copies.resolve(std::nullopt, "two.mkv", 2));
     EXPECT_FALSE(copies.resolve(std::nullopt, "one.mkv", 1));
+}
+
+// The owner destroys the index at quit while a run may still walk the folders.
+TEST_F(LocalCopiesTest, DestroyingTheIndexEndsAndAwaitsItsRuns) {
+    for (int i = 0; i < 2000; ++i)
+        file(QStringLiteral("many/%1/clip.mkv").arg(i), 1);
+    auto doomed = std::make_unique<LocalCopies>();
+    const QFuture<void> run = doomed->index({path("many")});
+    doomed.reset(); // waits for the run, which stops early
+    EXPECT_TRUE(run.isFinished());
 }
 
 TEST(LocalCopiesPaths, Standardize) {

@@ -43,12 +43,12 @@ struct LibraryStoreTesting {
 class StoreTest : public ::testing::Test {
 protected:
     ScopedXdgHome home;
+    ScopedDefaults defaultsScope;
     QHash<QString, QString> keychain;
     QList<std::pair<QString, QString>> keychainWrites; // (account, value)
     QDateTime clock = QDateTime(QDate(2025, 3, 1), QTime(12, 0), Qt::UTC);
 
     void SetUp() override {
-        UserDefaults::resetStandardForTesting();
         StoreSecrets::setBackendForTesting(
             [this](const QString& account) -> std::optional<QString> {
                 const auto it = keychain.constFind(account);
@@ -63,7 +63,6 @@ protected:
     }
     void TearDown() override {
         StoreSecrets::setBackendForTesting({}, {});
-        UserDefaults::resetStandardForTesting();
     }
 
     UserDefaults& defaults() { return UserDefaults::standard(); }

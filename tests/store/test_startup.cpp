@@ -61,18 +61,18 @@ TEST_F(StartupTest, FirstLaunchGivesEveryDefault) {
 
 TEST_F(StartupTest, ValidFilesAndKeysAreLoaded) {
     const QDateTime scanned(QDate(2025, 2, 1), QTime(8, 30), Qt::UTC);
-    putJson(Persistence::libraryFile, libraryWith({movie(QStringLiteral("movie:alien")), movie(QStringLiteral("movie:heat"))}, scanned));
+    putJson(Persistence::libraryFile, libraryWith({movie(QStringLiteral("movie:alder")), movie(QStringLiteral("movie:ember"))}, scanned));
     WatchState watch;
-    watch.watchedMovies = {QStringLiteral("movie:heat")};
+    watch.watchedMovies = {QStringLiteral("movie:ember")};
     putJson(Persistence::watchFile, watch);
     TagStore tags;
     tags.tags = {LibraryTag{QStringLiteral("Noir"), QStringLiteral("red")}};
-    tags.assignments[QStringLiteral("movie:heat")] = {QStringLiteral("Noir")};
+    tags.assignments[QStringLiteral("movie:ember")] = {QStringLiteral("Noir")};
     putJson(Persistence::tagsFile, tags);
-    putJson(Persistence::artworkFile, ArtworkMap{{QStringLiteral("movie:heat"), QStringLiteral("/posters/heat.jpg")}});
-    putJson(Persistence::attachmentsFile, AttachmentMap{{QStringLiteral("movie:alien|1|2"), {QStringLiteral("/x/extra.mkv")}}});
-    putJson(Persistence::overridesFile, OverrideMap{{QStringLiteral("movie:heat|movie:heat"), FileOverride{std::nullopt, 2, 5}}});
-    Wishlist wishlist{WishlistItem{QStringLiteral("w1"), QStringLiteral("Ran"), QStringLiteral("1985"), MediaKind::Movie,
+    putJson(Persistence::artworkFile, ArtworkMap{{QStringLiteral("movie:ember"), QStringLiteral("/posters/ember.jpg")}});
+    putJson(Persistence::attachmentsFile, AttachmentMap{{QStringLiteral("movie:alder|1|2"), {QStringLiteral("/x/extra.mkv")}}});
+    putJson(Persistence::overridesFile, OverrideMap{{QStringLiteral("movie:ember|movie:ember"), FileOverride{std::nullopt, 2, 5}}});
+    Wishlist wishlist{WishlistItem{QStringLiteral("w1"), QStringLiteral("Rook"), QStringLiteral("1985"), MediaKind::Movie,
                                    std::nullopt, QString(), scanned, WishlistItem::Source::Vantile}};
     defaults().set(QStringLiteral("wishlist"), *encodeJson(wishlist, DateForm::referenceSeconds));
     defaults().set(QStringLiteral("librarySource"), QStringLiteral("plex"));
@@ -81,18 +81,18 @@ TEST_F(StartupTest, ValidFilesAndKeysAreLoaded) {
     defaults().set(QStringLiteral("showsBackdrops"), false);
     defaults().set(QStringLiteral("appearance"), QStringLiteral("dark"));
     defaults().set(QStringLiteral("metadataSource"), QStringLiteral("tvmaze"));
-    defaults().set(QStringLiteral("customBackdrops"), QVariantMap{{QStringLiteral("movie:heat"), QStringLiteral("/b.jpg")}});
+    defaults().set(QStringLiteral("customBackdrops"), QVariantMap{{QStringLiteral("movie:ember"), QStringLiteral("/b.jpg")}});
     defaults().set(QStringLiteral("backdropFraming"),
-                   QVariantMap{{QStringLiteral("movie:heat"), QVariantList{0.25, qint64(1)}}});
+                   QVariantMap{{QStringLiteral("movie:ember"), QVariantList{0.25, qint64(1)}}});
     keychain.insert(QStringLiteral("tmdb"), QStringLiteral("key-123"));
 
     auto store = started();
     EXPECT_EQ(store->document().entries.size(), 2);
     EXPECT_EQ(store->phase(), LibraryStore::Phase::finished(scanned));
-    EXPECT_EQ(store->watch().watchedMovies, QSet<QString>{QStringLiteral("movie:heat")});
+    EXPECT_EQ(store->watch().watchedMovies, QSet<QString>{QStringLiteral("movie:ember")});
     EXPECT_EQ(store->tagStore().tags, tags.tags);
     EXPECT_EQ(store->tagStore().assignments, tags.assignments);
-    EXPECT_EQ(store->customArtwork().value(QStringLiteral("movie:heat")), QStringLiteral("/posters/heat.jpg"));
+    EXPECT_EQ(store->customArtwork().value(QStringLiteral("movie:ember")), QStringLiteral("/posters/ember.jpg"));
     EXPECT_EQ(store->wishlist(), wishlist);
     EXPECT_EQ(store->librarySource(), LibrarySource::Plex);
     EXPECT_EQ(store->sortOrder(), SortOrder::RecentlyAdded);
@@ -101,20 +101,20 @@ TEST_F(StartupTest, ValidFilesAndKeysAreLoaded) {
     EXPECT_EQ(store->appearance(), AppAppearance::Dark);
     EXPECT_EQ(store->source(), MetadataSource::TVmaze);
     EXPECT_EQ(store->tmdbKey(), QStringLiteral("key-123"));
-    EXPECT_EQ(store->customBackdrops().value(QStringLiteral("movie:heat")), QStringLiteral("/b.jpg"));
-    EXPECT_EQ(store->backdropFraming().value(QStringLiteral("movie:heat")), (QList<double>{0.25, 1.0}));
+    EXPECT_EQ(store->customBackdrops().value(QStringLiteral("movie:ember")), QStringLiteral("/b.jpg"));
+    EXPECT_EQ(store->backdropFraming().value(QStringLiteral("movie:ember")), (QList<double>{0.25, 1.0}));
 
     // Overrides and attachments show in the entries, never in the document.
-    const MediaEntry heat = *store->entry(QStringLiteral("movie:heat"));
-    EXPECT_EQ(heat.files.at(0).season, 2);
-    EXPECT_EQ(heat.files.at(0).episode, 5);
-    const MediaEntry alien = *store->entry(QStringLiteral("movie:alien"));
-    ASSERT_EQ(alien.files.size(), 2);
-    EXPECT_EQ(alien.files.at(1).path, QStringLiteral("/x/extra.mkv"));
-    EXPECT_EQ(alien.files.at(1).filename, QStringLiteral("extra.mkv"));
-    EXPECT_EQ(alien.files.at(1).sizeBytes, 0);
-    EXPECT_EQ(alien.files.at(1).season, 1);
-    EXPECT_EQ(alien.files.at(1).episode, 2);
+    const MediaEntry ember = *store->entry(QStringLiteral("movie:ember"));
+    EXPECT_EQ(ember.files.at(0).season, 2);
+    EXPECT_EQ(ember.files.at(0).episode, 5);
+    const MediaEntry alder = *store->entry(QStringLiteral("movie:alder"));
+    ASSERT_EQ(alder.files.size(), 2);
+    EXPECT_EQ(alder.files.at(1).path, QStringLiteral("/x/extra.mkv"));
+    EXPECT_EQ(alder.files.at(1).filename, QStringLiteral("extra.mkv"));
+    EXPECT_EQ(alder.files.at(1).sizeBytes, 0);
+    EXPECT_EQ(alder.files.at(1).season, 1);
+    EXPECT_EQ(alder.files.at(1).episode, 2);
     EXPECT_EQ(store->document().entries.at(0).files.size(), 1);
 }
 
@@ -143,7 +143,7 @@ TEST_F(StartupTest, UnreadableFilesAndValuesGiveEmptyValues) {
 }
 
 TEST_F(StartupTest, LibraryWithoutLastScanStartsIdleAndEntriesShareTheDocument) {
-    putJson(Persistence::libraryFile, libraryWith({movie(QStringLiteral("movie:alien"))}, std::nullopt));
+    putJson(Persistence::libraryFile, libraryWith({movie(QStringLiteral("movie:alder"))}, std::nullopt));
     auto store = started();
     EXPECT_EQ(store->phase(), LibraryStore::Phase::idle());
     EXPECT_EQ(store->entries(), store->document().entries);
@@ -288,7 +288,7 @@ TEST_F(StartupTest, StoredSettingsAreWrittenOnEveryAssignment) {
 
 TEST_F(StartupTest, ChangingTheLibrarySourceWritesItAndResetsThePhase) {
     const QDateTime scanned(QDate(2025, 2, 1), QTime(8, 30), Qt::UTC);
-    putJson(Persistence::libraryFile, libraryWith({movie(QStringLiteral("movie:alien"))}, scanned));
+    putJson(Persistence::libraryFile, libraryWith({movie(QStringLiteral("movie:alder"))}, scanned));
     auto store = started();
     store->setPhase(LibraryStore::Phase::failed(QStringLiteral("boom")));
 

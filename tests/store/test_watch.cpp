@@ -1,12 +1,34 @@
 #include "StoreTestSupport.h"
 
-#include "store/StoreFiles.h"
+#include "platform/core/FileWriter.h"
 
 #include <QMutex>
 #include <QSignalSpy>
 #include <QTimer>
 
+#include <chrono>
+#include <thread>
+
 namespace {
+
+// The library files' writer for the life of the object, each write held back `delay` first.
+class SlowWriter {
+public:
+    explicit SlowWriter(std::chrono::milliseconds delay)
+        : m_writer([delay](const QString& path, const QByteArray& bytes, QString* error) {
+              std::this_thread::sleep_for(delay);
+              return FileWriter::writeAtomically(path, bytes, error);
+          }) {
+        Persistence::useWriterForTesting(&m_writer);
+    }
+    ~SlowWriter() {
+        m_writer.flush();
+        Persistence::useWriterForTesting(nullptr);
+    }
+
+private:
+    FileWriter m_writer;
+};
 
 class WatchTest : public StoreTest {
 protected:
@@ -18,8 +40,8 @@ protected:
     void SetUp() override {
         StoreTest::SetUp();
         LibraryDocument d;
-        d.entries = {movie(QStringLiteral("movie:heat")),
-                     show(QStringLiteral("show:wire"), {episode(0, 1), episode(1, 1), episode(1, 2, past),
+        d.entries = {movie(QStringLiteral("movie:ember")),
+                     show(QStringLiteral("show:wisp"), {episode(0, 1), episode(1, 1), episode(1, 2, past),
                                                         episode(1, 3, future), episode(2, 1)}),
                      show(QStringLiteral("show:specials"), {episode(0, 1), episode(1, 1, future)})};
         putJson(Persistence::libraryFile, d);
@@ -57,32 +79,32 @@ protected:
 } // namespace
 
 TEST_F(WatchTest, ToggleAFilmAndTheWatchLaterList) {
-    const MediaEntry& heat = title("movie:heat");
-    store->toggleWatched(heat);
-    EXPECT_TRUE(store->watch().watchedMovies.contains(heat.id));
-    EXPECT_TRUE(onDisk().watchedMovies.contains(heat.id));
-    store->toggleWatched(heat);
-    EXPECT_FALSE(onDisk().watchedMovies.contains(heat.id));
+    const MediaEntry& ember = title("movie:ember");
+    store->toggleWatched(ember);
+    EXPECT_TRUE(store->watch().watchedMovies.contains(ember.id));
+    EXPECT_TRUE(onDisk().watchedMovies.contains(ember.id));
+    store->toggleWatched(ember);
+    EXPECT_FALSE(onDisk().watchedMovies.contains(ember.id));
 
-    store->toggleWatchlist(heat);
-    EXPECT_EQ(onDisk().watchlist, QSet<QString>{heat.id});
-    store->toggleWatchlist(heat);
+    store->toggleWatchlist(ember);
+    EXPECT_EQ(onDisk().watchlist, QSet<QString>{ember.id});
+    store->toggleWatchlist(ember);
     EXPECT_TRUE(onDisk().watchlist.isEmpty());
 }
 
 TEST_F(WatchTest, WholeShowToggleTouchesOnlyAiredEpisodesOfRealSeasons) {
-    const MediaEntry& wire = title("show:wire");
-    store->toggleWatched(wire, 1, 1);
-    ASSERT_EQ(store->watch().watchedEpisodes, QSet<QString>{key("show:wire", 1, 1)});
+    const MediaEntry& wisp = title("show:wisp");
+    store->toggleWatched(wisp, 1, 1);
+    ASSERT_EQ(store->watch().watchedEpisodes, QSet<QString>{key("show:wisp", 1, 1)});
 
     // Not all watched: marks the rest, leaves 1x1 marked.
-    store->toggleWatched(wire);
-    const QSet<QString> counting{key("show:wire", 1, 1), key("show:wire", 1, 2), key("show:wire", 2, 1)};
+    store->toggleWatched(wisp);
+    const QSet<QString> counting{key("show:wisp", 1, 1), key("show:wisp", 1, 2), key("show:wisp", 2, 1)};
     EXPECT_EQ(store->watch().watchedEpisodes, counting);
     EXPECT_EQ(onDisk().watchedEpisodes, counting);
 
     // All watched: unmarks every counting episode.
-    store->toggleWatched(wire);
+    store->toggleWatched(wisp);
     EXPECT_TRUE(store->watch().watchedEpisodes.isEmpty());
 }
 
@@ -94,59 +116,59 @@ TEST_F(WatchTest, ShowWithNothingCountingChangesNothingButStillSaves) {
 }
 
 TEST_F(WatchTest, EpisodeToggleTwiceRestoresTheSetEvenForEpisodesNotInTheGuide) {
-    const MediaEntry& wire = title("show:wire");
-    store->toggleWatched(wire, 9, 9);
-    EXPECT_EQ(store->watch().watchedEpisodes, QSet<QString>{key("show:wire", 9, 9)});
-    store->toggleWatched(wire, 9, 9);
+    const MediaEntry& wisp = title("show:wisp");
+    store->toggleWatched(wisp, 9, 9);
+    EXPECT_EQ(store->watch().watchedEpisodes, QSet<QString>{key("show:wisp", 9, 9)});
+    store->toggleWatched(wisp, 9, 9);
     EXPECT_TRUE(store->watch().watchedEpisodes.isEmpty());
 }
 
 TEST_F(WatchTest, SeasonToggleMarksUnairedEpisodesToo) {
-    const MediaEntry& wire = title("show:wire");
-    store->toggleSeason(wire, 1);
-    const QSet<QString> season{key("show:wire", 1, 1), key("show:wire", 1, 2), key("show:wire", 1, 3)};
+    const MediaEntry& wisp = title("show:wisp");
+    store->toggleSeason(wisp, 1);
+    const QSet<QString> season{key("show:wisp", 1, 1), key("show:wisp", 1, 2), key("show:wisp", 1, 3)};
     EXPECT_EQ(store->watch().watchedEpisodes, season);
-    store->toggleSeason(wire, 1);
+    store->toggleSeason(wisp, 1);
     EXPECT_TRUE(store->watch().watchedEpisodes.isEmpty());
-    store->toggleSeason(wire, 0);
-    EXPECT_EQ(store->watch().watchedEpisodes, QSet<QString>{key("show:wire", 0, 1)});
+    store->toggleSeason(wisp, 0);
+    EXPECT_EQ(store->watch().watchedEpisodes, QSet<QString>{key("show:wisp", 0, 1)});
     // An empty season counts as all watched and changes nothing.
-    store->toggleSeason(wire, 7);
-    EXPECT_EQ(onDisk().watchedEpisodes, QSet<QString>{key("show:wire", 0, 1)});
+    store->toggleSeason(wisp, 7);
+    EXPECT_EQ(onDisk().watchedEpisodes, QSet<QString>{key("show:wisp", 0, 1)});
 }
 
 TEST_F(WatchTest, ProgressMarksWatchedFromNinetyTwoPercent) {
-    const QString path = QStringLiteral("/films/movie:heat.mkv");
-    startMark("movie:heat", 0, 0, path);
-    store->recordProgress(QStringLiteral("movie:heat"), fileAt(path), 91.9, 100);
-    EXPECT_FALSE(store->watch().watchedMovies.contains(QStringLiteral("movie:heat")));
-    store->recordProgress(QStringLiteral("movie:heat"), fileAt(path), 92, 100);
-    EXPECT_TRUE(store->watch().watchedMovies.contains(QStringLiteral("movie:heat")));
+    const QString path = QStringLiteral("/films/movie:ember.mkv");
+    startMark("movie:ember", 0, 0, path);
+    store->recordProgress(QStringLiteral("movie:ember"), fileAt(path), 91.9, 100);
+    EXPECT_FALSE(store->watch().watchedMovies.contains(QStringLiteral("movie:ember")));
+    store->recordProgress(QStringLiteral("movie:ember"), fileAt(path), 92, 100);
+    EXPECT_TRUE(store->watch().watchedMovies.contains(QStringLiteral("movie:ember")));
     // It only ever adds.
-    store->recordProgress(QStringLiteral("movie:heat"), fileAt(path), 10, 100);
-    EXPECT_TRUE(store->watch().watchedMovies.contains(QStringLiteral("movie:heat")));
-    EXPECT_EQ(store->watch().resume.value(QStringLiteral("movie:heat")).position, 10);
+    store->recordProgress(QStringLiteral("movie:ember"), fileAt(path), 10, 100);
+    EXPECT_TRUE(store->watch().watchedMovies.contains(QStringLiteral("movie:ember")));
+    EXPECT_EQ(store->watch().resume.value(QStringLiteral("movie:ember")).position, 10);
 }
 
 TEST_F(WatchTest, ProgressKeepsTheLastKnownDurationAndUsesTheMarksEpisode) {
-    const QString path = QStringLiteral("/shows/wire-1x2.mkv");
-    startMark("show:wire", 1, 2, path);
-    store->recordProgress(QStringLiteral("show:wire"), fileAt(path), 100, 3000);
-    store->recordProgress(QStringLiteral("show:wire"), fileAt(path), 2790, 0);
-    const PlaybackMark mark = store->watch().resume.value(QStringLiteral("show:wire"));
+    const QString path = QStringLiteral("/shows/wisp-1x2.mkv");
+    startMark("show:wisp", 1, 2, path);
+    store->recordProgress(QStringLiteral("show:wisp"), fileAt(path), 100, 3000);
+    store->recordProgress(QStringLiteral("show:wisp"), fileAt(path), 2790, 0);
+    const PlaybackMark mark = store->watch().resume.value(QStringLiteral("show:wisp"));
     EXPECT_EQ(mark.duration, 3000);
     EXPECT_EQ(mark.position, 2790);
-    EXPECT_EQ(store->watch().watchedEpisodes, QSet<QString>{key("show:wire", 1, 2)});
+    EXPECT_EQ(store->watch().watchedEpisodes, QSet<QString>{key("show:wisp", 1, 2)});
 }
 
 TEST_F(WatchTest, ProgressForAnotherFileOrWithoutAMarkChangesNothing) {
     QSignalSpy changes(store.get(), &LibraryStore::watchChanged);
-    store->recordProgress(QStringLiteral("movie:heat"), fileAt(QStringLiteral("/x.mkv")), 99, 100);
-    startMark("movie:heat", 0, 0, QStringLiteral("/films/movie:heat.mkv"));
+    store->recordProgress(QStringLiteral("movie:ember"), fileAt(QStringLiteral("/x.mkv")), 99, 100);
+    startMark("movie:ember", 0, 0, QStringLiteral("/films/movie:ember.mkv"));
     changes.clear();
-    store->recordProgress(QStringLiteral("movie:heat"), fileAt(QStringLiteral("/other.mkv")), 99, 100);
+    store->recordProgress(QStringLiteral("movie:ember"), fileAt(QStringLiteral("/other.mkv")), 99, 100);
     EXPECT_EQ(changes.count(), 0);
-    EXPECT_EQ(store->watch().resume.value(QStringLiteral("movie:heat")).position, 0);
+    EXPECT_EQ(store->watch().resume.value(QStringLiteral("movie:ember")).position, 0);
     store->flushSaves();
     EXPECT_FALSE(QFile::exists(file(Persistence::watchFile)));
 }
@@ -159,49 +181,49 @@ TEST_F(WatchTest, MarkOfATitleThatLeftTheLibraryMovesButMarksNothing) {
 }
 
 TEST_F(WatchTest, ProgressSavesAtMostOnceEveryFiveSeconds) {
-    const QString path = QStringLiteral("/films/movie:heat.mkv");
-    startMark("movie:heat", 0, 0, path);
-    auto report = [&](double position) { store->recordProgress(QStringLiteral("movie:heat"), fileAt(path), position, 6000); };
+    const QString path = QStringLiteral("/films/movie:ember.mkv");
+    startMark("movie:ember", 0, 0, path);
+    auto report = [&](double position) { store->recordProgress(QStringLiteral("movie:ember"), fileAt(path), position, 6000); };
 
     report(1); // the first report after start-up saves
-    EXPECT_EQ(onDisk().resume.value(QStringLiteral("movie:heat")).position, 1);
+    EXPECT_EQ(onDisk().resume.value(QStringLiteral("movie:ember")).position, 1);
     const double firstSave = LibraryStoreTesting::lastProgressSave(*store);
     EXPECT_EQ(firstSave, referenceSeconds(clock));
 
     clock = clock.addSecs(3);
     report(4); // 3 s after the save: memory only
-    EXPECT_EQ(store->watch().resume.value(QStringLiteral("movie:heat")).position, 4);
-    EXPECT_EQ(onDisk().resume.value(QStringLiteral("movie:heat")).position, 1);
+    EXPECT_EQ(store->watch().resume.value(QStringLiteral("movie:ember")).position, 4);
+    EXPECT_EQ(onDisk().resume.value(QStringLiteral("movie:ember")).position, 1);
 
     clock = clock.addSecs(2);
     report(6); // 5 s after the save
-    EXPECT_EQ(onDisk().resume.value(QStringLiteral("movie:heat")).position, 6);
+    EXPECT_EQ(onDisk().resume.value(QStringLiteral("movie:ember")).position, 6);
 
     clock = clock.addSecs(1);
     report(7);
-    EXPECT_EQ(onDisk().resume.value(QStringLiteral("movie:heat")).position, 6);
+    EXPECT_EQ(onDisk().resume.value(QStringLiteral("movie:ember")).position, 6);
     store->flushProgress(); // the close saves at once
-    EXPECT_EQ(onDisk().resume.value(QStringLiteral("movie:heat")).position, 7);
+    EXPECT_EQ(onDisk().resume.value(QStringLiteral("movie:ember")).position, 7);
     EXPECT_EQ(LibraryStoreTesting::lastProgressSave(*store), referenceSeconds(clock));
 }
 
 TEST_F(WatchTest, QuittingRightAfterAToggleKeepsIt) {
-    store->filesForTesting().setWriteDelayForTesting(std::chrono::milliseconds(300));
+    const SlowWriter slow(std::chrono::milliseconds(300));
     QTimer::singleShot(0, [&] {
-        store->toggleWatched(title("movie:heat"));
+        store->toggleWatched(title("movie:ember"));
         QCoreApplication::quit();
     });
     QCoreApplication::exec();
     // Read before the store goes: the quit itself must have waited for the writer.
     const auto written = saved<WatchState>(Persistence::watchFile);
     ASSERT_TRUE(written);
-    EXPECT_TRUE(written->watchedMovies.contains(QStringLiteral("movie:heat")));
+    EXPECT_TRUE(written->watchedMovies.contains(QStringLiteral("movie:ember")));
 }
 
 TEST_F(WatchTest, SavesCoalesceToTheLatest) {
-    store->filesForTesting().setWriteDelayForTesting(std::chrono::milliseconds(50));
-    const MediaEntry& wire = title("show:wire");
-    for (int i = 1; i <= 20; ++i) store->toggleWatched(wire, 5, i);
+    const SlowWriter slow(std::chrono::milliseconds(50));
+    const MediaEntry& wisp = title("show:wisp");
+    for (int i = 1; i <= 20; ++i) store->toggleWatched(wisp, 5, i);
     EXPECT_EQ(onDisk().watchedEpisodes.size(), 20);
 }
 
@@ -225,13 +247,14 @@ TEST_F(WatchTest, AFailedSaveIsLoggedAndTheStateStays) {
     QDir().mkpath(file(Persistence::watchFile)); // a folder where the file should go
     logged.clear();
     previousHandler = qInstallMessageHandler(keepMessage);
-    store->toggleWatched(title("movie:heat"));
+    store->toggleWatched(title("movie:ember"));
     store->flushSaves();
     qInstallMessageHandler(previousHandler);
 
-    EXPECT_TRUE(store->watch().watchedMovies.contains(QStringLiteral("movie:heat")));
+    EXPECT_TRUE(store->watch().watchedMovies.contains(QStringLiteral("movie:ember")));
     QMutexLocker lock(&logLock);
     ASSERT_EQ(logged.size(), 1);
-    EXPECT_TRUE(logged.at(0).startsWith(QStringLiteral("com.morvane.vantile.store Could not save watch.json")))
+    EXPECT_TRUE(logged.at(0).startsWith(QStringLiteral("com.morvane.vantile.files Could not write ")))
         << logged.at(0).toStdString();
+    EXPECT_TRUE(logged.at(0).contains(file(Persistence::watchFile))) << logged.at(0).toStdString();
 }

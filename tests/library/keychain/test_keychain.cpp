@@ -259,6 +259,23 @@ TEST_F(KeychainWithService, StoreAndFetchReachTheStoreInOrder) {
     EXPECT_EQ(awaitFuture(Keychain::fetch(QStringLiteral("async-never-set"))).result(), std::nullopt);
 }
 
+TEST_F(KeychainWithService, CachedAnswersWhatWasLastReadOrSet) {
+    const QString account = QStringLiteral("cached");
+    const std::optional<std::optional<QString>> noItem{std::in_place};
+    ASSERT_EQ(lookup(account).out, QByteArray()); // nothing there yet
+    EXPECT_EQ(Keychain::cached(account), std::nullopt); // never asked
+    EXPECT_EQ(awaitFuture(Keychain::fetch(account)).result(), std::nullopt);
+    EXPECT_EQ(Keychain::cached(account), noItem); // read: no item
+
+    const QFuture<bool> written = Keychain::store(QStringLiteral("set"), account);
+    EXPECT_EQ(Keychain::cached(account), std::optional<QString>(QStringLiteral("set"))); // at once
+    EXPECT_TRUE(awaitFuture(written).result());
+    EXPECT_EQ(Keychain::cached(account), std::optional<QString>(QStringLiteral("set")));
+
+    ASSERT_TRUE(Keychain::set(QString(), account));
+    EXPECT_EQ(Keychain::cached(account), noItem);
+}
+
 // ---------------------------------------------------------------- with a locked collection
 
 bool lockLoginCollection() {
@@ -367,6 +384,7 @@ TEST(KeychainWithSilentService, StoreAndFetchReturnAtOnceAndTheEventLoopTurnsUnt
     const int ticks = ticksUntil([&] { return read.isFinished() && written.isFinished(); });
     EXPECT_GT(ticks, 100);
     EXPECT_EQ(read.result(), std::nullopt);
+    EXPECT_EQ(Keychain::cached(QStringLiteral("tmdb")), std::nullopt); // a read that failed is not an answer
     EXPECT_FALSE(written.result());
     const auto lines = log.lines();
     ASSERT_EQ(lines.size(), 1u);
