@@ -146,6 +146,8 @@ TEST_F(AutoProviderTest, FilmSearchMergesCinemetaThenTMDB) {
     EXPECT_EQ(ids(keyless), (QStringList{"cinemeta:tt1", "cinemeta:tt2", "cinemeta:tt4"}));
     EXPECT_EQ(tmdb.requestCount(), 1);
     tmdb.route("GET", "/3/search/movie", Reply::json("{}", 500));
+    // Without the first answer in the web cache: the session could otherwise serve it again.
+    Web::session()->cache()->clear();
     EXPECT_EQ(ids(run(provider("key").search({"Alder", 1979, MediaKind::Movie}))), ids(keyless));
 }
 
