@@ -5,6 +5,8 @@
 
 #include "BenchSupport.h"
 #include "GeneratedLibrary.h"
+#include "library/Keychain.h"
+#include "library/LocalCopies.h"
 #include "library/Persistence.h"
 #include "models/Json.h"
 #include "models/Watch.h"
@@ -21,6 +23,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -47,6 +50,7 @@ WatchState makeWatch(const LibraryDocument& library) {
 
 struct Fixture {
     QTemporaryDir home;
+    std::optional<UserDefaults::Instance::Scope> defaults; // over the scratch config folder
     LibraryDocument library;
     WatchState watch;
     QByteArray libraryBytes;
@@ -56,7 +60,7 @@ struct Fixture {
         qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toUtf8());
         qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toUtf8());
         qputenv("XDG_CACHE_HOME", (home.path() + QStringLiteral("/cache")).toUtf8());
-        UserDefaults::resetStandardForTesting();
+        defaults.emplace(std::make_unique<UserDefaults>(UserDefaults::standardFilePath()));
         library = generatedLibrary();
         watch = makeWatch(library);
         libraryBytes = *encodeJson(library);
@@ -144,8 +148,9 @@ void BM_Toggle(benchmark::State& state) {
 }
 
 // What the toggle would cost if it wrote the file itself.
+// The save a toggle would make if it waited for it: encoded and written before it returns.
 void BM_SynchronousSave(benchmark::State& state) {
-    for (auto _ : state) Persistence::save(fixture().watch);
+    for (auto _ : state) Persistence::save(fixture().watch).waitForFinished();
 }
 
 // The longest the event loop went without running, from the end of init() until the
@@ -209,6 +214,9 @@ int progressSaves() {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    // The services the store reaches (the defaults store comes with the fixture's home).
+    const Keychain::Instance::Scope keychain(std::make_unique<Keychain::State>());
+    const LocalCopies::Instance::Scope localCopies(std::make_unique<LocalCopies>());
     Fixture& f = fixture();
     std::printf("library.json %.1f MB, watch.json %.1f MB\n", f.libraryBytes.size() / 1e6, f.watchBytes.size() / 1e6);
     benchmark::RegisterBenchmark("store/init", BM_Init)->Unit(benchmark::kMillisecond);
