@@ -56,7 +56,10 @@ bool sameOrigin(const QUrl& a, const QUrl& b) {
 #include "platform/core/Logging.h"
 
 #include <QCoro/QCoroNetworkReply>
+#include <QCoreApplication>
 #include <QMetaObject>
+#include <QNetworkAccessManager>
+#include <QThread>
 #include <QPointer>
 #include <QTimer>
 
@@ -164,3 +167,15 @@ QCoro::Task<Web::Reply> exchange(QNetworkReply* reply, Limits limits, std::optio
 }
 
 } // namespace HttpSupport
+
+std::unique_ptr<QNetworkAccessManager> HttpSupport::makeManager() {
+    auto* app = QCoreApplication::instance();
+    Q_ASSERT_X(app && QThread::currentThread() == app->thread(), "HttpSupport::makeManager",
+               "a session is made on the main thread");
+    Q_UNUSED(app);
+    auto m = std::make_unique<QNetworkAccessManager>();
+    m->setAutoDeleteReplies(false);
+    m->setTransferTimeout(0); // the requests keep their own time-outs
+    m->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    return m;
+}

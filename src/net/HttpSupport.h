@@ -2,8 +2,11 @@
 
 #include "net/Web.h"
 
+#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QUrl>
+
+#include <memory>
 
 // What the HTTP sessions (catalogues and artwork, Plex) share about Qt's replies.
 namespace HttpSupport {
@@ -17,6 +20,11 @@ bool isHttpStatusError(QNetworkReply::NetworkError error);
 
 // Same scheme, host and port (the scheme's default when none is given).
 bool sameOrigin(const QUrl& a, const QUrl& b);
+
+// A session as both HTTP sessions start out: made on the main thread, replies deleted by their
+// exchange, no session-wide transfer time-out (each request keeps its own), no redirect to a
+// less safe scheme.
+std::unique_ptr<QNetworkAccessManager> makeManager();
 
 } // namespace HttpSupport
 

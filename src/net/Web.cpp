@@ -137,14 +137,7 @@ QNetworkAccessManager* Web::session() {
 }
 
 std::unique_ptr<QNetworkAccessManager> Web::makeSession() {
-    auto* app = QCoreApplication::instance();
-    Q_ASSERT_X(app && QThread::currentThread() == app->thread(), "Web::makeSession",
-               "the session is made on the main thread");
-    Q_UNUSED(app);
-    auto m = std::make_unique<QNetworkAccessManager>();
-    m->setAutoDeleteReplies(false);
-    m->setTransferTimeout(0); // the requests keep their own time-outs
-    m->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    auto m = HttpSupport::makeManager();
     const QString folder = diskCacheDirectory();
     QDir().mkpath(folder);
     m->setCache(new WebCache(memoryCacheBytes, diskCacheBytes, folder, m.get()));

@@ -18,15 +18,7 @@ QNetworkAccessManager* PlexSession::manager() {
 }
 
 std::unique_ptr<QNetworkAccessManager> PlexSession::makeManager() {
-    auto* app = QCoreApplication::instance();
-    Q_ASSERT_X(app && QThread::currentThread() == app->thread(), "PlexSession::makeManager",
-               "the session is made on the main thread");
-    Q_UNUSED(app);
-    auto m = std::make_unique<QNetworkAccessManager>();
-    m->setAutoDeleteReplies(false);
-    m->setTransferTimeout(0); // the requests keep their own time-outs
-    m->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
-    return m;
+    return HttpSupport::makeManager();
 }
 
 QCoro::Task<Web::Reply> PlexSession::send(Request request, CancelToken cancel) {

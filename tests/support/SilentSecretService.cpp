@@ -2,32 +2,20 @@
 // swallows every call. Tests start it inside a private session (with-keyring --no-keyring) to
 // hold the keychain's requests unanswered. It quits when the session bus goes away, or after
 // two minutes.
+#include "SilentSecretService.h"
+
 #include <QCoreApplication>
 #include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusVirtualObject>
 #include <QTimer>
 
 #include <chrono>
 #include <cstdio>
 
-namespace {
-
-class SilentService : public QDBusVirtualObject {
-public:
-    QString introspect(const QString&) const override { return {}; }
-    bool handleMessage(const QDBusMessage&, const QDBusConnection&) override { return true; }
-};
-
-} // namespace
-
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QDBusConnection bus = QDBusConnection::sessionBus();
-    SilentService service;
-    if (!bus.registerVirtualObject(QStringLiteral("/org/freedesktop/secrets"), &service,
-                                   QDBusConnection::SubPath) ||
-        !bus.registerService(QStringLiteral("org.freedesktop.secrets"))) {
+    SilentSecretService service;
+    if (!service.registerOn(bus)) {
         std::fprintf(stderr, "silent-secret-service: cannot own the Secret Service's name\n");
         return 1;
     }

@@ -3,11 +3,11 @@
 // (support/with-keyring --no-keyring) where this program owns the Secret Service's name and
 // answers nothing; the application object is made and destroyed by the test itself.
 
+#include "SilentSecretService.h"
 #include "platform/SecretStore.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
-#include <QDBusVirtualObject>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -18,16 +18,6 @@
 #include <optional>
 #include <thread>
 
-namespace {
-
-class SilentService : public QDBusVirtualObject {
-public:
-    QString introspect(const QString&) const override { return {}; }
-    bool handleMessage(const QDBusMessage&, const QDBusConnection&) override { return true; }
-};
-
-} // namespace
-
 TEST(SecretStoreShutdown, ACallerStillWaitingOutlivesTheWorker) {
     int argc = 1;
     char name[] = "secret_store_shutdown";
@@ -35,12 +25,10 @@ TEST(SecretStoreShutdown, ACallerStillWaitingOutlivesTheWorker) {
     auto app = std::make_unique<QCoreApplication>(argc, argv);
     auto worker = std::make_unique<SecretStore::Instance::Scope>(std::make_unique<SecretStore::Worker>());
 
-    SilentService service;
+    SilentSecretService service;
     QDBusConnection bus = QDBusConnection::sessionBus();
     ASSERT_TRUE(bus.isConnected());
-    ASSERT_TRUE(bus.registerVirtualObject(QStringLiteral("/org/freedesktop/secrets"), &service,
-                                          QDBusConnection::SubPath));
-    ASSERT_TRUE(bus.registerService(QStringLiteral("org.freedesktop.secrets")));
+    ASSERT_TRUE(service.registerOn(bus));
 
     std::optional<SecretStore::Result> result;
     std::thread caller([&result] {
