@@ -17,23 +17,6 @@
 
 namespace {
 
-const QDateTime& kBase = kGeneratedBase;
-
-WatchState makeWatch() {
-    WatchState w;
-    for (int i = 0; i < 100000; ++i) {
-        switch (i % 4) {
-        case 0: w.watchedEpisodes.insert(WatchState::episodeKey(QStringLiteral("show:series number %1").arg(i / 50), 1 + i % 5, 1 + i % 10)); break;
-        case 1: w.watchedMovies.insert(QStringLiteral("movie:film number %1:1999").arg(i)); break;
-        case 2: w.lastOpened.insert(QStringLiteral("/media/films/Film %1/Film %1.mkv").arg(i), kBase.addSecs(i)); break;
-        default:
-            w.resume.insert(QStringLiteral("movie:film number %1:1999").arg(i),
-                            PlaybackMark{0, 0, QStringLiteral("/media/films/Film %1/Film %1.mkv").arg(i), kBase.addSecs(i),
-                                         1234.5, 6789.25});
-        }
-    }
-    return w;
-}
 
 struct Fixture {
     QTemporaryDir home;
@@ -46,7 +29,7 @@ struct Fixture {
         qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toUtf8());
         qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toUtf8());
         library = generatedLibrary();
-        watch = makeWatch();
+        watch = generatedWatchKeys();
         libraryBytes = *encodeJson(library);
         watchBytes = *encodeJson(watch);
         Persistence::save(library);

@@ -30,18 +30,7 @@ namespace {
 const QDateTime& kBase = kGeneratedBase;
 
 WatchState makeWatch(const LibraryDocument& library) {
-    WatchState w;
-    for (int i = 0; i < 100000; ++i) {
-        switch (i % 4) {
-        case 0: w.watchedEpisodes.insert(WatchState::episodeKey(QStringLiteral("show:series number %1").arg(i / 50), 1 + i % 5, 1 + i % 10)); break;
-        case 1: w.watchedMovies.insert(QStringLiteral("movie:film number %1:1999").arg(i)); break;
-        case 2: w.lastOpened.insert(QStringLiteral("/media/films/Film %1/Film %1.mkv").arg(i), kBase.addSecs(i)); break;
-        default:
-            w.resume.insert(QStringLiteral("movie:film number %1:1999").arg(i),
-                            PlaybackMark{0, 0, QStringLiteral("/media/films/Film %1/Film %1.mkv").arg(i), kBase.addSecs(i),
-                                         1234.5, 6789.25});
-        }
-    }
+    WatchState w = generatedWatchKeys();
     // The title the progress benchmark plays has a mark for its file.
     const MediaEntry& first = library.entries.first();
     w.resume.insert(first.id, PlaybackMark{0, 0, first.files.first().path, kBase, 0, 6000});
