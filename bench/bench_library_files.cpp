@@ -17,7 +17,6 @@
 
 namespace {
 
-
 struct Fixture {
     QTemporaryDir home;
     LibraryDocument library;
