@@ -197,7 +197,8 @@ QCoro::Task<AutoProvider::SearchOutcome> runSearch(AutoProvider self, MetadataQu
 }
 
 QCoro::Task<QList<MetadataCandidate>> hitsOnly(AutoProvider self, MetadataQuery query, CancelToken cancel) {
-    co_return (co_await runSearch(std::move(self), std::move(query), std::move(cancel))).hits;
+    AutoProvider::SearchOutcome outcome = co_await runSearch(std::move(self), std::move(query), std::move(cancel));
+    co_return std::move(outcome.hits);
 }
 
 QCoro::Task<MetadataDetails> runDetails(AutoProvider self, QString id, MediaKind kind, CancelToken cancel) {

@@ -112,7 +112,7 @@ QCoro::Task<Lookup> detailsOf(std::shared_ptr<const MetadataProviding> provider,
         error = std::current_exception();
     }
     cancel.throwIfCancelled();
-    if (error) co_return failedWith(error);
+    if (error) out = failedWith(error);
     co_return out;
 }
 
@@ -137,10 +137,13 @@ QCoro::Task<Lookup> lookup(std::shared_ptr<const MetadataProviding> provider, Me
     const auto best = MetadataMatcher::best(hits, query);
     if (!best || best->second < MetadataMatcher::matchThreshold) {
         // Nothing good enough: only a search that was answered in full says there is no match.
-        if (error) co_return failedWith(error);
-        co_return Lookup();
+        Lookup out;
+        if (error) out = failedWith(error);
+        co_return out;
     }
-    co_return co_await detailsOf(std::move(provider), best->first.id, query.kind, cancel);
+    const QString id = best->first.id;
+    Lookup out = co_await detailsOf(std::move(provider), id, query.kind, cancel);
+    co_return out;
 }
 
 QString rootPath(const QUrl& url) {
@@ -247,6 +250,35 @@ void keepUnreachable(QList<MediaEntry>& titles, const QList<MediaEntry>& previou
     }
 }
 
+// File-name order with runs of digits compared by value ("Heat 2" before "Heat 10").
+int naturalCompare(const QCollator& collator, const QString& a, const QString& b) {
+    qsizetype i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        const bool da = a[i].isDigit() && a[i].unicode() < 0x80, db = b[j].isDigit() && b[j].unicode() < 0x80;
+        if (da && db) {
+            qsizetype ei = i, ej = j;
+            while (ei < a.size() && a[ei].isDigit() && a[ei].unicode() < 0x80) ++ei;
+            while (ej < b.size() && b[ej].isDigit() && b[ej].unicode() < 0x80) ++ej;
+            QStringView na = QStringView(a).mid(i, ei - i), nb = QStringView(b).mid(j, ej - j);
+            while (na.size() > 1 && na.front() == u'0') na = na.mid(1);
+            while (nb.size() > 1 && nb.front() == u'0') nb = nb.mid(1);
+            if (na.size() != nb.size()) return na.size() < nb.size() ? -1 : 1;
+            if (const int c = na.compare(nb); c != 0) return c;
+            i = ei;
+            j = ej;
+            continue;
+        }
+        qsizetype ei = i, ej = j;
+        while (ei < a.size() && !(a[ei].isDigit() && a[ei].unicode() < 0x80)) ++ei;
+        while (ej < b.size() && !(b[ej].isDigit() && b[ej].unicode() < 0x80)) ++ej;
+        if (const int c = collator.compare(QStringView(a).mid(i, ei - i), QStringView(b).mid(j, ej - j)); c != 0)
+            return c;
+        i = ei;
+        j = ej;
+    }
+    return (i < a.size()) - (j < b.size());
+}
+
 } // namespace
 
 // ---- folders
@@ -303,10 +335,9 @@ std::shared_ptr<const MetadataProviding> LibraryStore::provider() const {
 
 QList<MediaFileRef> LibraryStore::numberedAsEpisodes(QList<MediaFileRef> files) {
     QCollator collator;
-    collator.setNumericMode(true);
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     std::stable_sort(files.begin(), files.end(), [&](const MediaFileRef& a, const MediaFileRef& b) {
-        return collator.compare(a.filename, b.filename) < 0;
+        return naturalCompare(collator, a.filename, b.filename) < 0;
     });
     for (qsizetype p = 0; p < files.size(); ++p) {
         if (!files[p].season) files[p].season = 1;
@@ -400,11 +431,15 @@ QCoro::Task<> LibraryStore::performScan(QPointer<LibraryStore> store, CancelToke
         Lookup found;
         const auto pinned = manual.constFind(title.id);
         try {
-            if (offline) found.result = Lookup::Result::failed;
-            else if (pinned != manual.cend())
-                found = co_await detailsOf(provider, *pinned, group.kind, run);
-            else
-                found = co_await lookup(provider, MetadataQuery{group.title, group.year, group.kind}, run);
+            if (offline) {
+                found.result = Lookup::Result::failed;
+            } else if (pinned != manual.cend()) {
+                const QString catalogueID = *pinned;
+                found = co_await detailsOf(provider, catalogueID, group.kind, run);
+            } else {
+                const MetadataQuery query{group.title, group.year, group.kind};
+                found = co_await lookup(provider, query, run);
+            }
         } catch (const CancelledError&) {
             co_return;
         }
