@@ -159,7 +159,7 @@ QCoro::Task<> enrichFromCinemeta(AutoProvider self, MetadataDetails& record, Can
     }
 }
 
-QCoro::Task<QList<MetadataCandidate>> runSearch(AutoProvider self, MetadataQuery query, CancelToken cancel) {
+QCoro::Task<AutoProvider::SearchOutcome> runSearch(AutoProvider self, MetadataQuery query, CancelToken cancel) {
     const bool show = query.kind == MediaKind::Show;
     const auto tmdb = self.tmdb();
 
@@ -176,8 +176,11 @@ QCoro::Task<QList<MetadataCandidate>> runSearch(AutoProvider self, MetadataQuery
     ask(tmdb ? std::make_shared<TMDBProvider>(*tmdb) : nullptr);
 
     QList<QList<MetadataCandidate>> lists(3);
-    for (auto& result : co_await group.all())
+    AutoProvider::SearchOutcome outcome;
+    for (auto& result : co_await group.all()) {
         if (result.succeeded()) lists[result.index] = std::move(result.value());
+        else if (!outcome.failure) outcome.failure = result.error();
+    }
 
     const QList<MetadataCandidate> tv = tagged(lists[0], Origin::tvmaze);
     const QList<MetadataCandidate> cm = tagged(lists[1], Origin::cinemeta);
@@ -189,7 +192,13 @@ QCoro::Task<QList<MetadataCandidate>> runSearch(AutoProvider self, MetadataQuery
         if (!list->isEmpty()) merged.append(list->front());
     for (const auto* list : ordered)
         merged.append(list->mid(1));
-    co_return merged;
+    outcome.hits = std::move(merged);
+    co_return outcome;
+}
+
+QCoro::Task<QList<MetadataCandidate>> hitsOnly(AutoProvider self, MetadataQuery query, CancelToken cancel) {
+    AutoProvider::SearchOutcome outcome = co_await runSearch(std::move(self), std::move(query), std::move(cancel));
+    co_return std::move(outcome.hits);
 }
 
 QCoro::Task<MetadataDetails> runDetails(AutoProvider self, QString id, MediaKind kind, CancelToken cancel) {
@@ -226,6 +235,11 @@ std::pair<AutoProvider::Origin, QString> AutoProvider::route(const QString& id) 
 }
 
 QCoro::Task<QList<MetadataCandidate>> AutoProvider::search(MetadataQuery query, CancelToken cancel) const {
+    return hitsOnly(*this, std::move(query), std::move(cancel));
+}
+
+QCoro::Task<AutoProvider::SearchOutcome> AutoProvider::searchReportingFailure(MetadataQuery query,
+                                                                            CancelToken cancel) const {
     return runSearch(*this, std::move(query), std::move(cancel));
 }
 

@@ -5,6 +5,8 @@
 #include "metadata/TMDBProvider.h"
 #include "metadata/TVMazeProvider.h"
 
+#include <exception>
+
 // The automatic source: searches Cinemeta, TVmaze and (with a credential) TMDB together and
 // merges their hits under tagged ids ("cinemeta:tt0903747", "tvmaze:169", "tmdb:1396"); details
 // go back to the catalogue the id names, and a show's guide is completed from the others.
@@ -22,6 +24,13 @@ public:
     // Never fails: a catalogue that fails adds no hits.
     QCoro::Task<QList<MetadataCandidate>> search(MetadataQuery query,
                                                  CancelToken cancel = CancelToken()) const override;
+    // The merged hits, and the failure of the first catalogue that failed (none when all answered),
+    // so a caller can tell "nothing found" from "not asked".
+    struct SearchOutcome {
+        QList<MetadataCandidate> hits;
+        std::exception_ptr failure;
+    };
+    QCoro::Task<SearchOutcome> searchReportingFailure(MetadataQuery query, CancelToken cancel = CancelToken()) const;
     // MetadataError::missingKey for a TMDB id without a credential; otherwise the failure of the
     // catalogue asked, as it came.
     QCoro::Task<MetadataDetails> details(QString id, MediaKind kind,

@@ -75,6 +75,7 @@ LibraryStore::LibraryStore(QObject* parent)
 
 LibraryStore::~LibraryStore() {
     m_indexing.cancel();
+    if (m_scanTask) m_scanTask->cancel();
     if (theInstance() == this) theInstance() = nullptr;
     flushSaves();
 }

@@ -12,12 +12,14 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
 #include <QUuid>
 #include <QVariant>
+#include <QCoro/QCoroTask>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
@@ -28,6 +30,8 @@ class ColorScheme;
 class QJSEngine;
 class QQmlEngine;
 class StoreFiles;
+class FileChooser;
+struct FileGroup;
 
 // The application's one model object: the library, the watch state, the library settings and
 // the main window's navigation state. It lives on the GUI thread; every stored field notifies
@@ -344,6 +348,41 @@ Q_SIGNALS:
     // Something isConfigured reads may have changed.
     void isConfiguredChanged();
 
+    // ---- scan and match, match fixing, offline folders (ScanAndMatch.cpp, MatchFixing.cpp,
+    // OfflineFolders.cpp)
+public:
+    // The open panels; the views set theirs, tests their own. Not owned; none shows nothing.
+    void setFileChooser(FileChooser* chooser) { m_chooser = chooser; }
+    // Where the catalogue clients send their requests (the public services unless set).
+    void setCatalogueAddresses(const CatalogueAddresses& addresses) { m_catalogueAddresses = addresses; }
+
+    // Lets the user pick library folders and keeps a bookmark of each; does not scan.
+    QCoro::Task<> addFolder();
+    void removeFolder(const QUrl& folder);
+    // The "-libraryFolder" hook: the folder joins for this run only, then a scan starts.
+    void addFolderForTesting(const QUrl& folder);
+    // Starts a scan and match of the library folders, cancelling one that runs.
+    Q_INVOKABLE void rescan();
+    Q_INVOKABLE void cancelScan();
+    // False only for TMDB without a key.
+    bool sourceIsReady() const;
+    // The catalogue client of the chosen source, built afresh.
+    std::shared_ptr<const MetadataProviding> provider() const;
+    // A film group's files as season-1 episodes, in natural file-name order.
+    static QList<MediaFileRef> numberedAsEpisodes(QList<MediaFileRef> files);
+
+    // One catalogue search for the match picker; never fails.
+    QCoro::Task<QList<MetadataCandidate>> candidates(MediaEntry entry, std::optional<QString> term,
+                                                     std::optional<MediaKind> kind);
+    // Pins a title to a catalogue hit; with kind show a film becomes a series, its user data
+    // moving to the new id.
+    QCoro::Task<> applyMatch(MetadataCandidate candidate, QString entryID, std::optional<MediaKind> kind);
+    void setOverride(const FileOverride& override, const MediaEntry& entry, const FileGroup& group);
+    QCoro::Task<> attachFiles(MediaEntry entry, qint64 season, qint64 episode);
+
+    QCoro::Task<> addOfflineFolder();
+    void removeOfflineFolder(const QString& folder);
+
 private:
     friend struct LibraryStoreTesting;
     class AnimatedChange;
@@ -441,4 +480,15 @@ private:
     bool m_appliedDark = false;
     std::function<QDateTime()> m_clock;
     CancelToken m_indexing;
+
+    // ---- scan and match, match fixing (private)
+    friend struct ScanTesting;
+    static QCoro::Task<> performScan(QPointer<LibraryStore> store, CancelToken run);
+    void pruneWatchState();
+    // Every id-keyed user datum of `from` moved to `to`, merged into what `to` already has.
+    void moveUserData(const QString& from, const QString& to);
+
+    FileChooser* m_chooser = nullptr;
+    std::optional<CatalogueAddresses> m_catalogueAddresses;
+    int m_scansEnded = 0; // scan tasks that have returned, committed or not
 };
