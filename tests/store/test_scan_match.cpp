@@ -414,28 +414,28 @@ TEST_F(ScanTest, FilmBecomesSeriesWithItsUserData) {
         defaults().remove("showPins");
         defaults().remove("manualMatches");
         catalogue.clear();
-        catalogue["Heat"] = {"tt900", "Heat", "1995"};
-        add("Films/Heat (1995)/Heat (1995) cd1.mkv");
-        add("Films/Heat (1995)/Heat (1995) cd2.mkv");
-        const QString film = "movie:heat:1995";
-        const QString series = "show:heat";
+        catalogue["Ember"] = {"tt900", "Ember", "1995"};
+        add("Films/Ember (1995)/Ember (1995) cd1.mkv");
+        add("Films/Ember (1995)/Ember (1995) cd2.mkv");
+        const QString film = "movie:ember:1995";
+        const QString series = "show:ember";
         if (seriesExists) {
             // A scan files such a film under the series; a library from before can hold both.
-            add("Shows/Heat/Heat.S02E01.mkv");
+            add("Shows/Ember/Ember.S02E01.mkv");
             LibraryDocument before;
             MediaEntry f = movie(film);
-            f.parsedTitle = "Heat";
+            f.parsedTitle = "Ember";
             f.parsedYear = 1995;
-            f.files[0].path = media + "/Films/Heat (1995)/Heat (1995) cd1.mkv";
-            f.files[0].filename = "Heat (1995) cd1.mkv";
+            f.files[0].path = media + "/Films/Ember (1995)/Ember (1995) cd1.mkv";
+            f.files[0].filename = "Ember (1995) cd1.mkv";
             MediaFileRef part2 = f.files[0];
-            part2.path = media + "/Films/Heat (1995)/Heat (1995) cd2.mkv";
-            part2.filename = "Heat (1995) cd2.mkv";
+            part2.path = media + "/Films/Ember (1995)/Ember (1995) cd2.mkv";
+            part2.filename = "Ember (1995) cd2.mkv";
             f.files.append(part2);
             MediaEntry s = show(series, {});
             MediaFileRef e;
-            e.path = media + "/Shows/Heat/Heat.S02E01.mkv";
-            e.filename = "Heat.S02E01.mkv";
+            e.path = media + "/Shows/Ember/Ember.S02E01.mkv";
+            e.filename = "Ember.S02E01.mkv";
             e.season = 2;
             e.episode = 1;
             s.files = {e};
@@ -460,11 +460,11 @@ TEST_F(ScanTest, FilmBecomesSeriesWithItsUserData) {
         if (seriesExists) tags.assignments.insert(series, {"Later"});
         store->setTagStore(tags);
         store->setOverride(FileOverride{QStringLiteral("Both parts"), std::nullopt, std::nullopt}, *title(film),
-                           FileGroup{"Heat (1995)", "Heat", {}});
+                           FileGroup{"Ember (1995)", "Ember", {}});
         ChosenFiles chooser;
         store->setFileChooser(&chooser);
-        add("Elsewhere/Heat extra.mkv");
-        chooser.answers = {{QUrl::fromLocalFile(media + "/Elsewhere/Heat extra.mkv")}};
+        add("Elsewhere/Ember extra.mkv");
+        chooser.answers = {{QUrl::fromLocalFile(media + "/Elsewhere/Ember extra.mkv")}};
         finish(store->attachFiles(*title(film), 1, 9));
         store->setCustomArtwork({{film, "https://img.example/mine.jpg"}});
         store->setSelectedEntryID(film);
@@ -494,7 +494,7 @@ TEST_F(ScanTest, FilmBecomesSeriesWithItsUserData) {
         EXPECT_EQ(store->tagStore().assignments.value(series),
                   seriesExists ? (QSet<QString>{"Crime", "Later"}) : QSet<QString>{"Crime"});
         EXPECT_FALSE(store->tagStore().assignments.contains(film));
-        EXPECT_TRUE(store->overrides().contains(series + "|Heat (1995)"));
+        EXPECT_TRUE(store->overrides().contains(series + "|Ember (1995)"));
         EXPECT_TRUE(store->attachments().contains(series + "|1|9"));
         EXPECT_EQ(store->customArtwork().value(series), QStringLiteral("https://img.example/mine.jpg"));
         EXPECT_EQ(store->selectedEntryID(), series);
@@ -588,14 +588,14 @@ TEST(NumberedAsEpisodes, NaturalOrderKeepsOwnNumbers) {
         return f;
     };
     const QList<MediaFileRef> out =
-        LibraryStore::numberedAsEpisodes({ref("Heat 10.mkv"), ref("Heat 2.mkv"), ref("Heat 3.mkv", 4, std::nullopt)});
+        LibraryStore::numberedAsEpisodes({ref("Ember 10.mkv"), ref("Ember 2.mkv"), ref("Ember 3.mkv", 4, std::nullopt)});
     ASSERT_EQ(out.size(), 3);
-    EXPECT_EQ(out[0].filename, "Heat 2.mkv");
+    EXPECT_EQ(out[0].filename, "Ember 2.mkv");
     EXPECT_EQ(out[0].season, 1);
     EXPECT_EQ(out[0].episode, 1);
     EXPECT_EQ(out[1].season, 4);
     EXPECT_EQ(out[1].episode, 2);
-    EXPECT_EQ(out[2].filename, "Heat 10.mkv");
+    EXPECT_EQ(out[2].filename, "Ember 10.mkv");
     EXPECT_EQ(out[2].episode, 3);
 }
 
