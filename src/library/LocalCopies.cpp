@@ -91,7 +91,9 @@ void LocalCopies::run(const QStringList& sorted, const std::function<bool()>& ca
             &visited);
         if (stopped) return;
     }
-    // The folder list is recorded with the index it describes, and only for a finished run.
+    // The folder list is recorded with the index it describes, and only for a finished run: a
+    // run cancelled after its walk (or with nothing to walk) changes nothing either.
+    if (cancelled()) return;
     QMutexLocker lock(&m_tables);
     m_byName = std::move(byName);
     m_indexedFolders = sorted;

@@ -75,6 +75,9 @@ LibraryStore::LibraryStore(QObject* parent)
 
 LibraryStore::~LibraryStore() {
     m_indexing.cancel();
+    // Local-copy runs read the shared index, which goes soon after the store: let them end.
+    for (QFutureWatcherBase* run : findChildren<QFutureWatcherBase*>(Qt::FindDirectChildrenOnly))
+        run->waitForFinished();
     if (m_scanTask) m_scanTask->cancel();
     if (theInstance() == this) theInstance() = nullptr;
     flushSaves();
@@ -303,7 +306,8 @@ void LibraryStore::indexLocalCopies() {
     });
     // The walk and every file check run on a worker; the GUI thread only takes the outcome.
     watcher->setFuture(QtConcurrent::run([&copies, folders, snapshot, token] {
-        copies.index(folders).waitForFinished();
+        // A newer run cancels this one's indexing too, so an older folder list never lands last.
+        copies.index(folders, token).waitForFinished();
         Outcome outcome;
         outcome.count = int(copies.count());
         for (const MediaEntry& e : snapshot) {

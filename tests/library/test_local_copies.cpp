@@ -126,6 +126,9 @@ TEST_F(LocalCopiesTest, CancelledRunKeepsTheOldIndexAndItsFolders) {
     EXPECT_EQ(copies.count(), 1);
     EXPECT_EQ(copies.indexedFolders(), QStringList{path("a")});
     EXPECT_TRUE(copies.resolve(std::nullopt, "one.mkv", 1));
+    // A run with nothing to walk is cancelled all the same.
+    index({}, stop);
+    EXPECT_EQ(copies.indexedFolders(), QStringList{path("a")});
 
     // The next run with those folders does the work.
     index({path("b")});
