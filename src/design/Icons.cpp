@@ -21,7 +21,12 @@ Icons* Icons::create(QQmlEngine*, QJSEngine*) {
 const QHash<QString, char32_t>& Icons::table() {
     // Material names in the comments.
     static const QHash<QString, char32_t> symbols = {
-        {QStringLiteral("film"), 0xE54D}, // local_movies: a film strip
+        {QStringLiteral("film"), 0xE54D},                     // local_movies: a film strip
+        {QStringLiteral("magnifyingglass"), 0xE8B6},          // search
+        {QStringLiteral("xmark.circle.fill"), 0xE5C9},        // cancel
+        {QStringLiteral("questionmark.circle.fill"), 0xE887}, // help
+        {QStringLiteral("key.fill"), 0xE73C},                 // key
+        {QStringLiteral("wand.and.stars"), 0xE663},           // auto_fix_high
     };
     return symbols;
 }

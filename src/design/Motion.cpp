@@ -1,10 +1,12 @@
 #include "design/Motion.h"
 
 #include "design/Theme.h"
+#include "platform/ReduceMotion.h"
 
 #include <QJSEngine>
 #include <QPointF>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 
@@ -41,9 +43,17 @@ AnimationPreset* AnimationPreset::curve(double seconds, const QEasingCurve& easi
 }
 
 Motion::Motion()
-    : m_smooth(AnimationPreset::spring(0.44, 0.86, this)),
+    : m_snappy(AnimationPreset::spring(0.3, 0.78, this)),
+      m_smooth(AnimationPreset::spring(0.44, 0.86, this)),
+      m_gentle(AnimationPreset::spring(0.58, 0.9, this)),
+      m_bouncy(AnimationPreset::spring(0.38, 0.58, this)),
       m_fade(AnimationPreset::curve(0.18, easeOut(), false, this)),
-      m_loop(AnimationPreset::curve(1.1, QEasingCurve(QEasingCurve::Linear), true, this)) {}
+      m_loop(AnimationPreset::curve(1.1, QEasingCurve(QEasingCurve::Linear), true, this)),
+      m_tilt(AnimationPreset::spring(0.25, 0.7, this)) {}
+
+int Motion::entranceDelay(int index) {
+    return std::clamp(index, 0, 14) * 35;
+}
 
 Motion* Motion::instance() {
     static Motion* const motion = new Motion;
@@ -73,4 +83,9 @@ void Motion::setReduceMotion(bool on) {
     if (on == m_reduceMotion) return;
     m_reduceMotion = on;
     Q_EMIT dampingChanged();
+}
+
+void Motion::followDesktop(ReduceMotion* source) {
+    connect(source, &ReduceMotion::reducedChanged, this, [this, source] { setReduceMotion(source->reduced()); });
+    setReduceMotion(source->reduced());
 }

@@ -7,6 +7,7 @@
 #include <QtQml/qqmlregistration.h>
 
 class QJSEngine;
+class ReduceMotion;
 class QQmlEngine;
 
 // One named animation: a duration and an easing curve for a property animation, repeated for
@@ -67,9 +68,13 @@ class Motion : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
+    Q_PROPERTY(AnimationPreset* snappy READ snappy CONSTANT)
     Q_PROPERTY(AnimationPreset* smooth READ smooth CONSTANT)
+    Q_PROPERTY(AnimationPreset* gentle READ gentle CONSTANT)
+    Q_PROPERTY(AnimationPreset* bouncy READ bouncy CONSTANT)
     Q_PROPERTY(AnimationPreset* fade READ fade CONSTANT)
     Q_PROPERTY(AnimationPreset* loop READ loop CONSTANT)
+    Q_PROPERTY(AnimationPreset* tilt READ tilt CONSTANT)
     Q_PROPERTY(bool reduceMotion READ reduceMotion WRITE setReduceMotion NOTIFY dampingChanged)
     Q_PROPERTY(bool crtLayout READ crtLayout CONSTANT)
     Q_PROPERTY(bool crtInterlaceSafe READ crtInterlaceSafe CONSTANT)
@@ -84,15 +89,29 @@ public:
     static bool crtInterlaceSafe();
     static bool crtLayout();
 
+    // Spring, response 0.3 s, damping fraction 0.78.
+    AnimationPreset* snappy() const { return m_snappy; }
     // Spring, response 0.44 s, damping fraction 0.86.
     AnimationPreset* smooth() const { return m_smooth; }
+    // Spring, response 0.58 s, damping fraction 0.9.
+    AnimationPreset* gentle() const { return m_gentle; }
+    // Spring, response 0.38 s, damping fraction 0.58.
+    AnimationPreset* bouncy() const { return m_bouncy; }
     // Ease-out over 0.18 s.
     AnimationPreset* fade() const { return m_fade; }
     // Linear over 1.1 s, repeated for ever without reversing.
     AnimationPreset* loop() const { return m_loop; }
+    // The card tilt's interactive spring: response 0.25 s, damping fraction 0.7.
+    AnimationPreset* tilt() const { return m_tilt; }
+
+    // How long an item of a list waits before its entrance, in milliseconds: 35 per place,
+    // the 15th item and all later ones 490.
+    Q_INVOKABLE static int entranceDelay(int index);
 
     bool reduceMotion() const { return m_reduceMotion; }
     void setReduceMotion(bool on);
+    // Follows the desktop's preference from now on (the application, at start-up).
+    void followDesktop(ReduceMotion* source);
     bool damped() const { return m_reduceMotion || crtLayout() || crtInterlaceSafe(); }
 
 Q_SIGNALS:
@@ -101,8 +120,12 @@ Q_SIGNALS:
 private:
     Motion();
 
+    AnimationPreset* m_snappy;
     AnimationPreset* m_smooth;
+    AnimationPreset* m_gentle;
+    AnimationPreset* m_bouncy;
     AnimationPreset* m_fade;
     AnimationPreset* m_loop;
+    AnimationPreset* m_tilt;
     bool m_reduceMotion = false;
 };

@@ -1,12 +1,29 @@
 #include "design/Theme.h"
 
+#include <QGuiApplication>
 #include <QJSEngine>
+#include <QScreen>
 
+#include <array>
 #include <atomic>
 
 namespace {
 
 std::atomic<bool> requestedCrtLayout{false};
+
+const ThemeColor& paletteColour(Theme::Colour which) {
+    switch (which) {
+    case Theme::Colour::Background: return ThemePalette::background;
+    case Theme::Colour::Surface: return ThemePalette::surface;
+    case Theme::Colour::Card: return ThemePalette::card;
+    case Theme::Colour::Ink: return ThemePalette::ink;
+    case Theme::Colour::InkSecondary: return ThemePalette::inkSecondary;
+    case Theme::Colour::Stroke: return ThemePalette::stroke;
+    case Theme::Colour::Accent: return ThemePalette::accent;
+    case Theme::Colour::Warning: return ThemePalette::warning;
+    }
+    return ThemePalette::ink;
+}
 
 } // namespace
 
@@ -35,14 +52,71 @@ bool Theme::crtLayout() {
     return chosen;
 }
 
-const DynamicColor& Theme::surface() {
-    static const DynamicColor colour = ThemePalette::surface.forLayout(crtLayout());
-    return colour;
+const DynamicColor& Theme::colour(Colour which) {
+    static const std::array<DynamicColor, 8> colours = [] {
+        std::array<DynamicColor, 8> chosen;
+        for (int i = 0; i < 8; ++i)
+            chosen[std::size_t(i)] = paletteColour(Colour(i)).forLayout(crtLayout());
+        return chosen;
+    }();
+    return colours[std::size_t(which)];
 }
 
-const DynamicColor& Theme::inkSecondary() {
-    static const DynamicColor colour = ThemePalette::inkSecondary.forLayout(crtLayout());
-    return colour;
+QColor Theme::star() {
+    return QColor::fromRgbF(0.99f, 0.78f, 0.18f, 1.0f);
+}
+
+ThemeMetrics Theme::metricsFor(bool crt) {
+    return crt ? ThemeMetrics{24, 18, 28} : ThemeMetrics{32, 32, 40};
+}
+
+double Theme::posterGap() {
+    static const double value = metricsFor(crtLayout()).posterGap;
+    return value;
+}
+
+double Theme::gutter() {
+    static const double value = metricsFor(crtLayout()).gutter;
+    return value;
+}
+
+double Theme::sectionGap() {
+    static const double value = metricsFor(crtLayout()).sectionGap;
+    return value;
+}
+
+double Theme::fontScale() {
+    static const double k = crtLayout() ? 1.2 : 1.0;
+    return k;
+}
+
+ThemeFontStyle Theme::styleFor(Style which, bool crt) {
+    const double k = crt ? 1.2 : 1.0;
+    switch (which) {
+    case Style::Section: return {17 * k, crt ? QFont::Bold : QFont::DemiBold};
+    case Style::CardTitle: return {15 * k, crt ? QFont::Bold : QFont::DemiBold};
+    case Style::Body: return {13 * k, crt ? QFont::Medium : QFont::Normal};
+    case Style::Caption: return {11 * k, crt ? QFont::DemiBold : QFont::Medium};
+    }
+    return {13 * k, QFont::Normal};
+}
+
+ThemeFontStyle Theme::style(Style which) {
+    return styleFor(which, crtLayout());
+}
+
+QFont Theme::font(Style which) {
+    // QFont keeps whole pixel sizes only; a point size at the screen's logical resolution keeps
+    // the fraction (13.2 in the CRT layout).
+    const ThemeFontStyle s = style(which);
+    const QScreen* screen = qobject_cast<QGuiApplication*>(QCoreApplication::instance())
+                                ? QGuiApplication::primaryScreen()
+                                : nullptr;
+    const double dpi = screen ? screen->logicalDotsPerInchY() : 96.0;
+    QFont f;
+    f.setPointSizeF(s.size * 72.0 / dpi);
+    f.setWeight(s.weight);
+    return f;
 }
 
 void Theme::setDark(bool dark) {

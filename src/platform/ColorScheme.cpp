@@ -1,5 +1,7 @@
 #include "platform/ColorScheme.h"
 
+#include "platform/PortalSetting.h"
+
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -7,28 +9,12 @@
 
 namespace {
 
-const QString portalService = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
-const QString settingsInterface = QStringLiteral("org.freedesktop.portal.Settings");
+using PortalSetting::unwrap;
+const QString& portalService = PortalSetting::service;
+const QString& portalPath = PortalSetting::path;
+const QString& settingsInterface = PortalSetting::interface;
 const QString appearanceNamespace = QStringLiteral("org.freedesktop.appearance");
 const QString colorSchemeKey = QStringLiteral("color-scheme");
-
-// Read() wraps the value in a second variant; ReadOne() does not. Either way, down to the value.
-QVariant unwrap(QVariant value) {
-    for (int depth = 0; depth < 4; ++depth) {
-        if (value.canConvert<QDBusVariant>() && value.userType() == qMetaTypeId<QDBusVariant>())
-            value = qvariant_cast<QDBusVariant>(value).variant();
-        else if (value.userType() == qMetaTypeId<QDBusArgument>()) {
-            const QDBusArgument argument = qvariant_cast<QDBusArgument>(value);
-            if (argument.currentType() != QDBusArgument::VariantType) break;
-            QDBusVariant inner;
-            argument >> inner;
-            value = inner.variant();
-        } else
-            break;
-    }
-    return value;
-}
 
 } // namespace
 

@@ -66,13 +66,32 @@ TEST(SpringTest, TheEasingCurveFollowsTheMotion) {
 TEST(MotionTest, ThePresets) {
     Motion* motion = Motion::instance();
 
-    const AnimationPreset* smooth = motion->smooth();
-    EXPECT_TRUE(smooth->isSpring());
-    EXPECT_EQ(smooth->response(), 0.44);
-    EXPECT_EQ(smooth->dampingFraction(), 0.86);
-    EXPECT_NEAR(smooth->stiffness(), Spring::fromResponse(0.44, 0.86).stiffness, 1e-12);
-    EXPECT_NEAR(smooth->duration(), Spring::fromResponse(0.44, 0.86).settlingTime() * 1000, 1);
-    EXPECT_FALSE(smooth->repeatsForever());
+    struct Spring_ {
+        const char* name;
+        const AnimationPreset* preset;
+        double response, fraction;
+    };
+    for (const Spring_& c : {Spring_{"snappy", motion->snappy(), 0.3, 0.78},
+                             Spring_{"smooth", motion->smooth(), 0.44, 0.86},
+                             Spring_{"gentle", motion->gentle(), 0.58, 0.9},
+                             Spring_{"bouncy", motion->bouncy(), 0.38, 0.58},
+                             Spring_{"tilt", motion->tilt(), 0.25, 0.7}}) {
+        SCOPED_TRACE(c.name);
+        const Spring expected = Spring::fromResponse(c.response, c.fraction);
+        EXPECT_TRUE(c.preset->isSpring());
+        EXPECT_EQ(c.preset->response(), c.response);
+        EXPECT_EQ(c.preset->dampingFraction(), c.fraction);
+        EXPECT_EQ(c.preset->stiffness(), expected.stiffness);
+        EXPECT_EQ(c.preset->damping(), expected.damping);
+        EXPECT_NEAR(c.preset->duration(), expected.settlingTime() * 1000, 1);
+        EXPECT_FALSE(c.preset->repeatsForever());
+        // The curve is the spring's own motion over the duration.
+        for (const double p : {0.1, 0.3, 0.6})
+            EXPECT_NEAR(c.preset->easing().valueForProgress(p), expected.value(p * expected.settlingTime()), 1e-9);
+    }
+    // Each spring its own curve.
+    EXPECT_NE(motion->snappy()->easing(), motion->bouncy()->easing());
+    EXPECT_NE(motion->smooth()->easing(), motion->gentle()->easing());
 
     const AnimationPreset* fade = motion->fade();
     EXPECT_FALSE(fade->isSpring());
@@ -86,6 +105,17 @@ TEST(MotionTest, ThePresets) {
     EXPECT_EQ(loop->duration(), 1100);
     EXPECT_TRUE(loop->repeatsForever());
     EXPECT_NEAR(loop->easing().valueForProgress(0.3), 0.3, 1e-9);
+}
+
+TEST(MotionTest, EntranceDelaysGrowPerPlaceUpToTheFifteenthItem) {
+    struct Case {
+        int index, delay;
+    };
+    for (const Case c : {Case{0, 0}, Case{1, 35}, Case{5, 175}, Case{14, 490}, Case{15, 490}, Case{100, 490},
+                         Case{-3, 0}}) {
+        SCOPED_TRACE(c.index);
+        EXPECT_EQ(Motion::entranceDelay(c.index), c.delay);
+    }
 }
 
 TEST(MotionTest, ReduceMotionDampsEffects) {

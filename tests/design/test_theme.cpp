@@ -15,8 +15,14 @@ TEST(ThemeTest, ColoursHaveLightDarkAndCrtValues) {
         const char *dark, *light, *crtDark, *crtLight;
     };
     const Case cases[] = {
+        {"background", ThemePalette::background, "#121213", "#eaeaea", "#000000", "#ffffff"},
         {"surface", ThemePalette::surface, "#1f1f21", "#d9d9d9", "#2e2e33", "#d4d4d4"},
+        {"card", ThemePalette::card, "#27272a", "#ffffff", "#1c1c20", "#ffffff"},
+        {"ink", ThemePalette::ink, "#f2f2f4", "#0a0a0a", "#ffffff", "#000000"},
         {"inkSecondary", ThemePalette::inkSecondary, "#9c9ca3", "#5f5f63", "#d0d0d6", "#2e2e33"},
+        {"stroke", ThemePalette::stroke, "#ffffff", "#000000", "#ffffff", "#000000"},
+        {"accent", ThemePalette::accent, "#e8e8ec", "#1b1b1f", "#e8e8ec", "#1b1b1f"},
+        {"warning", ThemePalette::warning, "#fb923c", "#c2410c", "#fb923c", "#c2410c"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -25,6 +31,46 @@ TEST(ThemeTest, ColoursHaveLightDarkAndCrtValues) {
         EXPECT_EQ(c.colour.forLayout(true).resolved(true).name(), c.crtDark);
         EXPECT_EQ(c.colour.forLayout(true).resolved(false).name(), c.crtLight);
         EXPECT_EQ(c.colour.forLayout(false).resolved(true).alpha(), 255);
+        EXPECT_EQ(c.colour.forLayout(true).resolved(false).alpha(), 255);
+    }
+    // The stars' yellow is one fixed colour.
+    const QColor star = Theme::star();
+    EXPECT_NEAR(star.redF(), 0.99, 1e-3);
+    EXPECT_NEAR(star.greenF(), 0.78, 1e-3);
+    EXPECT_NEAR(star.blueF(), 0.18, 1e-3);
+    EXPECT_EQ(star.alpha(), 255);
+}
+
+TEST(ThemeTest, MetricsAndTypeOfEitherLayout) {
+    const ThemeMetrics ordinary = Theme::metricsFor(false), crt = Theme::metricsFor(true);
+    EXPECT_EQ(ordinary.posterGap, 32);
+    EXPECT_EQ(ordinary.gutter, 32);
+    EXPECT_EQ(ordinary.sectionGap, 40);
+    EXPECT_EQ(crt.posterGap, 24);
+    EXPECT_EQ(crt.gutter, 18);
+    EXPECT_EQ(crt.sectionGap, 28);
+
+    using S = Theme::Style;
+    struct Case {
+        const char* name;
+        S style;
+        double size;
+        QFont::Weight weight;
+        double crtSize;
+        QFont::Weight crtWeight;
+    };
+    const Case cases[] = {
+        {"section", S::Section, 17, QFont::DemiBold, 20.4, QFont::Bold},
+        {"card title", S::CardTitle, 15, QFont::DemiBold, 18, QFont::Bold},
+        {"body", S::Body, 13, QFont::Normal, 15.6, QFont::Medium},
+        {"caption", S::Caption, 11, QFont::Medium, 13.2, QFont::DemiBold},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_DOUBLE_EQ(Theme::styleFor(c.style, false).size, c.size);
+        EXPECT_EQ(Theme::styleFor(c.style, false).weight, c.weight);
+        EXPECT_NEAR(Theme::styleFor(c.style, true).size, c.crtSize, 1e-9);
+        EXPECT_EQ(Theme::styleFor(c.style, true).weight, c.crtWeight);
     }
 }
 
@@ -34,13 +80,17 @@ TEST(ThemeTest, TheAppearanceRecoloursAndTheLayoutIsFixedOnFirstUse) {
     Theme::setCrtLayout(true); // too late: the first use chose
     EXPECT_FALSE(Theme::crtLayout());
     EXPECT_EQ(Theme::surface().dark, 0x1F1F21u);
+    EXPECT_EQ(Theme::gutter(), 32);
+    EXPECT_EQ(Theme::style(Theme::Style::Caption).size, 11);
 
     int changes = 0;
     const auto connection = QObject::connect(theme, &Theme::appearanceChanged, [&changes] { ++changes; });
     theme->setDark(false);
+    EXPECT_EQ(theme->backgroundColor().name(), "#eaeaea");
     EXPECT_EQ(theme->surfaceColor().name(), "#d9d9d9");
     EXPECT_EQ(theme->inkSecondaryColor().name(), "#5f5f63");
     theme->setDark(true);
+    EXPECT_EQ(theme->backgroundColor().name(), "#121213");
     EXPECT_EQ(theme->surfaceColor().name(), "#1f1f21");
     EXPECT_EQ(theme->inkSecondaryColor().name(), "#9c9ca3");
     EXPECT_EQ(changes, 1);
