@@ -24,7 +24,7 @@ Item {
         spacing: 18
 
         SearchField { placeholder: "Search films and shows" }
-        SearchField { objectName: "focusedSearch"; placeholder: "Search"; text: "Blade Runner" }
+        SearchField { objectName: "focusedSearch"; placeholder: "Search"; text: "Glass Orchard" }
 
         SectionHeader { width: parent.width; title: "Continue Watching"; count: 12; action: function() {} }
         SectionHeader { width: parent.width; title: "Recently Added" }
