@@ -4,8 +4,10 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
 
 #include <optional>
+#include <vector>
 
 // The smallest edit of a list of rows, identified by id, into a new list: rows whose id went
 // are removed, new ids inserted and the fewest rows moved (those off the longest run that kept
@@ -42,23 +44,25 @@ public:
     static constexpr qsizetype maxMoves = 64;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override {
-        return parent.isValid() ? 0 : int(m_rows.size());
+        if (parent.isValid()) return 0;
+        return int(m_slots.empty() ? m_rows.size() : qsizetype(m_slots.size()));
     }
+    // The rows once an apply has finished.
     const QList<Row>& rows() const { return m_rows; }
 
 protected:
     virtual QString rowID(const Row& row) const = 0;
     virtual QList<int> changedRoles(const Row& before, const Row& after) const = 0;
 
+    // The row shown at `i`, also between the steps of an apply.
+    const Row& rowAt(qsizetype i) const {
+        if (m_slots.empty()) return m_rows.at(i);
+        const int slot = m_slots[size_t(i)];
+        return slot >= 0 ? m_before.at(slot) : m_rows.at(-1 - slot);
+    }
+
     void applyRows(const QList<Row>& rows) {
         if (m_rows.isEmpty() && rows.isEmpty()) return;
-        QStringList from, to;
-        from.reserve(m_rows.size());
-        to.reserve(rows.size());
-        for (const Row& r : std::as_const(m_rows)) from.append(rowID(r));
-        for (const Row& r : rows) to.append(rowID(r));
-        const std::optional<QList<ListDiff::Step>> plan =
-            m_rows.isEmpty() || rows.isEmpty() ? std::optional<QList<ListDiff::Step>>() : ListDiff::steps(from, to, maxMoves);
         if (m_rows.isEmpty() || rows.isEmpty()) {
             // Wholesale: the first fill, and emptying.
             if (!m_rows.isEmpty()) {
@@ -73,42 +77,69 @@ protected:
             }
             return;
         }
+        QStringList from, to;
+        from.reserve(m_rows.size());
+        to.reserve(rows.size());
+        for (const Row& r : std::as_const(m_rows)) from.append(rowID(r));
+        for (const Row& r : rows) to.append(rowID(r));
+        const std::optional<QList<ListDiff::Step>> plan = ListDiff::steps(from, to, maxMoves);
         if (!plan) {
             beginResetModel();
             m_rows = rows;
             endResetModel();
             return;
         }
+        // While the steps run, each shown row is a row of the old list (its index) or of the
+        // new one (-1 - its index); neither list is copied.
+        m_before = m_rows;
+        m_rows = rows;
+        m_slots.resize(size_t(m_before.size()));
+        for (size_t i = 0; i < m_slots.size(); ++i) m_slots[i] = int(i);
         for (const ListDiff::Step& s : *plan) {
             switch (s.kind) {
             case ListDiff::Step::Kind::Remove:
                 beginRemoveRows(QModelIndex(), s.first, s.last);
-                m_rows.remove(s.first, s.last - s.first + 1);
+                m_slots.erase(m_slots.begin() + s.first, m_slots.begin() + s.last + 1);
                 endRemoveRows();
                 break;
-            case ListDiff::Step::Kind::Insert:
+            case ListDiff::Step::Kind::Insert: {
                 beginInsertRows(QModelIndex(), s.first, s.last);
-                for (int k = 0; k <= s.last - s.first; ++k) m_rows.insert(s.first + k, rows.at(s.source + k));
+                std::vector<int> added;
+                for (int k = 0; k <= s.last - s.first; ++k) added.push_back(-1 - (s.source + k));
+                m_slots.insert(m_slots.begin() + s.first, added.begin(), added.end());
                 endInsertRows();
                 break;
-            case ListDiff::Step::Kind::Move:
+            }
+            case ListDiff::Step::Kind::Move: {
                 beginMoveRows(QModelIndex(), s.first, s.first, QModelIndex(), s.last > s.first ? s.last + 1 : s.last);
-                m_rows.move(s.first, s.last);
+                const int slot = m_slots[size_t(s.first)];
+                m_slots.erase(m_slots.begin() + s.first);
+                m_slots.insert(m_slots.begin() + s.last, slot);
                 endMoveRows();
                 break;
             }
+            }
         }
-        // Rows now match by id, position for position: take the new list whole, then report
-        // what the views show that changed.
-        const QList<Row> before = m_rows;
-        m_rows = rows;
+        // Rows now match by id, position for position: report what the views show that changed.
+        std::vector<int> slots;
+        slots.swap(m_slots);
+        QList<Row> before = std::move(m_before);
+        m_before = QList<Row>();
         for (qsizetype i = 0; i < rows.size(); ++i) {
-            const QList<int> roles = changedRoles(before.at(i), rows.at(i));
+            const int slot = slots[size_t(i)];
+            if (slot < 0) continue;
+            const QList<int> roles = changedRoles(before.at(slot), rows.at(i));
             if (roles.isEmpty()) continue;
             const QModelIndex at = index(int(i));
             Q_EMIT this->dataChanged(at, at, roles);
         }
+        // The old rows may be the last copy of a large list: they go on a worker.
+        if (before.size() > 256) QThreadPool::globalInstance()->start([old = std::move(before)]() mutable { old = {}; });
     }
 
     QList<Row> m_rows;
+
+private:
+    QList<Row> m_before;
+    std::vector<int> m_slots;
 };

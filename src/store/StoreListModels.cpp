@@ -5,8 +5,8 @@
 EntryListModel::EntryListModel(QObject* parent) : DiffedListModel<MediaEntry>(parent) {}
 
 QVariant EntryListModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.model() != this || index.row() >= m_rows.size()) return {};
-    const MediaEntry& e = m_rows.at(index.row());
+    if (!index.isValid() || index.model() != this || index.row() >= rowCount()) return {};
+    const MediaEntry& e = rowAt(index.row());
     switch (role) {
     case Qt::DisplayRole:
     case TitleRole: return e.displayTitle();
@@ -45,8 +45,8 @@ void EntryListModel::apply(const QList<MediaEntry>& entries) {
 HomeRailListModel::HomeRailListModel(QObject* parent) : DiffedListModel<QString>(parent) {}
 
 QVariant HomeRailListModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.model() != this || index.row() >= m_rows.size()) return {};
-    const QString& id = m_rows.at(index.row());
+    if (!index.isValid() || index.model() != this || index.row() >= rowCount()) return {};
+    const QString& id = rowAt(index.row());
     const Rail rail = m_rails.value(id);
     switch (role) {
     case Qt::DisplayRole:
