@@ -6,6 +6,7 @@
 #include "models/Tag.h"
 #include "models/Watch.h"
 #include "plex/PlexClient.h"
+#include "store/StoreListModels.h"
 #include "store/StoreTypes.h"
 
 #include <QDateTime>
@@ -18,13 +19,17 @@
 #include <QStringList>
 #include <QUrl>
 #include <QUuid>
+#include <QCollatorSortKey>
 #include <QVariant>
 #include <QCoro/QCoroTask>
 #include <QtQml/qqmlregistration.h>
 
+#include <QCoro/QCoroTask>
+
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class ColorScheme;
 class QJSEngine;
@@ -383,6 +388,87 @@ public:
     QCoro::Task<> addOfflineFolder();
     void removeOfflineFolder(const QString& folder);
 
+    // ---- browse filters and sort orders, home rails, recommendations, search (Queries.cpp,
+    //      HomeQueries.cpp), the views' list models (StoreModels.cpp) and artwork choices
+    //      (Artwork.cpp). An answer is kept until one of the inputs it reads changes, so a
+    //      second read is free; it never differs from a fresh computation.
+public:
+    Q_PROPERTY(EntryListModel* browseModel READ browseModel CONSTANT)
+    Q_PROPERTY(EntryListModel* searchModel READ searchModel CONSTANT)
+    Q_PROPERTY(HomeRailListModel* railsModel READ railsModel CONSTANT)
+
+    // One row of the Home page; its id is its title.
+    struct HomeRail {
+        QString id;
+        LibraryFilter filter;
+        QList<MediaEntry> entries;
+
+        bool operator==(const HomeRail&) const = default;
+    };
+
+    static constexpr int railLength = 24;
+    static constexpr int railGenreLimit = 8;
+
+    // The titles of `list` the filter keeps, in the list's order.
+    QList<MediaEntry> filtered(const QList<MediaEntry>& list, const LibraryFilter& filter) const;
+    // `list` in the current sort order (stable).
+    QList<MediaEntry> sorted(const QList<MediaEntry>& list) const;
+    // What the browse grid shows.
+    QList<MediaEntry> visibleEntries() const;
+    // How many library titles the filter selects (sidebar rows, folder cards, rail counts).
+    Q_INVOKABLE int count(const LibraryFilter& filter) const;
+    QStringList genres() const;
+    QStringList plexLibraries() const;
+    QList<MediaEntry> movies() const;
+    QList<MediaEntry> shows() const;
+    qint64 totalMissing() const;
+    qint64 totalSize() const;
+
+    QList<HomeRail> homeRails() const;
+    QStringList railGenres() const;
+    QList<MediaEntry> currentlyWatching() const;
+    bool isNew(const MediaEntry& entry) const;
+    QList<MediaEntry> recommendations(const MediaEntry& after, int limit) const;
+    QList<MediaEntry> related(const MediaEntry& to, int limit) const;
+    QList<MediaEntry> results(const QString& text) const;
+
+    // The browse grid (visibleEntries), the search page (results for searchText) and the Home
+    // rails, kept up to date once per pass of the event loop after a change.
+    EntryListModel* browseModel();
+    EntryListModel* searchModel();
+    HomeRailListModel* railsModel();
+
+    // Artwork choices and warm-up.
+    std::optional<QUrl> posterURL(const MediaEntry& entry) const;
+    std::optional<QUrl> backdropURL(const MediaEntry& entry) const;
+    QStringList backdropOptions(const MediaEntry& entry) const;
+    // The stored framing [focal, zoom], or [0.5, 1.0].
+    QList<double> framing(const MediaEntry& entry) const;
+    void setArtwork(const QString& reference, const MediaEntry& entry);
+    void clearArtwork(const MediaEntry& entry);
+    void chooseArtwork(const MediaEntry& entry);
+    void setBackdrop(const QString& reference, const MediaEntry& entry);
+    void clearBackdrop(const MediaEntry& entry);
+    void chooseBackdropFile(const MediaEntry& entry);
+    void setBackdropFraming(double focal, double zoom, const MediaEntry& entry);
+    void resetBackdropFraming(const MediaEntry& entry);
+    QCoro::Task<> autoFocusBackdropIfNeeded(MediaEntry entry);
+    void warmArtwork();
+    void prefetchAhead(const QList<MediaEntry>& list, qsizetype from, qsizetype count);
+    void prefetchDetail(const MediaEntry& entry);
+
+    // The open panel a choose operation shows: files only, one image. `done` gets the chosen
+    // file's path, or nothing when cancelled. The application installs one; without one the
+    // choose operations do nothing.
+    struct OpenPanelRequest {
+        QString prompt;
+        QString message;
+    };
+    using OpenPanel = std::function<void(const OpenPanelRequest&, std::function<void(std::optional<QString>)>)>;
+    void setOpenPanel(OpenPanel panel);
+    // Focal point of a backdrop from the saliency result: 0.13 higher, within 0.1...0.8.
+    static double focalFromSaliency(double focus);
+
 private:
     friend struct LibraryStoreTesting;
     class AnimatedChange;
@@ -491,4 +577,31 @@ private:
     FileChooser* m_chooser = nullptr;
     std::optional<CatalogueAddresses> m_catalogueAddresses;
     int m_scansEnded = 0; // scan tasks that have returned, committed or not
+
+    // ---- queries, list models and artwork
+    class QueryCache;
+    struct QueryFacts;
+    struct QueryCacheDeleter {
+        void operator()(QueryCache* cache) const;
+    };
+    QueryCache& queries() const;
+    std::shared_ptr<QueryFacts> facts() const;
+    const QList<QCollatorSortKey>& titleKeys(QueryFacts& facts) const;
+    // How many of the instants at which a timed answer turns have passed at `at`.
+    qint64 airDatesPassed(const QDateTime& at) const;
+    qint64 landingsPassed(const QDateTime& at) const;
+    std::vector<double> progressOfEntries() const;
+    std::vector<int> entriesOrder(SortOrder order) const;
+    bool selects(const MediaEntry& e, const LibraryFilter& filter, const std::function<double()>& progress) const;
+    std::vector<int> selection(const LibraryFilter& filter) const;
+    bool isEntriesList(const QList<MediaEntry>& list) const;
+    QSet<QString> boxedIDs() const;
+    void refreshModels();
+    void scheduleModelRefresh();
+    mutable std::unique_ptr<QueryCache, QueryCacheDeleter> m_queries;
+    EntryListModel* m_browseModel = nullptr;
+    EntryListModel* m_searchModel = nullptr;
+    HomeRailListModel* m_railsModel = nullptr;
+    bool m_modelRefreshQueued = false;
+    OpenPanel m_openPanel;
 };

@@ -5,6 +5,7 @@
 #include "models/Json.h"
 #include "platform/core/UserDefaults.h"
 #include "store/LibraryStore.h"
+#include "store/QueryCache.h"
 #include "store/StoreSecrets.h"
 
 #include <QDir>
@@ -37,6 +38,8 @@ struct LibraryStoreTesting {
     static void setActiveScopes(LibraryStore& s, const QList<QUrl>& v) { s.setActiveScopes(v); }
     static void setLastProgressSave(LibraryStore& s, double v) { s.setLastProgressSave(v); }
     static void setHandingOff(LibraryStore& s, bool v) { s.setHandingOff(v); }
+    // Off: every query recomputes its answer.
+    static void keepAnswers(LibraryStore& s, bool on) { s.queries().enabled = on; }
 };
 
 // A fresh support folder, defaults file and keychain for every test, and a clock the test moves.

@@ -1,0 +1,227 @@
+// Artwork choices: custom posters and backdrops, backdrop framing (by hand and from the
+// picture's salient region), and the warm-up of the image cache.
+
+#include "artwork/ArtworkFocus.h"
+#include "artwork/ImageCache.h"
+#include "library/Persistence.h"
+#include "net/WhenFinished.h"
+#include "platform/core/UserDefaults.h"
+#include "store/StoreInternal.h"
+#include "store/StoreSecrets.h"
+
+#include <QPointer>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <cmath>
+
+namespace {
+
+bool isWebReference(const QString& text) {
+    return text.startsWith(QLatin1String("http://")) || text.startsWith(QLatin1String("https://"));
+}
+
+std::optional<QUrl> parsedURL(const QString& text) {
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid() || url.isRelative()) return std::nullopt;
+    return url;
+}
+
+std::optional<QUrl> parsedURL(const std::optional<QString>& text) {
+    if (!text) return std::nullopt;
+    return parsedURL(*text);
+}
+
+} // namespace
+
+// A stored reference as an address: a web address with the saved server's token restored, or
+// a file.
+static std::optional<QUrl> resolveReference(const LibraryStore& store, const QString& reference) {
+    if (!isWebReference(reference)) return QUrl::fromLocalFile(reference);
+    QString text = reference;
+    const QString base = store.plexBaseURL();
+    if (!base.isEmpty() && reference.startsWith(base)) {
+        const QString token = StoreSecrets::read(StoreSecrets::plexTokenAccount).value_or(QString());
+        text = PlexClient::restoringToken(reference, base, token);
+    }
+    return parsedURL(text);
+}
+
+std::optional<QUrl> LibraryStore::posterURL(const MediaEntry& entry) const {
+    const auto custom = m_customArtwork.constFind(entry.id);
+    if (custom != m_customArtwork.cend()) return resolveReference(*this, *custom);
+    return parsedURL(entry.poster);
+}
+
+std::optional<QUrl> LibraryStore::backdropURL(const MediaEntry& entry) const {
+    const auto custom = m_customBackdrops.constFind(entry.id);
+    if (custom != m_customBackdrops.cend()) return resolveReference(*this, *custom);
+    return parsedURL(entry.backdrop ? entry.backdrop : entry.poster);
+}
+
+QStringList LibraryStore::backdropOptions(const MediaEntry& entry) const {
+    QStringList out;
+    auto add = [&](const std::optional<QString>& text) {
+        if (text && !out.contains(*text)) out.append(*text);
+    };
+    add(entry.backdrop);
+    add(entry.poster);
+    for (const EpisodeInfo& e : entry.episodes) add(e.thumbnail);
+    return out;
+}
+
+QList<double> LibraryStore::framing(const MediaEntry& entry) const {
+    const QList<double> stored = m_backdropFraming.value(entry.id);
+    return {stored.size() > 0 ? stored.at(0) : 0.5, stored.size() > 1 ? stored.at(1) : 1.0};
+}
+
+void LibraryStore::setArtwork(const QString& reference, const MediaEntry& entry) {
+    AnimatedChange animated(*this, Animation::Smooth);
+    ArtworkMap artwork = m_customArtwork;
+    artwork.insert(entry.id, PlexClient::removingToken(reference));
+    setCustomArtwork(artwork);
+}
+
+void LibraryStore::clearArtwork(const MediaEntry& entry) {
+    AnimatedChange animated(*this, Animation::Smooth);
+    ArtworkMap artwork = m_customArtwork;
+    artwork.remove(entry.id);
+    setCustomArtwork(artwork);
+}
+
+void LibraryStore::setOpenPanel(OpenPanel panel) { m_openPanel = std::move(panel); }
+
+void LibraryStore::chooseArtwork(const MediaEntry& entry) {
+    if (!m_openPanel) return;
+    const QString id = entry.id;
+    m_openPanel({QStringLiteral("Use Poster"),
+                 QStringLiteral("Choose a poster for ") + entry.displayTitle() + QLatin1Char('.')},
+                [self = QPointer<LibraryStore>(this), id](std::optional<QString> path) {
+                    if (!self || !path) return;
+                    AnimatedChange animated(*self, Animation::Smooth);
+                    ArtworkMap artwork = self->m_customArtwork;
+                    artwork.insert(id, *path);
+                    self->setCustomArtwork(artwork);
+                    Persistence::saveArtwork(self->m_customArtwork);
+                });
+}
+
+namespace {
+
+void writeBackdrops(const QHash<QString, QString>& backdrops) {
+    QVariantMap map;
+    for (auto it = backdrops.cbegin(); it != backdrops.cend(); ++it) map.insert(it.key(), *it);
+    UserDefaults::standard().set(StoreKeys::customBackdrops, map);
+}
+
+void writeFraming(const QHash<QString, QList<double>>& framing) {
+    QVariantMap map;
+    for (auto it = framing.cbegin(); it != framing.cend(); ++it) {
+        QVariantList numbers;
+        for (double n : *it) numbers.append(n);
+        map.insert(it.key(), numbers);
+    }
+    UserDefaults::standard().set(StoreKeys::backdropFraming, map);
+}
+
+} // namespace
+
+void LibraryStore::setBackdrop(const QString& reference, const MediaEntry& entry) {
+    AnimatedChange animated(*this, Animation::Smooth);
+    QHash<QString, QString> backdrops = m_customBackdrops;
+    backdrops.insert(entry.id, PlexClient::removingToken(reference));
+    setCustomBackdrops(backdrops);
+    writeBackdrops(m_customBackdrops);
+}
+
+void LibraryStore::clearBackdrop(const MediaEntry& entry) {
+    AnimatedChange animated(*this, Animation::Smooth);
+    QHash<QString, QString> backdrops = m_customBackdrops;
+    backdrops.remove(entry.id);
+    setCustomBackdrops(backdrops);
+    writeBackdrops(m_customBackdrops);
+}
+
+void LibraryStore::chooseBackdropFile(const MediaEntry& entry) {
+    if (!m_openPanel) return;
+    m_openPanel({QStringLiteral("Use Backdrop"),
+                 QStringLiteral("Choose a backdrop for ") + entry.displayTitle() + QLatin1Char('.')},
+                [self = QPointer<LibraryStore>(this), entry](std::optional<QString> path) {
+                    if (self && path) self->setBackdrop(*path, entry);
+                });
+}
+
+void LibraryStore::setBackdropFraming(double focal, double zoom, const MediaEntry& entry) {
+    QHash<QString, QList<double>> framing = m_backdropFraming;
+    framing.insert(entry.id, {focal, std::max(zoom, 1.0)});
+    setBackdropFraming(framing);
+    writeFraming(m_backdropFraming);
+}
+
+void LibraryStore::resetBackdropFraming(const MediaEntry& entry) {
+    AnimatedChange animated(*this, Animation::Smooth);
+    QHash<QString, QList<double>> framing = m_backdropFraming;
+    framing.remove(entry.id);
+    setBackdropFraming(framing);
+    writeFraming(m_backdropFraming);
+}
+
+double LibraryStore::focalFromSaliency(double focus) {
+    const double raised = focus - 0.13;
+    if (std::isnan(raised)) return 0.1;
+    return std::min(std::max(raised, 0.1), 0.8);
+}
+
+QCoro::Task<> LibraryStore::autoFocusBackdropIfNeeded(MediaEntry entry) {
+    if (m_backdropFraming.contains(entry.id)) co_return;
+    const std::optional<QUrl> url = backdropURL(entry);
+    if (!url) co_return;
+    const QPointer<LibraryStore> self(this);
+    const QImage image = co_await ImageCache::shared().image(*url);
+    if (!self || image.isNull()) co_return;
+    const std::optional<double> focus = co_await whenFinished(
+        QtConcurrent::run(QThreadPool::globalInstance(), [image] { return ArtworkFocus::verticalFocus(image); }));
+    // Framed by hand meanwhile: that framing stays.
+    if (!self || !focus || m_backdropFraming.contains(entry.id)) co_return;
+    QHash<QString, QList<double>> framing = m_backdropFraming;
+    framing.insert(entry.id, {focalFromSaliency(*focus), 1.0});
+    setBackdropFraming(framing);
+    writeFraming(m_backdropFraming);
+}
+
+void LibraryStore::warmArtwork() {
+    QList<QUrl> urls;
+    const QList<MediaEntry> watching = currentlyWatching();
+    for (qsizetype i = 0; i < std::min<qsizetype>(10, watching.size()); ++i)
+        if (const auto url = backdropURL(watching.at(i))) urls.append(*url);
+    for (const MediaEntry& e : m_entries)
+        if (const auto url = posterURL(e)) urls.append(*url);
+    QMetaObject::invokeMethod(
+        this, [urls] { ImageCache::shared().prefetch(urls); }, Qt::QueuedConnection);
+}
+
+void LibraryStore::prefetchAhead(const QList<MediaEntry>& list, qsizetype from, qsizetype count) {
+    const qsizetype start = from + 1;
+    if (start < 0 || start >= list.size()) return;
+    QList<QUrl> urls;
+    for (qsizetype i = start; i < std::min(list.size(), start + std::max<qsizetype>(count, 0)); ++i)
+        if (const auto url = posterURL(list.at(i))) urls.append(*url);
+    if (urls.isEmpty()) return;
+    QMetaObject::invokeMethod(
+        this, [urls] { ImageCache::shared().prefetchAhead(urls); }, Qt::QueuedConnection);
+}
+
+void LibraryStore::prefetchDetail(const MediaEntry& entry) {
+    QList<QUrl> urls;
+    if (m_showsBackdrops)
+        if (const auto url = backdropURL(entry)) urls.append(*url);
+    int taken = 0;
+    for (const EpisodeInfo& e : entry.episodes) {
+        if (taken >= 8) break;
+        ++taken;
+        if (const auto url = parsedURL(e.thumbnail)) urls.append(*url);
+    }
+    if (urls.isEmpty()) return;
+    QMetaObject::invokeMethod(
+        this, [urls] { ImageCache::shared().prefetchAhead(urls); }, Qt::QueuedConnection);
+}

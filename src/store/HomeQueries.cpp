@@ -1,0 +1,280 @@
+// The home queries: rails, what is being watched, the "new" badge, recommendations, related
+// titles and search.
+
+#include "library/FilenameParser.h"
+#include "models/TextRules.h"
+#include "plex/Connectivity.h"
+#include "store/QueryCache.h"
+#include "store/StoreInternal.h"
+
+#include <algorithm>
+#include <array>
+
+namespace store_queries {
+std::optional<qint64> yearNumber(const MediaEntry& e);
+}
+using store_queries::yearNumber;
+
+namespace {
+
+// The platform's white space without line breaks: space separators and the tab.
+bool isBlank(QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; }
+
+QString trimmedBlanks(const QString& text) {
+    qsizetype from = 0, to = text.size();
+    while (from < to && isBlank(text.at(from))) ++from;
+    while (to > from && isBlank(text.at(to - 1))) --to;
+    return text.mid(from, to - from);
+}
+
+// Folded for the case-insensitive substring test of the search.
+QString folded(const QString& text) { return text.toCaseFolded(); }
+
+bool anyContains(const QStringList& haystack, const QString& needle) {
+    return std::any_of(haystack.cbegin(), haystack.cend(), [&](const QString& s) { return s.contains(needle); });
+}
+
+} // namespace
+
+QSet<QString> LibraryStore::boxedIDs() const {
+    QSet<QString> boxed = pendingArrivalIDs();
+    if (m_arrivalInFlight) boxed.remove(*m_arrivalInFlight);
+    return boxed;
+}
+
+QList<LibraryStore::HomeRail> LibraryStore::homeRails() const {
+    QueryCache& c = queries();
+    const QDateTime at = now();
+    const Connectivity* connectivity = Connectivity::Instance::current();
+    const bool offlinePlex = m_librarySource == LibrarySource::Plex && connectivity && connectivity->isOffline();
+    const QueryCache::AllKey key{c.entries, c.watch,          c.tags,            c.offline,
+                                 c.arrivals, airDatesPassed(at), landingsPassed(at), int(m_sortOrder)};
+    return c.rails.get(c, {key, 0, offlinePlex}, [&] {
+        const QSet<QString> boxed = boxedIDs();
+        const std::vector<int> order = entriesOrder(m_sortOrder);
+        // The first titles of `order` the filter selects, boxed ones left out.
+        auto preview = [&](const std::vector<int>& sequence, const std::optional<LibraryFilter>& filter) {
+            std::vector<char> picked;
+            if (filter) {
+                picked.assign(size_t(m_entries.size()), 0);
+                for (int i : selection(*filter)) picked[size_t(i)] = 1;
+            }
+            QList<MediaEntry> out;
+            for (int i : sequence) {
+                if (out.size() >= railLength) break;
+                if (filter && !picked[size_t(i)]) continue;
+                const MediaEntry& e = m_entries.at(i);
+                if (!boxed.isEmpty() && boxed.contains(e.id)) continue;
+                out.append(e);
+            }
+            return out;
+        };
+        using Kind = LibraryFilter::Kind;
+        QList<HomeRail> rails;
+        if (offlinePlex) {
+            const LibraryFilter f(Kind::AvailableOffline);
+            rails.append({QStringLiteral("Available Offline"), f, preview(order, f)});
+        }
+        const LibraryFilter inProgress(Kind::InProgress), unwatched(Kind::Unwatched);
+        rails.append({QStringLiteral("Continue Watching"), inProgress, preview(order, inProgress)});
+        rails.append({QStringLiteral("Suggested To Watch"), unwatched, preview(order, unwatched)});
+        rails.append({QStringLiteral("Recently Added"), LibraryFilter(Kind::All),
+                      preview(entriesOrder(SortOrder::RecentlyAdded), std::nullopt)});
+        for (const QString& genre : railGenres()) {
+            const LibraryFilter f = LibraryFilter::genre(genre);
+            rails.append({genre, f, preview(order, f)});
+        }
+        const LibraryFilter later(Kind::Watchlist);
+        rails.append({QStringLiteral("Watch Later"), later, preview(order, later)});
+        rails.removeIf([](const HomeRail& r) { return r.entries.isEmpty(); });
+        return rails;
+    });
+}
+
+QStringList LibraryStore::railGenres() const {
+    QueryCache& c = queries();
+    return c.railGenres.get(c, c.entries, [&] {
+        QHash<QString, int> counts;
+        for (const MediaEntry& e : m_entries) {
+            if (e.genres.size() == 1) {
+                ++counts[e.genres.front()];
+                continue;
+            }
+            QSet<QString> seen;
+            for (const QString& g : e.genres)
+                if (!seen.contains(g)) {
+                    seen.insert(g);
+                    ++counts[g];
+                }
+        }
+        QStringList kept;
+        for (const QString& g : genres())
+            if (counts.value(g) >= 2) kept.append(g);
+        std::stable_sort(kept.begin(), kept.end(),
+                         [&](const QString& a, const QString& b) { return counts.value(a) > counts.value(b); });
+        if (kept.size() > railGenreLimit) kept.resize(railGenreLimit);
+        return kept;
+    });
+}
+
+QList<MediaEntry> LibraryStore::currentlyWatching() const {
+    QueryCache& c = queries();
+    const QDateTime at = now();
+    return c.currentlyWatching.get(c, {c.entries, c.watch, airDatesPassed(at)}, [&] {
+        const std::vector<double> progress = progressOfEntries();
+        struct Item {
+            int index;
+            std::optional<QDateTime> last;
+            double progress;
+        };
+        std::vector<Item> items;
+        for (qsizetype i = 0; i < m_entries.size(); ++i) {
+            const MediaEntry& e = m_entries.at(i);
+            const double p = progress[size_t(i)];
+            if (!((p > 0 && p < 1) || (p == 0 && m_watch.resume.contains(e.id)))) continue;
+            items.push_back({int(i), m_watch.lastActivity(e), p});
+        }
+        std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+            if (a.last && b.last) return *a.last > *b.last;
+            if (a.last || b.last) return a.last.has_value();
+            return a.progress > b.progress;
+        });
+        QList<MediaEntry> out;
+        out.reserve(qsizetype(items.size()));
+        for (const Item& it : items) out.append(m_entries.at(it.index));
+        return out;
+    });
+}
+
+bool LibraryStore::isNew(const MediaEntry& entry) const {
+    const QDateTime at = now();
+    const bool recent =
+        entry.addedAt > at.addMSecs(-qint64(landingWindowSeconds * 1000)) || recentlyLanded(entry).has_value();
+    return recent && m_watch.progress(entry, at) == 0 && !m_watch.resume.contains(entry.id);
+}
+
+QList<MediaEntry> LibraryStore::recommendations(const MediaEntry& after, int limit) const {
+    if (after.kind != MediaKind::Movie || limit <= 0) return {};
+    QSet<QString> genres;
+    for (const QString& g : after.genres) genres.insert(g.toLower());
+    const std::optional<qint64> year = yearNumber(after);
+    struct Scored {
+        qsizetype index;
+        double score;
+    };
+    std::vector<Scored> unwatched, watched;
+    for (qsizetype i = 0; i < m_entries.size(); ++i) {
+        const MediaEntry& c = m_entries.at(i);
+        if (c.kind != MediaKind::Movie || c.id == after.id || c.files.isEmpty()) continue;
+        QSet<QString> own;
+        for (const QString& g : c.genres) own.insert(g.toLower());
+        double score = 0;
+        for (const QString& g : std::as_const(own))
+            if (genres.contains(g)) score += 3;
+        if (after.plexLibrary && c.plexLibrary && *after.plexLibrary == *c.plexLibrary) score += 1;
+        const std::optional<qint64> y = yearNumber(c);
+        if (year && y && std::abs(*year - *y) <= 10) score += 1;
+        if (c.rating) score += *c.rating / 10;
+        (m_watch.isWatched(c) ? watched : unwatched).push_back({i, score});
+    }
+    auto order = [&](std::vector<Scored>& group) {
+        std::stable_sort(group.begin(), group.end(), [&](const Scored& a, const Scored& b) {
+            if (a.score != b.score) return a.score > b.score;
+            return compareScalars(m_entries.at(a.index).displayTitle(), m_entries.at(b.index).displayTitle()) < 0;
+        });
+    };
+    order(unwatched);
+    QList<MediaEntry> out;
+    for (const Scored& s : unwatched) {
+        if (out.size() >= limit) break;
+        out.append(m_entries.at(s.index));
+    }
+    if (out.size() < limit) {
+        order(watched);
+        for (const Scored& s : watched) {
+            if (out.size() >= limit) break;
+            out.append(m_entries.at(s.index));
+        }
+    }
+    return out;
+}
+
+QList<MediaEntry> LibraryStore::related(const MediaEntry& to, int limit) const {
+    const QSet<QString> genres(to.genres.cbegin(), to.genres.cend());
+    if (genres.isEmpty() || limit <= 0) return {};
+    struct Scored {
+        qsizetype index;
+        int score;
+        double rating;
+    };
+    std::vector<Scored> kept;
+    for (qsizetype i = 0; i < m_entries.size(); ++i) {
+        const MediaEntry& c = m_entries.at(i);
+        if (c.id == to.id || c.genres.isEmpty()) continue;
+        const QSet<QString> own(c.genres.cbegin(), c.genres.cend());
+        int shared = 0;
+        for (const QString& g : own)
+            if (genres.contains(g)) ++shared;
+        const int score = 2 * shared + (c.kind == to.kind ? 1 : 0);
+        if (score > 1) kept.push_back({i, score, c.rating.value_or(0)});
+    }
+    std::stable_sort(kept.begin(), kept.end(), [](const Scored& a, const Scored& b) {
+        if (a.score != b.score) return a.score > b.score;
+        return a.rating > b.rating;
+    });
+    QList<MediaEntry> out;
+    for (const Scored& s : kept) {
+        if (out.size() >= limit) break;
+        out.append(m_entries.at(s.index));
+    }
+    return out;
+}
+
+QList<MediaEntry> LibraryStore::results(const QString& text) const {
+    const QString trimmed = trimmedBlanks(text);
+    if (trimmed.isEmpty()) return {};
+    QueryCache& c = queries();
+    return c.results.get(c, {c.entries, trimmed}, [&] {
+        const std::shared_ptr<QueryFacts> held = facts();
+        QueryFacts& f = *held;
+        if (!f.haveSearch || !c.enabled) {
+            if (c.normalisedByText.size() > 4 * m_entries.size() + 1024) c.normalisedByText.clear();
+            f.titleKeysNormalised.clear();
+            f.foldedGenres.clear();
+            f.foldedCast.clear();
+            f.foldedEpisodes.clear();
+            for (const MediaEntry& e : m_entries) {
+                const QString& title = e.displayTitle();
+                auto it = c.normalisedByText.constFind(title);
+                if (it == c.normalisedByText.cend() || !c.enabled)
+                    it = c.normalisedByText.insert(title, FilenameParser::normalizeKey(title));
+                f.titleKeysNormalised.append(*it);
+                QStringList g, cast, episodes;
+                for (const QString& s : e.genres) g.append(folded(s));
+                for (const QString& s : e.cast) cast.append(folded(s));
+                for (const EpisodeInfo& ep : e.episodes) episodes.append(folded(ep.title));
+                f.foldedGenres.append(g);
+                f.foldedCast.append(cast);
+                f.foldedEpisodes.append(episodes);
+            }
+            f.haveSearch = true;
+        }
+        const QString key = FilenameParser::normalizeKey(trimmed);
+        const QString needle = folded(trimmed);
+        std::array<QList<MediaEntry>, 6> ranks;
+        for (qsizetype i = 0; i < m_entries.size(); ++i) {
+            const QString& t = f.titleKeysNormalised.at(i);
+            int rank = -1;
+            if (t == key) rank = 0;
+            else if (t.startsWith(key)) rank = 1;
+            else if (t.contains(key)) rank = 2;
+            else if (anyContains(f.foldedGenres.at(i), needle)) rank = 3;
+            else if (anyContains(f.foldedCast.at(i), needle)) rank = 4;
+            else if (anyContains(f.foldedEpisodes.at(i), needle)) rank = 5;
+            if (rank >= 0) ranks[size_t(rank)].append(m_entries.at(i));
+        }
+        QList<MediaEntry> out;
+        for (const QList<MediaEntry>& r : ranks) out.append(r);
+        return out;
+    });
+}

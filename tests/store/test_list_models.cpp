@@ -1,0 +1,159 @@
+#include "StoreTestSupport.h"
+
+#include "models/ListDiff.h"
+#include "store/StoreListModels.h"
+
+#include <QAbstractItemModelTester>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+
+namespace {
+
+QStringList ids(const QList<MediaEntry>& list) {
+    QStringList out;
+    for (const MediaEntry& e : list) out.append(e.id);
+    return out;
+}
+
+// Applies steps to a plain list, as a model does.
+QStringList applied(QStringList rows, const QStringList& target, const QList<ListDiff::Step>& steps) {
+    for (const ListDiff::Step& s : steps) {
+        switch (s.kind) {
+        case ListDiff::Step::Kind::Remove: rows.remove(s.first, s.last - s.first + 1); break;
+        case ListDiff::Step::Kind::Insert:
+            for (int k = 0; k <= s.last - s.first; ++k) rows.insert(s.first + k, target.at(s.source + k));
+            break;
+        case ListDiff::Step::Kind::Move: rows.move(s.first, s.last); break;
+        }
+    }
+    return rows;
+}
+
+int movesIn(const QList<ListDiff::Step>& steps) {
+    return int(std::count_if(steps.cbegin(), steps.cend(),
+                             [](const ListDiff::Step& s) { return s.kind == ListDiff::Step::Kind::Move; }));
+}
+
+} // namespace
+
+TEST(ListDiffTest, StepsTurnOneListIntoTheOtherWithTheFewestMoves) {
+    const struct {
+        QStringList from, to;
+        int moves;
+    } cases[] = {
+        {{"a", "b", "c"}, {"a", "b", "c"}, 0},
+        {{"a", "b", "c", "d", "e"}, {"b", "c", "d", "e", "a"}, 1}, // the first row to the end: one move
+        {{"a", "b", "c", "d", "e"}, {"e", "a", "b", "c", "d"}, 1},
+        {{"a", "b", "c"}, {"c", "b", "a"}, 2},
+        {{"a", "b", "c"}, {"x", "a", "y", "c"}, 0},
+        {{"a", "a", "b"}, {"b", "a"}, 1}, // a repeated id: the first row of it is kept
+        {{}, {"a"}, 0},
+        {{"a"}, {}, 0},
+    };
+    for (const auto& c : cases) {
+        const auto steps = ListDiff::steps(c.from, c.to, 100);
+        ASSERT_TRUE(steps);
+        EXPECT_EQ(applied(c.from, c.to, *steps), c.to) << c.from.join(',').toStdString();
+        EXPECT_EQ(movesIn(*steps), c.moves) << c.from.join(',').toStdString();
+    }
+    EXPECT_FALSE(ListDiff::steps({"a", "b", "c"}, {"c", "b", "a"}, 1)); // too many moves
+}
+
+TEST(ListDiffTest, RandomListsRoundTrip) {
+    QRandomGenerator random(11);
+    for (int round = 0; round < 500; ++round) {
+        QStringList from, to;
+        for (int i = 0, n = random.bounded(12); i < n; ++i) from.append(QString::number(random.bounded(10)));
+        for (int i = 0, n = random.bounded(12); i < n; ++i) to.append(QString::number(random.bounded(10)));
+        const auto steps = ListDiff::steps(from, to, 1000);
+        ASSERT_TRUE(steps);
+        ASSERT_EQ(applied(from, to, *steps), to) << from.join(',').toStdString() << " -> " << to.join(',').toStdString();
+    }
+}
+
+class ListModelTest : public StoreTest {};
+
+TEST_F(ListModelTest, EntryModelAppliesSmallChangesWithoutAReset) {
+    EntryListModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QList<MediaEntry> rows;
+    for (int i = 0; i < 50; ++i) rows.append(movie(QStringLiteral("m%1").arg(i)));
+    model.apply(rows);
+    ASSERT_EQ(model.rowCount(), 50);
+
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy moves(&model, &QAbstractItemModel::rowsMoved);
+    QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+    QList<MediaEntry> next = rows;
+    next[10].title = "Renamed";
+    next.move(10, 40);
+    next.removeAt(3);
+    next.insert(0, movie("new"));
+    model.apply(next);
+    EXPECT_EQ(ids(model.rows()), ids(next));
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(moves.count(), 1);
+    ASSERT_EQ(changes.count(), 1);
+    EXPECT_EQ(changes.at(0).at(0).value<QModelIndex>().row(), 40);
+    EXPECT_EQ(model.data(model.index(40), EntryListModel::TitleRole).toString(), "Renamed");
+
+    // Reversing 50 rows is still 49 moves; reversing 150 is a new order, not a small change.
+    std::reverse(next.begin(), next.end());
+    model.apply(next);
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(moves.count(), 50);
+    for (int i = 50; i < 150; ++i) next.append(movie(QStringLiteral("m%1").arg(i)));
+    model.apply(next);
+    std::reverse(next.begin(), next.end());
+    model.apply(next);
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_EQ(ids(model.rows()), ids(next));
+}
+
+TEST_F(ListModelTest, StoreModelsFollowRandomLibraryChanges) {
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    auto store = started();
+    QRandomGenerator random(5);
+    QList<MediaEntry> list;
+    for (int i = 0; i < 60; ++i) {
+        MediaEntry e = movie(QStringLiteral("m%1").arg(i), QDateTime(QDate(2025, 1, 1), QTime(0, 0), Qt::UTC).addDays(i));
+        e.title = QStringLiteral("Title %1").arg(random.bounded(40));
+        e.genres = {QStringList{"Drama", "Crime", "Comedy"}.at(i % 3)};
+        e.rating = random.bounded(10.0);
+        list.append(e);
+    }
+    store->setEntries(list);
+    store->setSearchText("title 1");
+    EntryListModel* browse = store->browseModel();
+    EntryListModel* search = store->searchModel();
+    HomeRailListModel* rails = store->railsModel();
+    QAbstractItemModelTester t1(browse, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QAbstractItemModelTester t2(search, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QAbstractItemModelTester t3(rails, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QSignalSpy resets(browse, &QAbstractItemModel::modelReset);
+
+    for (int step = 0; step < 200; ++step) {
+        QList<MediaEntry> changed = store->entries();
+        const int at = int(random.bounded(qint64(changed.size())));
+        switch (random.bounded(6)) {
+        case 0: changed[at].title = QStringLiteral("Title %1").arg(random.bounded(40)); break;
+        case 1: changed.removeAt(at); break;
+        case 2: changed.insert(at, movie(QStringLiteral("n%1").arg(step))); break;
+        case 3: changed[at].rating = random.bounded(10.0); break;
+        case 4: store->toggleWatched(changed[at]); break;
+        case 5: store->setSortOrder(allSortOrders[random.bounded(int(allSortOrders.size()))]); break;
+        }
+        store->setEntries(changed);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(ids(browse->rows()), ids(store->visibleEntries())) << step;
+        ASSERT_EQ(ids(search->rows()), ids(store->results(store->searchText()))) << step;
+        const QList<LibraryStore::HomeRail> expected = store->homeRails();
+        ASSERT_EQ(rails->rowCount(), expected.size());
+        for (int r = 0; r < expected.size(); ++r) {
+            ASSERT_EQ(rails->data(rails->index(r), HomeRailListModel::RailIDRole).toString(), expected[r].id);
+            ASSERT_EQ(ids(rails->entries(expected[r].id)->rows()), ids(expected[r].entries));
+        }
+    }
+    // Only the changes of sort order reorder everything.
+    EXPECT_LT(resets.count(), 60);
+}
