@@ -13,7 +13,7 @@ protected:
     void SetUp() override {
         StoreTest::SetUp();
         title = movie("m");
-        title.title = "Heat";
+        title.title = "Ember";
         title.poster = "https://img.example/poster.jpg";
         LibraryDocument d;
         d.entries = {title};
@@ -35,7 +35,7 @@ TEST_F(ArtworkTest, PosterAndBackdropAddresses) {
         std::optional<QString> expected;
     } posters[] = {
         {std::nullopt, QString("https://img.example/poster.jpg")},
-        {QString("/home/u/Pictures/heat.png"), QString("file:///home/u/Pictures/heat.png")},
+        {QString("/home/u/Pictures/ember.png"), QString("file:///home/u/Pictures/ember.png")},
         {QString("https://other.example/p.jpg"), QString("https://other.example/p.jpg")},
         {QString("https://bad host/%zz"), std::nullopt}, // no address, and no fallback either
     };
@@ -86,7 +86,7 @@ TEST_F(ArtworkTest, FramingByHandAndFromTheSaliencyResult) {
 
 TEST_F(ArtworkTest, ChoosingAFileUsesThePanelsPathAndSavesTheFile) {
     QList<LibraryStore::OpenPanelRequest> asked;
-    std::optional<QString> answer = QString("/home/u/heat.jpg");
+    std::optional<QString> answer = QString("/home/u/ember.jpg");
     store->setOpenPanel([&](const LibraryStore::OpenPanelRequest& r, std::function<void(std::optional<QString>)> done) {
         asked.append(r);
         done(answer);
@@ -94,14 +94,14 @@ TEST_F(ArtworkTest, ChoosingAFileUsesThePanelsPathAndSavesTheFile) {
     store->chooseArtwork(title);
     ASSERT_EQ(asked.size(), 1);
     EXPECT_EQ(asked[0].prompt, "Use Poster");
-    EXPECT_EQ(asked[0].message, "Choose a poster for Heat.");
-    EXPECT_EQ(store->customArtwork().value("m"), "/home/u/heat.jpg");
+    EXPECT_EQ(asked[0].message, "Choose a poster for Ember.");
+    EXPECT_EQ(store->customArtwork().value("m"), "/home/u/ember.jpg");
     Persistence::flush();
-    EXPECT_EQ(saved<ArtworkMap>(Persistence::artworkFile).value_or(ArtworkMap()).value("m"), "/home/u/heat.jpg");
+    EXPECT_EQ(saved<ArtworkMap>(Persistence::artworkFile).value_or(ArtworkMap()).value("m"), "/home/u/ember.jpg");
 
     answer.reset(); // cancelled
     store->chooseBackdropFile(title);
-    EXPECT_EQ(asked.last().message, "Choose a backdrop for Heat.");
+    EXPECT_EQ(asked.last().message, "Choose a backdrop for Ember.");
     EXPECT_FALSE(store->customBackdrops().contains("m"));
 }
 

@@ -438,21 +438,21 @@ TEST_F(QueryTest, RelatedTitlesShareExactGenres) {
 }
 
 TEST_F(QueryTest, SearchRanks) {
-    MediaEntry exact = titled("exact", "The Matrix"), prefix = titled("prefix", "Matrix Reloaded"),
-               inside = titled("inside", "Animatrix"), genre = titled("genre", "Quiet"), cast = titled("cast", "Loud"),
+    MediaEntry exact = titled("exact", "The Lattice"), prefix = titled("prefix", "Lattice Reloaded"),
+               inside = titled("inside", "Prolattice"), genre = titled("genre", "Quiet"), cast = titled("cast", "Loud"),
                ep = titled("ep", "Series"), none = titled("none", "Nothing"), bare = titled("bare", "!!!");
-    genre.genres = {"MATRIX films"};
-    cast.cast = {"Neo Matrixson"};
+    genre.genres = {"LATTICE films"};
+    cast.cast = {"Neo Latticeson"};
     ep.kind = MediaKind::Show;
     ep.episodes = {episode(1, 1)};
-    ep.episodes[0].title = "Into the matrix";
+    ep.episodes[0].title = "Into the lattice";
     store->setEntries({none, ep, cast, genre, inside, prefix, exact, bare});
     const struct {
         QString text;
         QStringList expected;
     } cases[] = {
-        {"matrix", {"exact", "prefix", "inside", "genre", "cast", "ep"}},
-        {" \tMatrix\t ", {"exact", "prefix", "inside", "genre", "cast", "ep"}},
+        {"lattice", {"exact", "prefix", "inside", "genre", "cast", "ep"}},
+        {" \tLattice\t ", {"exact", "prefix", "inside", "genre", "cast", "ep"}},
         {"   ", {}},
         {"", {}},
         // Empty once normalised: every title starts with it, the one empty itself equals it.
