@@ -28,7 +28,9 @@ std::vector<bool> longestIncreasing(const std::vector<int>& seq) {
 
 } // namespace
 
-std::optional<QList<Step>> steps(const QStringList& from, const QStringList& to, qsizetype maxMoves) {
+namespace {
+
+std::optional<QList<Step>> windowSteps(const QStringList& from, const QStringList& to, qsizetype maxMoves) {
     const int m = int(from.size());
     const int n = int(to.size());
 
@@ -126,6 +128,39 @@ std::optional<QList<Step>> steps(const QStringList& from, const QStringList& to,
         ++j;
     }
     return out;
+}
+
+} // namespace
+
+std::optional<QList<Step>> steps(const QStringList& from, const QStringList& to, qsizetype maxMoves) {
+    // Rows the two lists share at their start and end stay as they are; only the window
+    // between them is worked out (a change of one title in a long list costs no table).
+    qsizetype start = 0;
+    const qsizetype shorter = std::min(from.size(), to.size());
+    while (start < shorter && from.at(start) == to.at(start)) ++start;
+    qsizetype end = 0;
+    while (end < shorter - start && from.at(from.size() - 1 - end) == to.at(to.size() - 1 - end)) ++end;
+    if (start == 0 && end == 0) return windowSteps(from, to, maxMoves);
+    const QStringList fromWindow = from.mid(start, from.size() - start - end);
+    const QStringList toWindow = to.mid(start, to.size() - start - end);
+    // The usual change of a sorted list: one row moved from one end of the window to the other.
+    if (const qsizetype size = fromWindow.size(); size >= 2 && size == toWindow.size()) {
+        const int first = int(start), last = int(start + size - 1);
+        if (fromWindow.first() == toWindow.last() &&
+            std::equal(fromWindow.cbegin() + 1, fromWindow.cend(), toWindow.cbegin()))
+            return QList<Step>{Step{Step::Kind::Move, first, last, 0}};
+        if (fromWindow.last() == toWindow.first() &&
+            std::equal(fromWindow.cbegin(), fromWindow.cend() - 1, toWindow.cbegin() + 1))
+            return QList<Step>{Step{Step::Kind::Move, last, first, 0}};
+    }
+    std::optional<QList<Step>> inner = windowSteps(fromWindow, toWindow, maxMoves);
+    if (!inner) return std::nullopt;
+    for (Step& s : *inner) {
+        s.first += int(start);
+        s.last += int(start);
+        if (s.kind == Step::Kind::Insert) s.source += int(start);
+    }
+    return inner;
 }
 
 } // namespace ListDiff

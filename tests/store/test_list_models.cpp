@@ -47,6 +47,11 @@ TEST(ListDiffTest, StepsTurnOneListIntoTheOtherWithTheFewestMoves) {
         {{"a", "b", "c"}, {"c", "b", "a"}, 2},
         {{"a", "b", "c"}, {"x", "a", "y", "c"}, 0},
         {{"a", "a", "b"}, {"b", "a"}, 1}, // a repeated id: the first row of it is kept
+        // Rows shared at both ends stay; one row moved between them, either way.
+        {{"p", "a", "b", "c", "s"}, {"p", "b", "c", "a", "s"}, 1},
+        {{"p", "a", "b", "c", "s"}, {"p", "c", "a", "b", "s"}, 1},
+        {{"p", "a", "p", "s"}, {"p", "p", "a", "s"}, 1},
+        {{"p", "a", "b", "s"}, {"p", "x", "b", "a", "s"}, 1},
         {{}, {"a"}, 0},
         {{"a"}, {}, 0},
     };
