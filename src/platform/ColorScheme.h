@@ -1,9 +1,9 @@
 #pragma once
 
+#include "platform/PortalSetting.h"
+
 #include <QDBusConnection>
-#include <QDBusMessage>
 #include <QObject>
-#include <QString>
 
 // The desktop's colour-scheme preference from the XDG desktop portal (the setting
 // "color-scheme" of the namespace "org.freedesktop.appearance"), read asynchronously and
@@ -25,23 +25,16 @@ public:
     Preference preference() const { return m_preference; }
     bool prefersDark() const { return m_preference == Preference::Dark; }
     // Whether the portal has answered (with a value or an error) since start().
-    bool answered() const { return m_answered; }
+    bool answered() const { return m_setting->answered(); }
 
 Q_SIGNALS:
     void preferenceChanged();
     // Once, after the first answer or error.
     void ready();
 
-private Q_SLOTS:
-    void onSettingChanged(const QDBusMessage& message);
-
 private:
-    void read(bool readOne);
     void apply(const QVariant& value);
-    void finishFirstAnswer();
 
-    QDBusConnection m_bus;
+    PortalSetting* m_setting;
     Preference m_preference = Preference::None;
-    bool m_started = false;
-    bool m_answered = false;
 };

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "platform/PortalSetting.h"
+
 #include <QDBusConnection>
-#include <QDBusMessage>
 #include <QObject>
-#include <QString>
 
 // The desktop's Reduce Motion preference: the inverse of GNOME's animation setting (the key
 // "enable-animations" of the namespace "org.gnome.desktop.interface"), read through the XDG
@@ -27,24 +27,18 @@ public:
 
     bool reduced() const { return m_reduced; }
     // Whether the portal has answered (with a value or an error), or the override decided.
-    bool answered() const { return m_answered; }
+    bool answered() const { return m_forced || m_setting->answered(); }
 
 Q_SIGNALS:
     void reducedChanged();
     // Once, after the first answer or error.
     void ready();
 
-private Q_SLOTS:
-    void onSettingChanged(const QDBusMessage& message);
-
 private:
-    void read(bool readOne);
     void apply(const QVariant& value);
     void set(bool reduced);
-    void finishFirstAnswer();
 
-    QDBusConnection m_bus;
+    PortalSetting* m_setting;
     bool m_reduced = false;
-    bool m_started = false;
-    bool m_answered = false;
+    bool m_forced = false;
 };
