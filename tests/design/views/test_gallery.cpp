@@ -11,9 +11,9 @@
 
 #include <gtest/gtest.h>
 
-// Renders the gallery page of every shared component to PNG pictures at 1280 x 800, for looking
-// at: gallery-dark.png, gallery-light.png and (in a program of its own, as the CRT layout is
-// chosen once per process) gallery-crt-dark.png and gallery-crt-light.png.
+// Renders the gallery page of every shared component to PNG pictures at 1280 x 800 and
+// 1920 x 1080, for looking at: gallery-dark.png, gallery-light.png (and -1920x1080 beside each)
+// and, in a program of its own as the CRT layout is chosen once per process, gallery-crt-*.png.
 namespace {
 
 void spin(int ms) {
@@ -31,22 +31,29 @@ void render(const QString& prefix) {
     ASSERT_TRUE(object) << component.errorString().toStdString();
     auto* page = qobject_cast<QQuickItem*>(object.get());
     ASSERT_TRUE(page);
-    QQuickWindow window;
-    window.resize(1280, 800);
-    page->setParentItem(window.contentItem());
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     QDir().mkpath(QStringLiteral(VANTILE_GALLERY_OUT));
-    for (const bool dark : {true, false}) {
-        Theme::instance()->setDark(dark);
-        if (auto* search = page->findChild<QQuickItem*>(QStringLiteral("focusedSearch"))) {
-            QMetaObject::invokeMethod(search, "focusField");
+    for (const QSize size : {QSize(1280, 800), QSize(1920, 1080)}) {
+        // A window of its own for each size, as a person's would be.
+        QQuickWindow window;
+        window.resize(size);
+        page->setSize(size);
+        page->setParentItem(window.contentItem());
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        for (const bool dark : {true, false}) {
+            Theme::instance()->setDark(dark);
+            if (auto* search = page->findChild<QQuickItem*>(QStringLiteral("focusedSearch"))) {
+                QMetaObject::invokeMethod(search, "focusField");
+            }
+            spin(1200); // entrances and springs at rest
+            const QImage shot = window.grabWindow();
+            ASSERT_EQ(shot.size(), size);
+            const QString suffix = size == QSize(1280, 800) ? QString() : QStringLiteral("-1920x1080");
+            const QString file =
+                QStringLiteral(VANTILE_GALLERY_OUT "/%1-%2%3.png").arg(prefix, dark ? "dark" : "light", suffix);
+            ASSERT_TRUE(shot.save(file)) << file.toStdString();
         }
-        spin(1200); // entrances and springs at rest
-        const QImage shot = window.grabWindow();
-        ASSERT_EQ(shot.size(), QSize(1280, 800));
-        const QString file = QStringLiteral(VANTILE_GALLERY_OUT "/%1-%2.png").arg(prefix, dark ? "dark" : "light");
-        ASSERT_TRUE(shot.save(file)) << file.toStdString();
+        page->setParentItem(nullptr);
     }
     Theme::instance()->setDark(false);
 }
