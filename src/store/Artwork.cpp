@@ -179,8 +179,10 @@ QCoro::Task<> LibraryStore::autoFocusBackdropIfNeeded(MediaEntry entry) {
     const QPointer<LibraryStore> self(this);
     const QImage image = co_await ImageCache::shared().image(*url);
     if (!self || image.isNull()) co_return;
-    const std::optional<double> focus = co_await whenFinished(
-        QtConcurrent::run(QThreadPool::globalInstance(), [image] { return ArtworkFocus::verticalFocus(image); }));
+    // Named, not a temporary of the co_await: the compiler destroys such temporaries twice.
+    QFuture<std::optional<double>> analysis =
+        QtConcurrent::run(QThreadPool::globalInstance(), [image] { return ArtworkFocus::verticalFocus(image); });
+    const std::optional<double> focus = co_await whenFinished(std::move(analysis));
     // Framed by hand meanwhile: that framing stays.
     if (!self || !focus || m_backdropFraming.contains(entry.id)) co_return;
     QHash<QString, QList<double>> framing = m_backdropFraming;
