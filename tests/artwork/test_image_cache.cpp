@@ -60,21 +60,9 @@ QStringList cachedFiles() {
     return QDir(ImageCache::shared().directory()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
 }
 
-bool spinUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return done();
-}
 
 // Lets loads that are still running end, so they cannot reach the next test.
-void settle(int ms = 150) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
+void settle(int ms = 150) { spinFor(ms); }
 
 QImage load(const QUrl& url) {
     return run(ImageCache::shared().image(url));

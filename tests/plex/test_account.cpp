@@ -50,11 +50,6 @@ bool waitUntil(const std::function<bool()>& done, int ms = 20000) {
     return true;
 }
 
-void spin(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 // Every log line of the program while alive, with its category.
 class LogCapture {
@@ -299,7 +294,7 @@ TEST_F(PlexAccountTest, HundredPollsWithoutApprovalTimeOut) {
     const QStringList lines = LogCapture::signIn();
     EXPECT_EQ(lines.size(), 100);
     EXPECT_EQ(lines.count("pin 9 poll: HTTP 200, not linked yet"), 100);
-    spin(30);
+    spinFor(30);
     EXPECT_EQ(server.requests(QStringLiteral("/api/v2/pins/9")).size(), 100);
     EXPECT_TRUE(a.token().isEmpty());
 }
@@ -372,9 +367,9 @@ TEST_F(PlexAccountTest, CancelStopsThePollAndRestoresTheState) {
         a.cancelSignIn();
         EXPECT_EQ(a.stateKind(), c.after);
         const auto polled = server.requests(QStringLiteral("/api/v2/pins/11")).size();
-        spin(50);
+        spinFor(50);
         EXPECT_LE(server.requests(QStringLiteral("/api/v2/pins/11")).size(), polled + 1);
-        spin(50);
+        spinFor(50);
         EXPECT_EQ(a.stateKind(), c.after);
         EXPECT_EQ(a.token(), c.heldToken);
     }
@@ -429,7 +424,7 @@ TEST_F(PlexAccountTest, SignOutForgetsTokenServersAndPoll) {
     EXPECT_EQ(Keychain::get(tokenAccount), std::nullopt);
     EXPECT_TRUE(a.token().isEmpty());
     const auto polled = server.requests(QStringLiteral("/api/v2/pins/12")).size();
-    spin(50);
+    spinFor(50);
     EXPECT_LE(server.requests(QStringLiteral("/api/v2/pins/12")).size(), polled + 1);
     EXPECT_EQ(a.stateKind(), Kind::SignedOut);
 }
@@ -464,7 +459,7 @@ TEST_F(PlexAccountTest, StartUpReadDoesNotUndoASignOut) {
     Keychain::set(QStringLiteral("stored"), tokenAccount);
     PlexAccount& a = makeAccount();
     a.signOut();
-    spin(100);
+    spinFor(100);
     EXPECT_EQ(a.stateKind(), Kind::SignedOut);
     EXPECT_TRUE(a.token().isEmpty());
 }
@@ -472,7 +467,7 @@ TEST_F(PlexAccountTest, StartUpReadDoesNotUndoASignOut) {
 TEST_F(PlexAccountTest, StartUpWithoutTokenStaysSignedOut) {
     PlexAccount& a = makeAccount();
     SignalCount stateChanged(&a, &PlexAccount::stateChanged);
-    spin(100);
+    spinFor(100);
     EXPECT_EQ(a.stateKind(), Kind::SignedOut);
     EXPECT_EQ(stateChanged.count(), 0);
     EXPECT_TRUE(a.token().isEmpty());
@@ -711,7 +706,7 @@ TEST(PlexAccountWithSilentKeychain, NothingWaitsForTheKeychain) {
     const int ticks =
         ticksUntil([] { return LogCapture::all().contains(QLatin1String("Keychain refused plexToken")); });
     EXPECT_GT(ticks, 100); // the keychain's time-out is about a thousand ticks
-    spin(50);
+    spinFor(50);
     // The start-up read gave up too, and changed nothing.
     EXPECT_EQ(account.token(), "tok-silent");
     EXPECT_EQ(account.stateKind(), Kind::SignedIn);

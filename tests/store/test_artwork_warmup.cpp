@@ -31,21 +31,9 @@ Reply picture(const QByteArray& body, const QByteArray& type = "image/png") {
     return reply;
 }
 
-bool spinUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return done();
-}
 
 // Lets queued calls and loads under way run, so nothing reaches the next test.
-void settle(int ms = 200) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
+void settle(int ms = 200) { spinFor(ms); }
 
 class WarmUpTest : public StoreTest {
 protected:

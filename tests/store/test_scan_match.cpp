@@ -58,12 +58,6 @@ template <class T> void finish(QCoro::Task<T>&& task) {
     ASSERT_TRUE(done);
 }
 
-bool spinUntil(const std::function<bool()>& condition, int timeoutMs = 30000) {
-    QElapsedTimer t;
-    t.start();
-    while (!condition() && t.elapsed() < timeoutMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return condition();
-}
 
 class ScanTest : public StoreTest {
 protected:

@@ -18,6 +18,24 @@ LibraryDocument libraryWith(const QList<MediaEntry>& entries, std::optional<QDat
 
 } // namespace
 
+namespace {
+
+// Every saved table of a store that found nothing it could read.
+void expectNoSavedState(const LibraryStore& store) {
+    EXPECT_TRUE(store.watch().watchedMovies.isEmpty());
+    EXPECT_TRUE(store.watch().resume.isEmpty());
+    EXPECT_TRUE(store.tagStore().tags.isEmpty());
+    EXPECT_TRUE(store.overrides().isEmpty());
+    EXPECT_TRUE(store.attachments().isEmpty());
+    EXPECT_TRUE(store.customArtwork().isEmpty());
+    EXPECT_TRUE(store.wishlist().isEmpty());
+    EXPECT_TRUE(store.arrivals().isEmpty());
+    EXPECT_TRUE(store.customBackdrops().isEmpty());
+    EXPECT_TRUE(store.backdropFraming().isEmpty());
+}
+
+} // namespace
+
 TEST_F(StartupTest, FirstLaunchGivesEveryDefault) {
     auto store = started();
     EXPECT_EQ(store->librarySource(), LibrarySource::Local);
@@ -32,16 +50,7 @@ TEST_F(StartupTest, FirstLaunchGivesEveryDefault) {
     EXPECT_TRUE(store->entries().isEmpty());
     EXPECT_EQ(store->phase(), LibraryStore::Phase::idle());
     EXPECT_FALSE(store->isConfigured());
-    EXPECT_TRUE(store->watch().watchedMovies.isEmpty());
-    EXPECT_TRUE(store->watch().resume.isEmpty());
-    EXPECT_TRUE(store->tagStore().tags.isEmpty());
-    EXPECT_TRUE(store->overrides().isEmpty());
-    EXPECT_TRUE(store->attachments().isEmpty());
-    EXPECT_TRUE(store->customArtwork().isEmpty());
-    EXPECT_TRUE(store->wishlist().isEmpty());
-    EXPECT_TRUE(store->arrivals().isEmpty());
-    EXPECT_TRUE(store->customBackdrops().isEmpty());
-    EXPECT_TRUE(store->backdropFraming().isEmpty());
+    expectNoSavedState(*store);
     EXPECT_TRUE(store->folders().isEmpty());
     // Navigation starts afresh.
     EXPECT_EQ(store->filter(), LibraryFilter());
@@ -131,15 +140,7 @@ TEST_F(StartupTest, UnreadableFilesAndValuesGiveEmptyValues) {
     auto store = started();
     EXPECT_TRUE(store->document().entries.isEmpty());
     EXPECT_EQ(store->phase(), LibraryStore::Phase::idle());
-    EXPECT_TRUE(store->watch().watchedMovies.isEmpty());
-    EXPECT_TRUE(store->tagStore().tags.isEmpty());
-    EXPECT_TRUE(store->overrides().isEmpty());
-    EXPECT_TRUE(store->attachments().isEmpty());
-    EXPECT_TRUE(store->customArtwork().isEmpty());
-    EXPECT_TRUE(store->wishlist().isEmpty());
-    EXPECT_TRUE(store->arrivals().isEmpty());
-    EXPECT_TRUE(store->customBackdrops().isEmpty());
-    EXPECT_TRUE(store->backdropFraming().isEmpty());
+    expectNoSavedState(*store);
 }
 
 TEST_F(StartupTest, LibraryWithoutLastScanStartsIdleAndEntriesShareTheDocument) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "platform/core/UserDefaults.h"
 
 #include <QByteArray>
@@ -44,6 +46,12 @@ private:
 
 QByteArray readFile(const QString& path);
 bool writeFile(const QString& path, const QByteArray& bytes);
+
+// Turns the event loop (so queued calls and work that hops to the main thread run) until `done`
+// holds or `timeoutMs` passes; whether it holds.
+bool spinUntil(const std::function<bool()>& done, int timeoutMs = 30000);
+// Turns the event loop for `ms`.
+void spinFor(int ms);
 
 // Spins the event loop until the future is done (so work that hops to the main thread can
 // run) and returns it.

@@ -1,3 +1,4 @@
+#include "TestSupport.h"
 #include "design/Motion.h"
 #include "design/Theme.h"
 
@@ -16,12 +17,6 @@
 // and, in a program of its own as the CRT layout is chosen once per process, gallery-crt-*.png.
 namespace {
 
-void spin(int ms) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
 
 void render(const QString& prefix) {
     QQmlEngine engine;
@@ -45,7 +40,7 @@ void render(const QString& prefix) {
             if (auto* search = page->findChild<QQuickItem*>(QStringLiteral("focusedSearch"))) {
                 QMetaObject::invokeMethod(search, "focusField");
             }
-            spin(1200); // entrances and springs at rest
+            spinFor(1200); // entrances and springs at rest
             const QImage shot = window.grabWindow();
             ASSERT_EQ(shot.size(), size);
             const QString suffix = size == QSize(1280, 800) ? QString() : QStringLiteral("-1920x1080");

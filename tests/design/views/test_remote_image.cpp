@@ -86,20 +86,7 @@ std::string describe(const QList<QQmlError>& errors) {
     return lines.join(QLatin1Char('\n')).toStdString();
 }
 
-void spin(int ms) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
 
-bool spinUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return done();
-}
 
 class RemoteImageViewTest : public ::testing::Test {
 protected:
@@ -116,7 +103,7 @@ protected:
 
     void TearDown() override {
         delete view;
-        spin(50);
+        spinFor(50);
         Motion::instance()->setReduceMotion(false);
         Theme::instance()->setDark(false);
     }
@@ -162,7 +149,7 @@ protected:
 
     // A picture of the window, after the frame that is due.
     QImage shot() {
-        spin(30);
+        spinFor(30);
         return window.grabWindow().convertToFormat(QImage::Format_RGB32);
     }
 
@@ -196,7 +183,7 @@ TEST_F(RemoteImageViewTest, APictureInMemoryShowsInTheFirstFrame) {
     EXPECT_TRUE(near(inView(first, 125, 75), gridColour(4, 2), 12)) << describe(inView(first, 125, 75));
 
     show();
-    spin(300);
+    spinFor(300);
     EXPECT_EQ(arrivals.count(), 0);
     EXPECT_EQ(item->opacity(), 1.0);
     EXPECT_EQ(ImageCache::peek(url).cacheKey(), item->image().cacheKey());
@@ -224,7 +211,7 @@ TEST_F(RemoteImageViewTest, WhileLoadingThePlaceholderShimmers) {
     const double before = shimmer()->property("phase").toDouble();
     EXPECT_GE(before, -1);
     EXPECT_LE(before, 1.2);
-    spin(120);
+    spinFor(120);
     EXPECT_NE(shimmer()->property("phase").toDouble(), before);
 
     // Held with its band's left edge at the view's left edge: 0.6 of the width wide, brightest
@@ -264,7 +251,7 @@ TEST_F(RemoteImageViewTest, ReduceMotionStopsTheSweep) {
         const QImage still = shot();
         for (const int x : {0, 40, 100, 160, 199})
             EXPECT_TRUE(near(inView(still, x, 60), surfaceDark, 2)) << x;
-        spin(200);
+        spinFor(200);
     }
 }
 
@@ -370,7 +357,7 @@ TEST_F(RemoteImageViewTest, ALateResultForAnEarlierAddressIsDropped) {
         ASSERT_TRUE(spinUntil([&] { return item->hasImage() || item->failed(); }));
         // Wait for the first address to land in the cache, and a little more.
         ASSERT_TRUE(spinUntil([&] { return !ImageCache::peek(late).isNull(); }));
-        spin(100);
+        spinFor(100);
         EXPECT_EQ(item->url(), c.next);
         EXPECT_EQ(item->hasImage(), c.shows);
         EXPECT_EQ(item->failed(), !c.shows);
