@@ -1,0 +1,6 @@
+import QtQuick
+
+// The browse grid page of one filter.
+Item {
+    property var filter
+}

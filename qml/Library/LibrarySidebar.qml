@@ -1,0 +1,6 @@
+import QtQuick
+
+// The library sidebar panel.
+Item {
+    implicitWidth: 236
+}
