@@ -82,7 +82,8 @@ QCoro::Task<bool> LibraryStore::probeIdentity(QString address, QString token, QS
         ask.headers = {{"Accept", "application/json"}};
         ask.timeout = probeTimeout;
         const Web::Reply identity = co_await PlexSession::send(ask, cancel);
-        if (!succeeded(identity)) co_return false;
+        // Answered there, not by a server it redirected to.
+        if (!succeeded(identity) || identity.url != url) co_return false;
         if (!expectedServer.isEmpty()) {
             PlexIdentityReply named;
             try {

@@ -130,12 +130,16 @@ TEST_F(PlexReconnectTest, AServerThatMovedIsFoundAgainAtItsLocalAddressFirst) {
 
 TEST_F(PlexReconnectTest, AnImpostorAnsweringWithAnotherIdentifierIsNotAdoptedAndNeverGetsTheToken) {
     // The saved address now belongs to another machine, and the account lists an address where
-    // an impostor answers every request with success.
+    // an impostor answers every request with success, and one that sends the identity request
+    // on to the real server.
     FakePlexServer squatter(QStringLiteral("someone-else"));
     FakePlexServer impostor(QStringLiteral("impostor"));
     impostor.library.sections = {films({"Bait"})};
+    FakePlexServer forwarder(QStringLiteral("forwarder"));
+    forwarder.http.route("GET", "/identity",
+                         Reply::json("", 302).withHeader("Location", (pms.base() + "/identity").toUtf8()));
     defaults().set("plexBaseURL", squatter.base());
-    account.resources = {{"machine-A", {{impostor.base(), true, false}}}};
+    account.resources = {{"machine-A", {{impostor.base(), true, false}, {forwarder.base(), true, false}}}};
     start();
     reconnect();
 
@@ -146,6 +150,8 @@ TEST_F(PlexReconnectTest, AnImpostorAnsweringWithAnotherIdentifierIsNotAdoptedAn
     EXPECT_FALSE(impostor.receivedToken());
     EXPECT_EQ(squatter.count("/identity"), 1);
     EXPECT_FALSE(squatter.receivedToken());
+    EXPECT_EQ(forwarder.count("/identity"), 1);
+    EXPECT_FALSE(forwarder.receivedToken());
 }
 
 TEST_F(PlexReconnectTest, DiscoveryTriesEveryServerWhenTheSavedOneIsNotListedAndSkipsUnsafeAddresses) {
