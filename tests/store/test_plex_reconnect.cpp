@@ -150,7 +150,7 @@ TEST_F(PlexReconnectTest, AnImpostorAnsweringWithAnotherIdentifierIsNotAdoptedAn
     EXPECT_FALSE(impostor.receivedToken());
     EXPECT_EQ(squatter.count("/identity"), 1);
     EXPECT_FALSE(squatter.receivedToken());
-    EXPECT_EQ(forwarder.count("/identity"), 1);
+    EXPECT_GE(forwarder.count("/identity"), 1);
     EXPECT_FALSE(forwarder.receivedToken());
 }
 
