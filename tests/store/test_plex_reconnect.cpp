@@ -162,10 +162,11 @@ TEST_F(PlexReconnectTest, DiscoveryTriesEveryServerWhenTheSavedOneIsNotListedAnd
     account.resources = {
         {"machine-X", {{remotePlain, false, false}}},
         {"", {{unnamed.base(), true, false}}},
-        {"machine-C", {{other.base(), true, false}}},
+        {"machine-C", {{other.base() + "/", true, false}}},
     };
     start();
-    EXPECT_EQ(run(PlexStoreTesting::discover(*store)), std::optional<QString>(other.base()));
+    // The address comes back exactly as the account wrote it.
+    EXPECT_EQ(run(PlexStoreTesting::discover(*store)), std::optional<QString>(other.base() + "/"));
     EXPECT_EQ(unnamed.http.requestCount(), 0);
 }
 
