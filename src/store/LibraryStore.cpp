@@ -99,8 +99,6 @@ void LibraryStore::setClockForTesting(std::function<QDateTime()> clock) { m_cloc
 
 QDateTime LibraryStore::now() const { return m_clock ? m_clock() : QDateTime::currentDateTimeUtc(); }
 
-void LibraryStore::reload() {}
-
 // ---- start-up
 
 void LibraryStore::init() {
@@ -368,7 +366,7 @@ void LibraryStore::onLibrarySourceChanged(LibrarySource previous) {
     if (m_librarySource == previous) return;
     UserDefaults::standard().set(StoreKeys::librarySource, rawText(m_librarySource));
     setPhase(m_document.lastScan ? Phase::finished(*m_document.lastScan) : Phase::idle());
-    QMetaObject::invokeMethod(this, &LibraryStore::reload, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &LibraryStore::reloadDetached, Qt::QueuedConnection);
 }
 
 void LibraryStore::setSortOrder(SortOrder order) {

@@ -5,6 +5,7 @@
 #include "models/Library.h"
 #include "models/Tag.h"
 #include "models/Watch.h"
+#include "plex/PlexAccount.h"
 #include "plex/PlexClient.h"
 #include "store/StoreListModels.h"
 #include "store/StoreTypes.h"
@@ -299,9 +300,6 @@ public:
 
     void setClockForTesting(std::function<QDateTime()> clock);
 
-    // Loads the library from its source. The loaders come with the scan and Plex work.
-    void reload();
-
 Q_SIGNALS:
     void documentChanged();
     void watchChanged();
@@ -469,6 +467,37 @@ public:
     // Focal point of a backdrop from the saliency result: 0.13 higher, within 0.1...0.8.
     static double focalFromSaliency(double focus);
 
+    // ---- Plex library loading, reconnection and discovery, wishlist (PlexLoading.cpp,
+    //      PlexReconnect.cpp, Wishlist.cpp)
+public:
+    // Loads the library from its source: the Plex server, or the saved document (a folder scan
+    // when it has no titles).
+    QCoro::Task<> reload();
+    // reload() started on its own; returns at once.
+    Q_INVOKABLE void reloadDetached();
+    // Replaces the library with the server's sections, items and episodes (kept in memory
+    // only). A newer load cancels an older one that still runs, so only the latest commits.
+    QCoro::Task<> loadFromPlex();
+
+    // Probes the saved server, reloads a stale library, and finds the server again through the
+    // account's server list when the saved address no longer answers.
+    QCoro::Task<> reconnectPlexIfNeeded();
+    // Saves the first of the server's addresses that answers as the one to use, with the token,
+    // and loads its library. False when none answered, or when a newer connection superseded
+    // this one.
+    QCoro::Task<bool> connectTo(PlexAccount::Server server, QString token);
+    // Where discovery asks for the account's servers (the Plex account service unless set).
+    void setPlexAccountService(const QString& base) { m_plexAccountService = base; }
+
+    void addToWishlist(const MetadataCandidate& candidate);
+    void addToWishlist(const WishlistItem& item);
+    Q_INVOKABLE void removeFromWishlist(const QString& id);
+    // Catalogue films and series for the text that the library does not hold; never fails.
+    QCoro::Task<QList<MetadataCandidate>> searchWishlist(QString text);
+    QCoro::Task<> refreshPlexWatchlist();
+    // Wished-for titles now in the library leave the wishlist and are queued as arrivals.
+    void reconcileWishlist();
+
 private:
     friend struct LibraryStoreTesting;
     class AnimatedChange;
@@ -604,4 +633,21 @@ private:
     HomeRailListModel* m_railsModel = nullptr;
     bool m_modelRefreshQueued = false;
     OpenPanel m_openPanel;
+
+    // ---- Plex library loading, reconnection and discovery, wishlist (private)
+    friend struct PlexStoreTesting;
+    // The identity probe: the address's identity asked without the token must name
+    // `expectedServer` (when given) before the token is sent to it.
+    static QCoro::Task<bool> probeIdentity(QString address, QString token, QString expectedServer,
+                                           CancelToken cancel);
+    QCoro::Task<std::optional<QString>> discoverServerAddress(CancelToken cancel);
+    std::optional<MediaEntry> libraryEntry(const QString& title, const std::optional<QString>& year) const;
+    static QString normalized(const QString& text);
+    void persistWishlist();
+
+    CancelToken m_plexLoad;      // the running load; a newer one cancels it
+    CancelToken m_plexConnect;   // the running connectTo; a newer one cancels it
+    CancelToken m_reconnectRun;  // the running reconnection; a connection cancels it
+    QString m_plexAccountService = QStringLiteral("https://plex.tv");
+    int m_plexLoadsEnded = 0;    // loads that have returned, committed or not
 };

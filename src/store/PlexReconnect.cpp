@@ -1,0 +1,248 @@
+// Keeping the Plex server reachable: the probe of the saved address, finding the server again
+// through the account's server list, and connecting to a server the user picked.
+//
+// An address is trusted with the token only once it has named itself as the expected server:
+// its identity is asked first without the token, and its machine identifier must be the
+// server's.
+
+#include "net/JsonPayload.h"
+#include "platform/core/UserDefaults.h"
+#include "plex/Connectivity.h"
+#include "plex/PlexPayload.h"
+#include "plex/PlexSession.h"
+#include "store/StoreInternal.h"
+#include "store/StoreSecrets.h"
+
+#include <algorithm>
+#include <numeric>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString serverIDKey = QStringLiteral("plexServerID");
+constexpr std::chrono::milliseconds probeTimeout = 4s;
+constexpr std::chrono::milliseconds resourcesTimeout = 60s;
+
+QString plexToken() { return StoreSecrets::read(StoreSecrets::plexTokenAccount).value_or(QString()); }
+
+bool succeeded(const Web::Reply& reply) { return reply.status >= 200 && reply.status <= 299; }
+
+// The resources reply, as far as discovery reads it.
+struct Connection {
+    std::optional<QString> uri;
+    bool local = false;
+    bool relay = false;
+    QString server; // the client identifier of the resource it belongs to
+
+    bool plainHttp() const { return uri && uri->startsWith(QLatin1String("http://")); }
+};
+
+struct Resource {
+    std::optional<QString> provides;
+    std::optional<QString> clientIdentifier;
+    QList<Connection> connections;
+};
+
+QList<Resource> decodeResources(const QByteArray& body) {
+    return payload::parse(body, [](const payload::Value& root) {
+        return root.list([](const payload::Value& item) {
+            const payload::Object o = item.object();
+            Resource resource{o.optString("provides"), o.optString("clientIdentifier"), {}};
+            resource.connections = o.optList("connections", [](const payload::Value& value) {
+                                        const payload::Object c = value.object();
+                                        return Connection{c.optString("uri"), c.optBoolean("local").value_or(false),
+                                                          c.optBoolean("relay").value_or(false), QString()};
+                                    }).value_or(QList<Connection>());
+            return resource;
+        });
+    });
+}
+
+// Local before remote, direct before relayed, plain http before the rest; ties keep their order.
+bool triedBefore(const Connection& a, const Connection& b) {
+    if (a.local != b.local) return a.local;
+    if (a.relay != b.relay) return !a.relay;
+    if (a.plainHttp() != b.plainHttp()) return a.plainHttp();
+    return false;
+}
+
+} // namespace
+
+QCoro::Task<bool> LibraryStore::probeIdentity(QString address, QString token, QString expectedServer,
+                                              CancelToken cancel) {
+    const PlexAddress::Parts parts = PlexAddress::split(address);
+    if (!parts.valid || !QUrl(address).isValid()) co_return false;
+    const QUrl url = PlexAddress::toUrl(PlexAddress::appending(address, QStringLiteral("identity")));
+
+    try {
+        // Who answers there, asked without the token.
+        PlexSession::Request ask;
+        ask.url = url;
+        ask.headers = {{"Accept", "application/json"}};
+        ask.timeout = probeTimeout;
+        const Web::Reply identity = co_await PlexSession::send(ask, cancel);
+        // Answered there, not by a server it redirected to.
+        if (!succeeded(identity) || identity.url != url) co_return false;
+        if (!expectedServer.isEmpty()) {
+            PlexIdentityReply named;
+            try {
+                named = plex_payload::identity(identity.body);
+            } catch (const std::exception&) {
+                co_return false;
+            }
+            if (named.machineIdentifier != expectedServer) co_return false;
+        }
+
+        PlexSession::Request probe;
+        probe.url = url;
+        probe.headers = {{"X-Plex-Token", token.toUtf8()}};
+        probe.timeout = probeTimeout;
+        const Web::Reply answer = co_await PlexSession::send(probe, cancel);
+        co_return succeeded(answer);
+    } catch (const CancelledError&) {
+        throw;
+    } catch (...) {
+    }
+    co_return false;
+}
+
+QCoro::Task<std::optional<QString>> LibraryStore::discoverServerAddress(CancelToken cancel) {
+    QPointer<LibraryStore> self(this);
+    QString base = m_plexAccountService;
+    while (base.endsWith(QLatin1Char('/'))) base.chop(1);
+
+    PlexSession::Request request;
+    request.url = PlexAddress::toUrl(base + QStringLiteral("/api/v2/resources?includeHttps=1&includeRelay=1"));
+    request.headers = {{"Accept", "application/json"},
+                       {"X-Plex-Client-Identifier", PlexClient::clientIdentifier().toUtf8()},
+                       {"X-Plex-Token", plexToken().toUtf8()}};
+    request.timeout = resourcesTimeout;
+
+    QList<Resource> resources;
+    try {
+        const Web::Reply reply = co_await PlexSession::send(request, cancel);
+        resources = decodeResources(reply.body);
+    } catch (const CancelledError&) {
+        throw;
+    } catch (...) {
+        co_return std::nullopt;
+    }
+    if (!self) co_return std::nullopt;
+
+    QList<Resource> servers;
+    for (const Resource& r : std::as_const(resources))
+        if (r.provides && r.provides->contains(QLatin1String("server"))) servers.append(r);
+    const QString savedID = UserDefaults::standard().string(serverIDKey);
+    const bool savedListed = !savedID.isEmpty() && std::any_of(servers.cbegin(), servers.cend(), [&](const Resource& r) {
+        return r.clientIdentifier == savedID;
+    });
+
+    QList<Connection> connections;
+    for (const Resource& r : std::as_const(servers)) {
+        if (savedListed && r.clientIdentifier != savedID) continue;
+        for (Connection c : r.connections) {
+            c.server = r.clientIdentifier.value_or(QString());
+            connections.append(c);
+        }
+    }
+    QList<qsizetype> order(connections.size());
+    std::iota(order.begin(), order.end(), qsizetype(0));
+    std::stable_sort(order.begin(), order.end(),
+                     [&](qsizetype a, qsizetype b) { return triedBefore(connections[a], connections[b]); });
+
+    for (const qsizetype index : std::as_const(order)) {
+        const Connection& c = connections[index];
+        if (!c.uri) continue;
+        if (*c.uri == self->plexBaseURL()) continue; // that address has just failed
+        // A server that cannot name itself cannot be told from an impostor, and the token never
+        // travels in clear text beyond the local network.
+        if (c.server.isEmpty() || (!c.local && c.plainHttp())) continue;
+        const bool answered = co_await probeIdentity(*c.uri, plexToken(), c.server, cancel);
+        if (!self) co_return std::nullopt;
+        if (answered) co_return *c.uri;
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<> LibraryStore::reconnectPlexIfNeeded() {
+    if (m_librarySource != LibrarySource::Plex || plexToken().isEmpty() || m_reconnectingPlex) co_return;
+    QPointer<LibraryStore> self(this);
+    setReconnectingPlex(true);
+    struct Done {
+        QPointer<LibraryStore>& store;
+        ~Done() {
+            if (store) store->setReconnectingPlex(false);
+        }
+    } done{self};
+    // A connection to a server the user picks supersedes this run.
+    m_reconnectRun = CancelToken();
+    const CancelToken run = m_reconnectRun;
+
+    Connectivity* connectivity = Connectivity::Instance::current();
+    if (connectivity && !connectivity->hasNetwork()) co_return;
+
+    try {
+        const bool reachable = co_await probeIdentity(plexBaseURL(), plexToken(),
+                                                      UserDefaults::standard().string(serverIDKey), run);
+        if (!self || run.isCancelled()) co_return;
+        connectivity = Connectivity::Instance::current();
+        if (connectivity) {
+            connectivity->setServerReachable(reachable);
+            connectivity->setLastProbe(now());
+        }
+        if (reachable) {
+            const bool stale = m_phase.kind == Phase::Kind::Failed || m_entries.isEmpty() ||
+                               m_lastPlexRefresh.msecsTo(now()) > 60'000;
+            if (stale) co_await loadFromPlex();
+            co_return;
+        }
+
+        const std::optional<QString> found = co_await discoverServerAddress(run);
+        if (!self || run.isCancelled()) co_return;
+        if (found && *found != plexBaseURL()) {
+            setPlexBaseURL(*found);
+            connectivity = Connectivity::Instance::current();
+            if (connectivity) {
+                connectivity->setServerReachable(true);
+                connectivity->setLastProbe(now());
+            }
+            co_await loadFromPlex();
+        }
+    } catch (const CancelledError&) {
+    }
+}
+
+QCoro::Task<bool> LibraryStore::connectTo(PlexAccount::Server server, QString token) {
+    QPointer<LibraryStore> self(this);
+    // The newest connection wins: an older one, and a reconnection that runs, stop here.
+    m_plexConnect.cancel();
+    m_plexConnect = CancelToken();
+    const CancelToken run = m_plexConnect;
+    m_reconnectRun.cancel();
+
+    if (server.connections.isEmpty()) co_return false;
+    for (const QUrl& connection : std::as_const(server.connections)) {
+        const QString address = connection.toString(QUrl::FullyEncoded);
+        bool answered = false;
+        try {
+            answered = co_await probeIdentity(address, token, server.id, run);
+        } catch (const CancelledError&) {
+            co_return false;
+        }
+        if (!self || run.isCancelled()) co_return false;
+        if (!answered) continue;
+
+        m_reconnectRun.cancel(); // one that began meanwhile must not adopt another address
+        if (plexToken() != token) {
+            StoreSecrets::write(token, StoreSecrets::plexTokenAccount);
+            setConfigurationRevision(m_configurationRevision + 1);
+        }
+        if (plexToken().isEmpty()) co_return false;
+        UserDefaults::standard().set(serverIDKey, server.id);
+        setPlexBaseURL(address);
+        co_await loadFromPlex();
+        co_return self && !run.isCancelled();
+    }
+    co_return false;
+}
