@@ -264,15 +264,16 @@ TEST(Playback, BrokenFileFailsOrSwitchesToTheSubstituteOnce) {
 
 // Only file, http and https addresses reach the engine; anything else fails as an engine error.
 TEST(Playback, RefusesOtherAddressSchemes) {
-    const char* addresses[] = {
-        "ftp://127.0.0.1/clip.mkv",  "smb://server/share/clip.mkv", "data:video/mp4;base64,AAAA",
-        "about:blank",               "av://lavfi:testsrc",          "lavfi://testsrc",
-        "http:///no-host",           "file:",                       "relative/clip.mkv",
+    // Schemes the engine itself would open, playing the clip, come first.
+    const QString addresses[] = {
+        "edl://" + Clips::get().main, "mf://" + Clips::get().main, "ftp://127.0.0.1/clip.mkv",
+        "smb://server/share/clip.mkv", "data:video/mp4;base64,AAAA", "about:blank",
+        "http:///no-host", "file:", "relative/clip.mkv",
     };
-    for (const char* address : addresses) {
-        SCOPED_TRACE(address);
+    for (const QString& address : addresses) {
+        SCOPED_TRACE(address.toStdString());
         PlayerHarness player(QSize(160, 120));
-        player.open(QUrl(QString::fromLatin1(address)));
+        player.open(QUrl(address));
         ASSERT_TRUE(player.waitForPhase(Kind::Failed));
         EXPECT_EQ(player.controller().failureMessage(), QStringLiteral("playback failed mid-stream"));
         EXPECT_EQ(player.finishedCalls, 1);
