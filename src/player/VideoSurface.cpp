@@ -49,8 +49,9 @@ public:
             {MPV_RENDER_PARAM_FLIP_Y, &flip},
             {MPV_RENDER_PARAM_INVALID, nullptr},
         };
+        const bool newFrame = mpv_render_context_update(m_context) & MPV_RENDER_UPDATE_FRAME;
         mpv_render_context_render(m_context, params);
-        post([](VideoSurface* item) { Q_EMIT item->frameRendered(); });
+        if (newFrame) post([](VideoSurface* item) { Q_EMIT item->frameRendered(); });
     }
 
 private:

@@ -199,6 +199,29 @@ TEST_F(Playing, CaptionCatchUpAfterAShortJumpBack) {
     EXPECT_EQ(selectedId(controller().tracks("sub")), subs[0].id);
 }
 
+// Only a jump back of 10 to 120 s starts a catch-up (checked here while paused, so positions are
+// exact).
+TEST_F(Playing, CaptionCatchUpStartsOnlyForJumpsOfTenSecondsAndMore) {
+    controller().pause();
+    const struct {
+        double from, to;
+        bool captions;
+    } cases[] = {{15, 5.1, false}, {15, 16, false}, {15, 5, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.to);
+        controller().seek(c.from);
+        ASSERT_TRUE(spinUntil([&] { return controller().timePosition() == c.from; }, 10000));
+        controller().seek(c.to);
+        ASSERT_TRUE(spinUntil([&] { return controller().timePosition() == c.to; }, 10000));
+        if (c.captions) {
+            EXPECT_TRUE(spinUntil([&] { return controller().subtitlesOn(); }, 5000));
+        } else {
+            spinFor(400);
+            EXPECT_FALSE(controller().subtitlesOn());
+        }
+    }
+}
+
 // With keep-open the end comes as eof-reached, not as an end of the file: reported once, the
 // phase and the last frame kept.
 TEST_F(Playing, TheEndIsReportedOnceAndKeepsTheLastFrame) {
