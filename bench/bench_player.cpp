@@ -2,7 +2,8 @@
 // video surface and controller, then open) to the first frame libmpv rendered into the surface,
 // beside `mpv --vo=gpu --frames=1` on the same clip in the same run (a whole process: start, window,
 // first frame, exit). Seek to frame: an exact seek 60 s ahead to the next rendered frame, beside
-// `mpv --vo=gpu --frames=1 --start=60`. Needs an X display (run under xvfb-run); the references
+// `mpv --vo=gpu --frames=1 --start=60`. The references name the X11 EGL context, which mpv does
+// not pick by itself on a software renderer. Needs an X display (run under xvfb-run); the references
 // need the mpv program.
 
 #include "BenchSupport.h"
@@ -108,10 +109,12 @@ void runMpv(benchmark::State& state, const QStringList& extra) {
         QProcess process;
         QElapsedTimer timer;
         timer.start();
-        process.start(mpv, QStringList{"--no-config", "--vo=gpu", "--frames=1", "--really-quiet"} + extra +
+        process.start(mpv, QStringList{"--no-config", "--vo=gpu", "--gpu-context=x11egl", "--frames=1", "--msg-level=all=error,cplayer=info"} + extra +
                                QStringList{clipPath});
-        if (!process.waitForFinished(60000) || process.exitCode() != 0) {
-            state.SkipWithError("mpv failed");
+        // Without a sound card mpv ends with status 2 after its frame; the frame is what counts.
+        if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit ||
+            !process.readAllStandardOutput().contains("VO: [gpu]")) {
+            state.SkipWithError("mpv showed no frame");
             return;
         }
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
@@ -159,6 +162,6 @@ int main(int argc, char** argv) {
         return 1;
     }
     return runBenchmarks(argc, argv,
-                         {{"BM_FirstFrame", "BM_MpvFirstFrame", 1.5, 0, 0},
-                          {"BM_SeekToFrame", "BM_MpvSeekToFrame", 1.5, 0, 0}});
+                         {{"BM_FirstFrame/iterations:5/manual_time", "BM_MpvFirstFrame/iterations:5/manual_time", 1.5, 0, 0},
+                          {"BM_SeekToFrame/iterations:5/manual_time", "BM_MpvSeekToFrame/iterations:5/manual_time", 1.5, 0, 0}});
 }
