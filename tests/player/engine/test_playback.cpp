@@ -99,6 +99,37 @@ TEST(Playback, LoadsAPendingRequestOnceTheSurfaceIsReady) {
     spinFor(50);
 }
 
+// The framebuffer follows the item's pixel size through the size guard; each accepted change is
+// reported once.
+TEST(Playback, TheSurfaceReportsEachAcceptedSizeOnce) {
+    PlayerHarness player(QSize(640, 480));
+    player.open(local(Clips::get().main));
+    ASSERT_TRUE(player.waitForPhase(Kind::Playing));
+    VideoSurface& surface = player.surface();
+    SignalCount reports(&surface, &VideoSurface::drawableSizeChanged);
+    const qreal ratio = player.window().effectiveDevicePixelRatio();
+    const struct {
+        QSizeF points;
+        QSize expected;
+        int reports;
+    } steps[] = {
+        {{1, 500}, {640, 480}, 0},
+        {{640, 360}, (QSizeF(640, 360) * ratio).toSize(), 1},
+        {{640, 360}, (QSizeF(640, 360) * ratio).toSize(), 1},
+        {{500, 1}, (QSizeF(640, 360) * ratio).toSize(), 1},
+        {{320, 200}, (QSizeF(320, 200) * ratio).toSize(), 2},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.points.width());
+        surface.setSize(step.points);
+        spinUntil([&] { return surface.drawableSize() == step.expected; }, 3000);
+        spinFor(200);
+        EXPECT_EQ(surface.drawableSize(), step.expected);
+        EXPECT_EQ(reports.count(), step.reports);
+    }
+    EXPECT_EQ(player.controller().phaseKind(), Kind::Playing);
+}
+
 TEST_F(Playing, PauseAndPlayAreExplicitNeverToggles) {
     controller().pause();
     ASSERT_TRUE(spinUntil([&] { return controller().paused(); }, 5000));
