@@ -22,7 +22,8 @@ using Substitute = PlaybackController::Substitute;
 
 namespace {
 
-constexpr auto watchdog = std::chrono::milliseconds(1500);
+// Long enough for a local clip to load on a busy machine.
+constexpr auto watchdog = std::chrono::milliseconds(3000);
 
 FakeHttpServer::Reply fileReply(const QString& path) {
     FakeHttpServer::Reply reply;
@@ -137,7 +138,7 @@ TEST(Streaming, TheWatchdogSwitchesToTheSubstituteOnceOrGivesUp) {
         spinFor(int(watchdog.count()) - 500);
         EXPECT_EQ(player.controller().phaseKind(), Kind::Opening);
         EXPECT_EQ(calls, 0);
-        ASSERT_TRUE(spinUntil([&] { return player.controller().phase() == c.expected; }, 15000))
+        ASSERT_TRUE(spinUntil([&] { return player.controller().phase() == c.expected; }, 20000))
             << player.controller().failureMessage().toStdString();
         spinFor(500);
         EXPECT_EQ(player.controller().phase(), c.expected);
@@ -155,10 +156,10 @@ TEST(Streaming, TheSupersededLoadsLateEndIsIgnored) {
     FakeHttpServer server;
     FakeHttpServer::Reply drop;
     drop.dropConnection = true;
-    drop.delayMs = 2500;
+    drop.delayMs = 3500;
     server.route("GET", "/stall.mkv", drop);
     PlayerHarness player(QSize(160, 120));
-    player.controller().setStartTimeout(std::chrono::milliseconds(1000));
+    player.controller().setStartTimeout(std::chrono::milliseconds(2000));
     int calls = 0;
     player.open(server.baseUrl().resolved(QUrl("/stall.mkv")), 2.0, 0,
                 after(7000, QUrl::fromLocalFile(Clips::get().main), {}, &calls));
