@@ -92,6 +92,30 @@ TEST(Playback, ItemsAboveTheSurfaceDrawOverTheVideo) {
     EXPECT_NE(QColor(image.pixel(QPoint(200, 60) * ratio)), QColor(0x123456));
 }
 
+// A new presentation on the same surface: the old engine stops and lets go of its render
+// context, the new one gets a context of its own and plays.
+TEST(Playback, ASurfaceMovesToTheNextPresentationsEngine) {
+    PlayerHarness player;
+    player.open(local(Clips::get().main));
+    ASSERT_TRUE(player.waitForPhase(Kind::Playing));
+    ASSERT_TRUE(player.waitForPosition(0.3));
+
+    PlaybackController next;
+    int finished = 0;
+    next.open(local(Clips::get().longSubtitle), 0, 0, nullptr, nullptr, [&] { ++finished; });
+    player.controller().stop();
+    player.surface().setController(&next);
+    ASSERT_TRUE(spinUntil([&] { return next.phaseKind() == Kind::Playing; }, 20000))
+        << next.failureMessage().toStdString();
+    EXPECT_TRUE(spinUntil([&] { return next.timePosition() > 0.3; }, 10000));
+    EXPECT_TRUE(looksColourful(player.grab()));
+    EXPECT_TRUE(spinUntil([&] { return finished == 1; }, 20000));
+    next.stop();
+    player.surface().setController(&player.controller());
+    player.window().update();
+    spinFor(50);
+}
+
 // The request waits until the surface is in a window and its render context exists; it then
 // starts at the requested position.
 TEST(Playback, LoadsAPendingRequestOnceTheSurfaceIsReady) {
