@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import Vantile.Design
-import Vantile.Store
 import Vantile.Library
 
 // The new-arrivals box docked over the bottom of the library pages; it decides itself whether
@@ -39,6 +38,7 @@ Item {
         NumberAnimation { duration: Motion.smooth.duration; easing: Motion.smooth.easing }
     }
     transform: Translate {
+        id: slide
         y: dock.shown ? 0 : dock.height
         Behavior on y {
             NumberAnimation { duration: Motion.smooth.duration; easing: Motion.smooth.easing }
@@ -48,18 +48,19 @@ Item {
     ArrivalQueue {
         id: queue
         objectName: "arrivalQueue"
-        store: LibraryStore
         active: dock.visible
     }
 
+    // The frames where the box rests, whether or not it is sliding in or out.
     function updateFrames() {
         if (page.item) {
             const origin = stage.mapToItem(null, 0, 0)
-            ArrivalController.webFrame = Qt.rect(origin.x, origin.y, stage.width, stage.height)
+            ArrivalController.webFrame = Qt.rect(origin.x, origin.y - slide.y, stage.width, stage.height)
         }
         if (fallback.item) {
             const at = fallback.item.mapToItem(null, 0, 0)
-            dock.fallbackFrame = Qt.rect(at.x + 40, at.y + 10, fallback.item.width - 80, fallback.item.height - 20)
+            dock.fallbackFrame = Qt.rect(at.x + 40, at.y - slide.y + 10, fallback.item.width - 80,
+                                         fallback.item.height - 20)
         }
     }
 
@@ -230,7 +231,7 @@ Item {
             enabled: queue.pendingCount > 0 && dock.idle
             onClicked: {
                 if (queue.pendingCount > 0)
-                    ArrivalController.beginFlight(queue.firstID, dock.fallbackFrame, LibraryStore)
+                    ArrivalController.beginFlight(queue.firstID, dock.fallbackFrame, null)
             }
             onXChanged: dock.updateFrames()
             onYChanged: dock.updateFrames()

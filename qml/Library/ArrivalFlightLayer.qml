@@ -1,7 +1,6 @@
 import QtQuick
 import Qt5Compat.GraphicalEffects
 import Vantile.Design
-import Vantile.Store
 import Vantile.Library
 
 // The full-window overlay that flies a new arrival's poster into the grid: from the page's
@@ -41,7 +40,7 @@ Item {
             id: handoff.id,
             from: shift(handoff.rect),
             to: shift(target),
-            url: ArrivalFlightPath.posterFor(LibraryStore, handoff.id)
+            url: ArrivalFlightPath.posterFor(null, handoff.id)
         }
         elapsed = 0
         tracks.restart()
@@ -62,7 +61,7 @@ Item {
         interval: ArrivalFlightPath.landingDelayMs(flightLayer.reduce)
         onTriggered: {
             const id = flightLayer.flight ? flightLayer.flight.id : ""
-            ArrivalController.finishFlight(LibraryStore, id)
+            ArrivalController.finishFlight(null, id)
             flightLayer.flight = null
         }
     }

@@ -1,7 +1,6 @@
 import QtQuick
 import Qt5Compat.GraphicalEffects
 import Vantile.Design
-import Vantile.Store
 import Vantile.Library
 
 // Wraps a title card of the browse grid: hides the card whose title is in flight, reports its
@@ -12,8 +11,8 @@ Item {
     property string entryID
     default property alias content: holder.data
 
-    readonly property bool inFlight: LibraryStore.arrivalInFlight !== undefined
-                                     && LibraryStore.arrivalInFlight === entryID
+    readonly property bool inFlight: ArrivalController.inFlightID !== undefined
+                                     && ArrivalController.inFlightID === entryID
     readonly property bool glowing: ArrivalController.glowEntryID !== undefined
                                     && ArrivalController.glowEntryID === entryID
     readonly property color red: Qt.rgba(0.86, 0.16, 0.16, 1)
@@ -49,10 +48,13 @@ Item {
         ArrivalController.reportTargetFrame(Qt.rect(at.x, at.y, slot.width, slot.height))
     }
 
+    // The glow: a red stroke with two soft glows around it, laid behind the card so only the
+    // part outside its edge shows.
     Item {
         id: glow
         objectName: "landingGlow"
         anchors.fill: parent
+        z: -1
         visible: opacity > 0
         opacity: slot.glowing ? 1 : 0
         Behavior on opacity {
@@ -62,25 +64,26 @@ Item {
 
         RectangularGlow {
             anchors.fill: parent
-            glowRadius: 18
-            spread: 0
+            glowRadius: 36
             cornerRadius: 12 + glowRadius
             color: Qt.rgba(slot.red.r, slot.red.g, slot.red.b, 0.45)
-            anchors.margins: -18
         }
         RectangularGlow {
             anchors.fill: parent
-            glowRadius: 9
-            spread: 0.1
+            glowRadius: 18
             cornerRadius: 12 + glowRadius
             color: Qt.rgba(slot.red.r, slot.red.g, slot.red.b, 0.75)
         }
-        Rectangle {
-            anchors.fill: parent
-            radius: 12
-            color: "transparent"
-            border.width: 2
-            border.color: Qt.rgba(slot.red.r, slot.red.g, slot.red.b, 0.9)
-        }
+    }
+
+    Rectangle {
+        objectName: "landingStroke"
+        anchors.fill: parent
+        visible: glow.visible
+        opacity: glow.opacity
+        radius: 12
+        color: "transparent"
+        border.width: 2
+        border.color: Qt.rgba(slot.red.r, slot.red.g, slot.red.b, 0.9)
     }
 }

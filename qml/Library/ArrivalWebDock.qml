@@ -1,7 +1,6 @@
 import QtQuick
 import QtWebEngine
 import QtWebChannel
-import Vantile.Store
 import Vantile.Library
 
 // The arrivals page in a transparent web view over the grid: it takes clicks only on the box
@@ -16,9 +15,7 @@ Item {
     property alias bridge: bridge
 
     // Points outside the page's box fall through to what lies beneath.
-    containmentMask: QtObject {
-        function contains(point) { return bridge.takesPoint(point) }
-    }
+    containmentMask: bridge
     clip: true
 
     ArrivalPageBridge {
@@ -26,7 +23,6 @@ Item {
         items: dock.items
         name: dock.name
         reduceMotion: dock.reduceMotion
-        store: LibraryStore
         onScriptRequested: script => view.runJavaScript(script, () => bridge.feedRan())
     }
 
@@ -65,7 +61,7 @@ Item {
 
         onNavigationRequested: request => {
             if (!bridge.allowsNavigation(request.url))
-                request.action = WebEngineNavigationRequest.IgnoreRequest
+                request.reject()
         }
         onNewWindowRequested: request => {}
         onContextMenuRequested: request => {

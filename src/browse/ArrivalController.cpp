@@ -99,6 +99,21 @@ QVariant ArrivalController::targetFrameValue() const { return m_targetFrame ? QV
 
 QVariant ArrivalController::glowEntryIDValue() const { return m_glowEntryID ? QVariant(*m_glowEntryID) : QVariant(); }
 
+QVariant ArrivalController::inFlightIDValue() const { return m_inFlightID ? QVariant(*m_inFlightID) : QVariant(); }
+
+void ArrivalController::setInFlight(LibraryStore* store, const std::optional<QString>& id) {
+    if (store) store->setArrivalInFlight(id);
+    if (m_inFlightID == id) return;
+    m_inFlightID = id;
+    Q_EMIT inFlightIDChanged();
+}
+
+namespace {
+
+LibraryStore* orApplications(LibraryStore* store) { return store ? store : LibraryStore::instance(); }
+
+} // namespace
+
 void ArrivalController::runScript(const QString& script) {
     if (m_webView) m_webView->runScript(script);
 }
@@ -141,6 +156,7 @@ QRectF ArrivalController::rectFrom(const QVariantMap& values) {
 }
 
 void ArrivalController::receive(const QVariantMap& message, LibraryStore* store) {
+    store = orApplications(store);
     const QVariant typeValue = message.value(QStringLiteral("type"));
     if (typeValue.typeId() != QMetaType::QString) return;
     const QString type = typeValue.toString();
@@ -175,7 +191,7 @@ void ArrivalController::receive(const QVariantMap& message, LibraryStore* store)
 void ArrivalController::releaseHoldLater() {
     setShowingEmpty(true);
     const int generation = m_generation;
-    QTimer::singleShot(emptyHoldMs, this, [this, generation] {
+    QTimer::singleShot(emptyHoldMs, Qt::PreciseTimer, this, [this, generation] {
         if (generation != m_generation) return;
         setShowingEmpty(false);
         setHoldOpen(false);
@@ -183,6 +199,7 @@ void ArrivalController::releaseHoldLater() {
 }
 
 void ArrivalController::beginFlight(const QString& id, const QRectF& from, LibraryStore* store) {
+    store = orApplications(store);
     if (m_handoff) {
         // The poster in flight keeps its title; this one flies when it has landed.
         if (m_handoff->id == id) return;
@@ -200,8 +217,8 @@ void ArrivalController::startFlight(const Handoff& handoff, LibraryStore* store)
     setTargetFrame(std::nullopt);
     setHandoff(handoff);
     setPhase(Phase::Flying);
-    m_flightWatchdog.start(flightTimeoutMs);
-    if (store) store->setArrivalInFlight(handoff.id);
+    m_flightWatchdog.start(m_flightTimeoutMs);
+    setInFlight(store, handoff.id);
 }
 
 void ArrivalController::reportTargetFrame(const QRectF& frame) {
@@ -209,28 +226,27 @@ void ArrivalController::reportTargetFrame(const QRectF& frame) {
     if (m_targetFrame == frame) return;
     const bool first = !m_targetFrame;
     setTargetFrame(frame);
-    if (first && m_phase != Phase::Idle && m_handoff) m_flightWatchdog.start(landingTimeoutMs);
+    if (first && m_phase != Phase::Idle && m_handoff) m_flightWatchdog.start(m_landingTimeoutMs);
 }
 
 void ArrivalController::finishFlight(LibraryStore* store, const QString& id) {
     if (!m_handoff) return;
     if (!id.isEmpty() && id != m_handoff->id) return;
+    if (!store) store = m_flightStore ? m_flightStore.data() : LibraryStore::instance();
     const QString landing = m_handoff->id;
     m_flightWatchdog.stop();
 
     if (store && store->pendingArrivals().size() <= 1) setHoldOpen(true);
     runScript(landedScript);
-    if (store) {
-        store->landArrival(landing);
-        store->setArrivalInFlight(std::nullopt);
-    }
+    if (store) store->landArrival(landing);
+    setInFlight(store, std::nullopt);
     setHandoff(std::nullopt);
     setTargetFrame(std::nullopt);
     setPhase(Phase::Idle);
 
     setGlowEntryID(landing);
     const int generation = m_generation;
-    QTimer::singleShot(glowMs, this, [this, landing, generation] {
+    QTimer::singleShot(glowMs, Qt::PreciseTimer, this, [this, landing, generation] {
         if (generation != m_generation) return;
         if (m_glowEntryID == landing) setGlowEntryID(std::nullopt);
     });
@@ -264,12 +280,18 @@ void ArrivalController::flightTimedOut() {
     if (!m_handoff) return;
     // The title goes back into the box unlanded, with the ones waiting behind it.
     m_waiting.clear();
-    if (m_flightStore) m_flightStore->setArrivalInFlight(std::nullopt);
+    setInFlight(m_flightStore, std::nullopt);
     setHandoff(std::nullopt);
     setTargetFrame(std::nullopt);
     setPhase(Phase::Idle);
     if (m_webView) m_webView->resendFeed();
     Q_EMIT gaveUp();
+}
+
+void ArrivalController::setTimeoutsForTesting(int openingMs, int flightMs, int landingMs) {
+    m_openingWatchdog.setInterval(openingMs);
+    m_flightTimeoutMs = flightMs;
+    m_landingTimeoutMs = landingMs;
 }
 
 void ArrivalController::resetForTesting() {
@@ -278,6 +300,7 @@ void ArrivalController::resetForTesting() {
     m_flightWatchdog.stop();
     m_waiting.clear();
     m_flightStore = nullptr;
+    setInFlight(nullptr, std::nullopt);
     setPhase(Phase::Idle);
     if (m_mode != QLatin1String("loading")) {
         m_mode = QStringLiteral("loading");

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/LibraryStore.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -13,7 +15,6 @@
 #include <optional>
 
 class ArrivalPageBridge;
-#include "store/LibraryStore.h"
 class QJSEngine;
 class QQmlEngine;
 
@@ -40,6 +41,7 @@ class ArrivalController : public QObject {
     Q_PROPERTY(QVariant glowEntryID READ glowEntryIDValue NOTIFY glowEntryIDChanged)
     Q_PROPERTY(bool holdOpen READ holdOpen NOTIFY holdOpenChanged)
     Q_PROPERTY(bool showingEmpty READ showingEmpty NOTIFY showingEmptyChanged)
+    Q_PROPERTY(QVariant inFlightID READ inFlightIDValue NOTIFY inFlightIDChanged)
 public:
     enum class Phase { Idle, Opening, Flying };
     Q_ENUM(Phase)
@@ -83,6 +85,9 @@ public:
     const std::optional<QString>& glowEntryID() const { return m_glowEntryID; }
     bool holdOpen() const { return m_holdOpen; }
     bool showingEmpty() const { return m_showingEmpty; }
+    // The title whose poster is in the air, as the controller last wrote it to the store's
+    // arrivalInFlight (the views read it here).
+    const std::optional<QString>& inFlightID() const { return m_inFlightID; }
     // Hand-offs that arrived during a flight, in order; each flies when the one before lands.
     const QList<Handoff>& waiting() const { return m_waiting; }
 
@@ -90,6 +95,9 @@ public:
     void setWebView(ArrivalPageBridge* view);
     // Clears the web view only when it is still `view`.
     void clearWebView(ArrivalPageBridge* view);
+
+    // The operations that take a store use the application's (LibraryStore::instance()) when
+    // given none.
 
     // Asks the page to open the box; only while idle, with a page that loaded.
     Q_INVOKABLE void open();
@@ -109,6 +117,8 @@ public:
 
     // Back to the first use: for tests.
     void resetForTesting();
+    // Shorter watchdogs: for tests.
+    void setTimeoutsForTesting(int openingMs, int flightMs, int landingMs);
 
 Q_SIGNALS:
     void phaseChanged();
@@ -120,6 +130,7 @@ Q_SIGNALS:
     void glowEntryIDChanged();
     void holdOpenChanged();
     void showingEmptyChanged();
+    void inFlightIDChanged();
     void webViewChanged();
     // A watchdog gave up an opening or a flight.
     void gaveUp();
@@ -137,12 +148,14 @@ private:
     // "No new arrivals" for a while, then the hold ends.
     void releaseHoldLater();
     void startFlight(const Handoff& handoff, LibraryStore* store);
+    void setInFlight(LibraryStore* store, const std::optional<QString>& id);
     void openingTimedOut();
     void flightTimedOut();
 
     QVariant handoffValue() const;
     QVariant targetFrameValue() const;
     QVariant glowEntryIDValue() const;
+    QVariant inFlightIDValue() const;
 
     Phase m_phase = Phase::Idle;
     QString m_mode = QStringLiteral("loading");
@@ -154,11 +167,14 @@ private:
     bool m_holdOpen = false;
     bool m_showingEmpty = false;
     QPointer<ArrivalPageBridge> m_webView;
+    std::optional<QString> m_inFlightID;
 
     QList<Handoff> m_waiting;
     // Bumped by resetForTesting: timers of an earlier generation do nothing.
     int m_generation = 0;
     QPointer<LibraryStore> m_flightStore;
+    int m_flightTimeoutMs = flightTimeoutMs;
+    int m_landingTimeoutMs = landingTimeoutMs;
     QTimer m_openingWatchdog;
     QTimer m_flightWatchdog;
 };

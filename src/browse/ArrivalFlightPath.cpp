@@ -102,6 +102,7 @@ QVariantMap ArrivalFlightPath::card(const QVariantMap& pose, const QRectF& from,
 }
 
 QUrl ArrivalFlightPath::posterFor(LibraryStore* store, const QString& id) {
+    if (!store) store = LibraryStore::instance();
     if (!store) return {};
     const std::optional<MediaEntry> entry = store->entry(id);
     if (!entry) return {};

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/LibraryStore.h"
+
 #include <QObject>
 #include <QPointF>
 #include <QRectF>
@@ -8,7 +10,6 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
-#include "store/LibraryStore.h"
 class QJSEngine;
 class QQmlEngine;
 
@@ -55,7 +56,8 @@ public:
     // with (x, y) the card's top-left corner before scaling and rotation.
     Q_INVOKABLE static QVariantMap pose(double seconds, bool reduceMotion);
     Q_INVOKABLE static QVariantMap card(const QVariantMap& pose, const QRectF& from, const QRectF& to);
-    // The poster of the title with that id; empty when there is no such title or poster.
+    // The poster of the title with that id (in the application's store when given none); empty
+    // when there is no such title or poster.
     Q_INVOKABLE static QUrl posterFor(LibraryStore* store, const QString& id);
 
 private:

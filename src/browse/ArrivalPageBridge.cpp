@@ -45,6 +45,11 @@ const char* const forwarder = R"JS(
 })();
 )JS";
 
+QUrl& pageUrlForNewBridges() {
+    static QUrl url = ArrivalPageBridge::defaultPageUrl;
+    return url;
+}
+
 QString folderOf(const QUrl& url) {
     const QString path = url.path();
     return path.left(path.lastIndexOf(QLatin1Char('/')) + 1);
@@ -57,7 +62,12 @@ ArrivalChannelEndpoint::ArrivalChannelEndpoint(ArrivalPageBridge* bridge) : QObj
 void ArrivalChannelEndpoint::post(const QString& json, const QString& href) { m_bridge->post(json, href); }
 
 ArrivalPageBridge::ArrivalPageBridge(QObject* parent)
-    : QObject(parent), m_endpoint(new ArrivalChannelEndpoint(this)) {}
+    : QObject(parent), m_store(LibraryStore::instance()), m_pageUrl(pageUrlForNewBridges()),
+      m_endpoint(new ArrivalChannelEndpoint(this)) {}
+
+void ArrivalPageBridge::setDefaultPageUrlForTesting(const QUrl& url) {
+    pageUrlForNewBridges() = url.isEmpty() ? defaultPageUrl : url;
+}
 
 ArrivalPageBridge::~ArrivalPageBridge() {
     ArrivalController::shared()->clearWebView(this);

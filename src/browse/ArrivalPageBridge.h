@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/LibraryStore.h"
+
 #include <QObject>
 #include <QPointF>
 #include <QPointer>
@@ -12,7 +14,6 @@
 #include <QtQml/qqmlregistration.h>
 
 class ArrivalPageBridge;
-#include "store/LibraryStore.h"
 
 // What the page's side of the web channel sees of the bridge: one call and nothing else.
 class ArrivalChannelEndpoint : public QObject {
@@ -52,6 +53,7 @@ class ArrivalPageBridge : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QVariantList items READ itemsValue WRITE setItemsValue NOTIFY feedChanged)
     Q_PROPERTY(QString name READ name WRITE setName NOTIFY feedChanged)
     Q_PROPERTY(bool reduceMotion READ reduceMotion WRITE setReduceMotion NOTIFY feedChanged)
+    // The application's store unless set.
     Q_PROPERTY(LibraryStore* store READ store WRITE setStore NOTIFY storeChanged)
     Q_PROPERTY(QUrl pageUrl READ pageUrl CONSTANT)
     Q_PROPERTY(bool available READ available CONSTANT)
@@ -82,6 +84,8 @@ public:
     QUrl pageUrl() const { return m_pageUrl; }
     // Points the bridge at another page (tests); before the view loads.
     void setPageUrlForTesting(const QUrl& url) { m_pageUrl = url; }
+    // The page bridges made from now on show (tests); an empty address restores the default.
+    static void setDefaultPageUrlForTesting(const QUrl& url);
     // Whether the page is among the resources.
     bool available() const;
     static QString channelScript();
@@ -97,6 +101,8 @@ public:
     // Whether a point of the view (its own coordinates) takes clicks: inside the hit
     // rectangle grown by 4 on every side; nothing while it is empty.
     Q_INVOKABLE bool takesPoint(const QPointF& point) const;
+    // The same, as the view's containment mask.
+    Q_INVOKABLE bool contains(const QPointF& point) const { return takesPoint(point); }
 
     // From the view: the page finished loading, or failed to.
     Q_INVOKABLE void loadSucceeded();
@@ -142,7 +148,7 @@ private:
     QString m_name;
     bool m_reduceMotion = false;
     QPointer<LibraryStore> m_store;
-    QUrl m_pageUrl = defaultPageUrl;
+    QUrl m_pageUrl;
     QString m_pending;
     bool m_loaded = false;
     bool m_firstFeedRunning = false;

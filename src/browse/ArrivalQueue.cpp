@@ -13,7 +13,9 @@
 
 VANTILE_LOCAL_LOG(lcArrivalQueue, "arrival")
 
-ArrivalQueue::ArrivalQueue(QObject* parent) : QObject(parent) {}
+ArrivalQueue::ArrivalQueue(QObject* parent) : QObject(parent) {
+    if (LibraryStore* application = LibraryStore::instance()) setStore(application);
+}
 
 QString ArrivalQueue::dataURI(const QImage& image, int maxWidth) {
     if (image.isNull() || image.width() <= 0 || image.height() <= 0) return {};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "browse/ArrivalPageBridge.h"
+#include "store/LibraryStore.h"
 
 #include <QImage>
 #include <QObject>
@@ -10,7 +11,6 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
-#include "store/LibraryStore.h"
 
 // The box's view of the store's waiting titles: their ids, count and first title, and the
 // page's queue of posters built from them. While active, the queue is rebuilt whenever the list
@@ -20,6 +20,7 @@
 class ArrivalQueue : public QObject {
     Q_OBJECT
     QML_ELEMENT
+    // The application's store unless set.
     Q_PROPERTY(LibraryStore* store READ store WRITE setStore NOTIFY storeChanged)
     Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
     Q_PROPERTY(QStringList pendingIDs READ pendingIDs NOTIFY pendingChanged)
