@@ -1,5 +1,8 @@
 // The arrivals box with its real page in a web view.
 #include "PageTestSupport.h"
+#include "design/Motion.h"
+
+#include <QElapsedTimer>
 
 namespace {
 
@@ -110,6 +113,50 @@ TEST_F(ArrivalPageTest, AHandoffDuringAFlightWaitsAndBothTitlesLandInTurn) {
     EXPECT_EQ(glows.last(), QStringLiteral("movie:c"));
     EXPECT_TRUE(pendingIDs().isEmpty());
     EXPECT_EQ(controller->phase(), Phase::Idle);
+}
+
+TEST_F(ArrivalPageTest, WithReduceMotionThePosterFliesStraightAndLandsInHalfTheTime) {
+    struct Case {
+        bool reduce;
+        int landsAfterMs;
+        bool lifts;
+    };
+    for (const Case& c : {Case{false, 1150, true}, Case{true, 600, false}}) {
+        SCOPED_TRACE(c.reduce ? "reduced" : "full");
+        controller->resetForTesting();
+        Motion::instance()->setReduceMotion(c.reduce);
+        store->setArrivals({});
+        box({QStringLiteral("movie:b"), QStringLiteral("movie:c")});
+        show();
+        spinFor(300);
+        // The card lands first in the grid, at (32, 80) and 177 x 265: the start shares its
+        // centre's height, so only a lift moves the poster off that line.
+        const double line = 80 + 265 / 2.0;
+        controller->beginFlight(QStringLiteral("movie:c"), QRectF(600, line - 75, 100, 150), store.get());
+        ASSERT_TRUE(spinUntil([&] { return controller->targetFrame().has_value(); }, 3000));
+        EXPECT_EQ(*controller->targetFrame(), QRectF(32, 80, 177, 265));
+        QElapsedTimer timer;
+        timer.start();
+        QQuickItem* poster = find(scene.get(), QStringLiteral("flyingPoster"));
+        ASSERT_TRUE(poster);
+        double highest = line;
+        while (!controller->glowEntryID() && timer.elapsed() < 3000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            if (poster->isVisible()) highest = std::min(highest, poster->y() + poster->height() / 2);
+        }
+        const qint64 landed = timer.elapsed();
+        EXPECT_GE(landed, c.landsAfterMs - 60);
+        EXPECT_LT(landed, c.landsAfterMs + 400);
+        if (c.lifts) {
+            EXPECT_LT(highest, line - 20);
+        } else {
+            EXPECT_NEAR(highest, line, 0.5);
+        }
+        EXPECT_EQ(pendingIDs(), QStringList{QStringLiteral("movie:b")});
+        scene.reset();
+        window.reset();
+    }
+    Motion::instance()->setReduceMotion(false);
 }
 
 TEST_F(ArrivalPageTest, ClicksOutsideTheBoxReachThePageBeneath) {
