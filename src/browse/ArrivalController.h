@@ -99,7 +99,7 @@ public:
     // The operations that take a store use the application's (LibraryStore::instance()) when
     // given none.
 
-    // Asks the page to open the box; only while idle, with a page that loaded.
+    // Asks the page to open the box; only while idle, with a web view and a page that did not fail.
     Q_INVOKABLE void open();
     // One message of the page.
     Q_INVOKABLE void receive(const QVariantMap& message, LibraryStore* store);
