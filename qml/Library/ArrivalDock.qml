@@ -68,7 +68,6 @@ Item {
     onYChanged: updateFrames()
     onWidthChanged: updateFrames()
     onHeightChanged: updateFrames()
-    onVisibleChanged: updateFrames()
     Connections {
         target: dock.Window.window
         function onWidthChanged() { dock.updateFrames() }
@@ -80,13 +79,14 @@ Item {
         function onPhaseChanged() { dock.updateFrames() }
     }
 
-    // "-arrivalOpen": the box opens itself 3 s after it is shown.
-    Timer {
-        id: launchOpen
-        interval: 3000
-        running: dock.visible && Qt.application.arguments.indexOf("-arrivalOpen") >= 0
-        onTriggered: ArrivalController.open()
+    // "-arrivalOpen": the box opens itself 3 s after each time it is shown.
+    readonly property bool opensItself: Qt.application.arguments.indexOf("-arrivalOpen") >= 0
+    onVisibleChanged: {
+        updateFrames()
+        if (visible && opensItself)
+            ArrivalController.openAfter(3000)
     }
+    Component.onCompleted: if (visible && opensItself) ArrivalController.openAfter(3000)
 
     Column {
         id: column

@@ -24,6 +24,10 @@ Item {
     Connections {
         target: ArrivalController
         function onTargetFrameChanged() { flightLayer.start() }
+        function onFlightLanded(id) {
+            if (flightLayer.flight && flightLayer.flight.id === id)
+                flightLayer.flight = null
+        }
     }
 
     function start() {
@@ -44,7 +48,7 @@ Item {
         }
         elapsed = 0
         tracks.restart()
-        landing.restart()
+        ArrivalController.finishFlightAfter(ArrivalFlightPath.landingDelayMs(reduce), flight.id)
     }
 
     NumberAnimation {
@@ -54,16 +58,6 @@ Item {
         from: 0
         to: ArrivalFlightPath.duration(flightLayer.reduce)
         duration: ArrivalFlightPath.duration(flightLayer.reduce) * 1000
-    }
-
-    Timer {
-        id: landing
-        interval: ArrivalFlightPath.landingDelayMs(flightLayer.reduce)
-        onTriggered: {
-            const id = flightLayer.flight ? flightLayer.flight.id : ""
-            ArrivalController.finishFlight(null, id)
-            flightLayer.flight = null
-        }
     }
 
     Item {

@@ -127,6 +127,10 @@ void ArrivalController::open() {
     runScript(openScript);
 }
 
+void ArrivalController::openAfter(int delayMs) {
+    QTimer::singleShot(delayMs, Qt::PreciseTimer, this, [this] { open(); });
+}
+
 namespace {
 
 bool isNumber(const QVariant& v) {
@@ -264,6 +268,13 @@ void ArrivalController::finishFlight(LibraryStore* store, const QString& id) {
             beginFlight(next.id, next.rect, flightStore);
         });
     }
+}
+
+void ArrivalController::finishFlightAfter(int delayMs, const QString& id) {
+    QTimer::singleShot(delayMs, Qt::PreciseTimer, this, [this, id] {
+        finishFlight(nullptr, id);
+        Q_EMIT flightLanded(id);
+    });
 }
 
 // ---- watchdogs

@@ -101,12 +101,17 @@ public:
 
     // Asks the page to open the box; only while idle, with a web view and a page that did not fail.
     Q_INVOKABLE void open();
+    // open() after `delayMs` on the monotonic clock (the "-arrivalOpen" launch argument).
+    Q_INVOKABLE void openAfter(int delayMs);
     // One message of the page.
     Q_INVOKABLE void receive(const QVariantMap& message, LibraryStore* store);
     // Starts the flight of one title from `from`; waits while another flies.
     Q_INVOKABLE void beginFlight(const QString& id, const QRectF& from, LibraryStore* store);
     // Lands the title in flight when it is `id` (any title when `id` is empty).
     Q_INVOKABLE void finishFlight(LibraryStore* store, const QString& id = QString());
+    // The flight layer's landing: after `delayMs` on the monotonic clock (whatever the
+    // animations' pace), finishFlight for `id`, then flightLanded(id).
+    Q_INVOKABLE void finishFlightAfter(int delayMs, const QString& id);
     // A landing slot's card frame while its title flies; frames under the header band or not
     // yet laid out are ignored.
     Q_INVOKABLE void reportTargetFrame(const QRectF& frame);
@@ -132,6 +137,8 @@ Q_SIGNALS:
     void showingEmptyChanged();
     void inFlightIDChanged();
     void webViewChanged();
+    // The flight layer's landing has run (whether or not its title was still in the air).
+    void flightLanded(const QString& id);
     // A watchdog gave up an opening or a flight.
     void gaveUp();
 

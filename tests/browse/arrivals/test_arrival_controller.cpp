@@ -108,6 +108,33 @@ TEST_F(ArrivalTest, OpenAsksThePageOnlyWhileIdleWithALoadedPage) {
     EXPECT_TRUE(scripts.isEmpty());
 }
 
+TEST_F(ArrivalTest, TheDelayedOpenAndLandingWaitTheirTimeThenAct) {
+    attachPage();
+    box({QStringLiteral("movie:a"), QStringLiteral("movie:b")});
+    QElapsedTimer timer;
+    timer.start();
+    controller->openAfter(200);
+    EXPECT_TRUE(scripts.isEmpty());
+    ASSERT_TRUE(spinUntil([&] { return !scripts.isEmpty(); }, 2000));
+    EXPECT_GE(timer.elapsed(), 195);
+    EXPECT_EQ(scripts, QStringList{ArrivalController::openScript});
+
+    LibraryStore::setInstance(store.get());
+    handoff(QStringLiteral("movie:a"));
+    QStringList landed;
+    QObject::connect(controller, &ArrivalController::flightLanded, store.get(),
+                     [&](const QString& id) { landed.append(id); });
+    timer.restart();
+    controller->finishFlightAfter(200, QStringLiteral("movie:a"));
+    spinFor(100);
+    EXPECT_EQ(pendingIDs().size(), 2);
+    ASSERT_TRUE(spinUntil([&] { return !landed.isEmpty(); }, 2000));
+    EXPECT_GE(timer.elapsed(), 195);
+    EXPECT_EQ(landed, QStringList{QStringLiteral("movie:a")});
+    EXPECT_EQ(pendingIDs(), QStringList{QStringLiteral("movie:b")});
+    LibraryStore::setInstance(nullptr);
+}
+
 TEST_F(ArrivalTest, AHandoffStartsAFlightFromThePageRectangleInWindowCoordinates) {
     box({QStringLiteral("movie:b"), QStringLiteral("movie:c")});
     EXPECT_EQ(visibleIDs(), (QStringList{"movie:a", "movie:d"}));

@@ -132,19 +132,27 @@ TEST_F(ArrivalPageTest, WithReduceMotionThePosterFliesStraightAndLandsInHalfTheT
         // The card lands first in the grid, at (32, 80) and 177 x 265: the start shares its
         // centre's height, so only a lift moves the poster off that line.
         const double line = 80 + 265 / 2.0;
+        // From the card's frame, which starts the flight, to the landing, timed where they happen.
+        QElapsedTimer timer;
+        qint64 landed = -1;
+        QObject::connect(controller, &ArrivalController::targetFrameChanged, scene.get(), [&] {
+            if (controller->targetFrame() && !timer.isValid()) timer.start();
+        });
+        QObject::connect(controller, &ArrivalController::glowEntryIDChanged, scene.get(), [&] {
+            if (controller->glowEntryID() && timer.isValid()) landed = timer.elapsed();
+        });
         controller->beginFlight(QStringLiteral("movie:c"), QRectF(600, line - 75, 100, 150), store.get());
         ASSERT_TRUE(spinUntil([&] { return controller->targetFrame().has_value(); }, 3000));
         EXPECT_EQ(*controller->targetFrame(), QRectF(32, 80, 177, 265));
-        QElapsedTimer timer;
-        timer.start();
         QQuickItem* poster = find(scene.get(), QStringLiteral("flyingPoster"));
         ASSERT_TRUE(poster);
         double highest = line;
-        while (!controller->glowEntryID() && timer.elapsed() < 3000) {
+        QElapsedTimer guard;
+        guard.start();
+        while (landed < 0 && guard.elapsed() < 4000) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             if (poster->isVisible()) highest = std::min(highest, poster->y() + poster->height() / 2);
         }
-        const qint64 landed = timer.elapsed();
         // Late wake-ups on a busy machine only add time: the reduced flight still lands before
         // the full one could.
         EXPECT_GE(landed, c.landsAfterMs - 60);
