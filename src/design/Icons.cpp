@@ -22,6 +22,8 @@ const QHash<QString, char32_t>& Icons::table() {
     // Material names in the comments.
     static const QHash<QString, char32_t> symbols = {
         {QStringLiteral("film"), 0xE54D},                     // local_movies: a film strip
+        {QStringLiteral("shippingbox.fill"), 0xE1A1},         // inventory_2: a closed box
+        {QStringLiteral("pencil"), 0xE3C9},                   // edit
         {QStringLiteral("magnifyingglass"), 0xE8B6},          // search
         {QStringLiteral("xmark.circle.fill"), 0xE5C9},        // cancel
         {QStringLiteral("questionmark.circle.fill"), 0xE887}, // help
