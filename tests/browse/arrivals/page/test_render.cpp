@@ -14,8 +14,9 @@ protected:
     void SetUp() override {
         ArrivalPageTest::SetUp();
         LibraryDocument d = store->document();
-        const char* titles[] = {"Arrival", "Blade Runner", "Contact", "Dune", "Eternal Sunshine", "Fargo",
-                                "Gattaca", "Heat", "Inception", "Jaws", "Klute", "Laura"};
+        const char* titles[] = {"Amber Lanterns", "Brine Street", "Copper Orchard", "Dovetail", "Ember Harbour",
+                                "Fennel Road", "Glass Meridian", "Hollow Bell", "Iron Kestrel", "Juniper Tide",
+                                "Kiln Hours", "Lattice"};
         d.entries.clear();
         for (int i = 0; i < 12; ++i) {
             MediaEntry e = movie(QStringLiteral("movie:%1").arg(QChar(u'a' + i)));
