@@ -1,5 +1,6 @@
 #include "player/PlaybackController.h"
 
+#include "platform/DetachedTask.h"
 #include "platform/core/Logging.h"
 #include "platform/core/UserDefaults.h"
 #include "player/CRT.h"
@@ -430,6 +431,7 @@ void PlaybackController::passLogMessage(const mpv_event& event) {
     const auto* message = static_cast<const mpv_event_log_message*>(event.data);
     if (!message) return;
     const QString text = maskTokens(QString::fromUtf8(message->text).trimmed());
+    if (text.isEmpty()) return;
     const QString prefix = QString::fromUtf8(message->prefix);
     if (m_logFile) {
         m_logFile->write(QStringLiteral("[%1] %2: %3\n")
@@ -534,7 +536,7 @@ void PlaybackController::useFallback(const QString& reason) {
     if (m_fallbackProvider && !m_triedFallback) {
         m_triedFallback = true;
         setPhase(Phase::opening());
-        runFallback(m_fallbackProvider, reason);
+        startDetached(runFallback(m_fallbackProvider, reason), lcPlayer());
         return;
     }
     fail(reason);
@@ -543,7 +545,12 @@ void PlaybackController::useFallback(const QString& reason) {
 QCoro::Task<> PlaybackController::runFallback(FallbackProvider provider, QString reason) {
     QPointer<PlaybackController> self(this);
     const quint64 generation = m_generation;
-    Substitute substitute = co_await provider();
+    Substitute substitute;
+    try {
+        substitute = co_await provider();
+    } catch (const std::exception& error) {
+        substitute = {std::nullopt, QString::fromUtf8(error.what())};
+    }
     if (!self || self->m_stopped || self->m_generation != generation) co_return;
     if (!substitute.url) {
         self->fail(reason + QStringLiteral(": ") + substitute.note);

@@ -65,6 +65,15 @@ const Clips& Clips::get() {
 
 void preparePlayback() {
     std::setlocale(LC_NUMERIC, "C");
+    // A sound device that swallows the samples, so audio tracks play (and count as selected) on
+    // a machine without a sound card.
+    static QTemporaryDir alsa;
+    static const bool configured = [] {
+        const QString path = alsa.path() + QStringLiteral("/asound.conf");
+        writeFile(path, "pcm.!default { type null }\nctl.!default { type hw card 0 }\n");
+        return qputenv("ALSA_CONFIG_PATH", QFile::encodeName(path));
+    }();
+    Q_UNUSED(configured);
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
 }
 
