@@ -14,6 +14,10 @@
 #include <QVariantMap>
 
 #include <memory>
+#include <ostream>
+
+// Test failures show texts as texts.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 // A second connection to the test's session bus, as another program on the desktop would have.
 // Calls are asynchronous underneath and spin the event loop, so a service in this process answers.
