@@ -128,11 +128,7 @@ void NowPlaying::setPosition(const QString& trackId, qlonglong positionMicroseco
     seekTo(target);
 }
 
-void NowPlaying::seekTo(double seconds) {
-    const double target = std::max(0.0, seconds);
-    m_source->seek(target);
-    Q_EMIT seeked(toMicroseconds(target));
-}
+void NowPlaying::seekTo(double seconds) { m_source->seek(std::max(0.0, seconds)); }
 
 void NowPlaying::scheduleSync() {
     if (m_stopped || m_syncQueued) return;
@@ -145,7 +141,9 @@ void NowPlaying::scheduleSync() {
 
 void NowPlaying::sync() {
     if (m_stopped) return;
-    m_inhibit->setHeld(playing());
+    const bool nowPlaying = playing();
+    m_inhibit->setHeld(nowPlaying);
+    noteJump(m_source ? m_source->state().position : 0, nowPlaying);
     const QString status = playbackStatus();
     const QVariantMap data = metadata();
     QVariantMap changed;
@@ -154,4 +152,16 @@ void NowPlaying::sync() {
     m_lastStatus = status;
     m_lastMetadata = data;
     if (m_published) m_root->announce(changed);
+}
+
+// Media controls extrapolate the position from the last one they read; a jump away from where
+// playing (or standing still) would have taken it is a seek, whoever made it.
+void NowPlaying::noteJump(double position, bool nowPlaying) {
+    if (m_lastPosition) {
+        const double elapsed = m_wasPlaying ? double(m_sinceLastPosition.elapsed()) / 1000 : 0;
+        if (std::abs(position - (*m_lastPosition + elapsed)) > seekThreshold) Q_EMIT seeked(toMicroseconds(position));
+    }
+    m_lastPosition = position;
+    m_wasPlaying = nowPlaying;
+    m_sinceLastPosition.restart();
 }

@@ -1,11 +1,14 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <QVariantMap>
+
+#include <optional>
 
 class DisplayInhibit;
 class MprisRoot;
@@ -41,7 +44,8 @@ class NowPlaying : public QObject {
 public:
     static inline const QString serviceName = QStringLiteral("org.mpris.MediaPlayer2.vantile");
     static inline const QString objectPath = QStringLiteral("/org/mpris/MediaPlayer2");
-    static constexpr double skipInterval = 10;
+    // A position this far (seconds) from where playback would have taken it counts as a seek.
+    static constexpr double seekThreshold = 1.5;
 
     NowPlaying(NowPlayingSource* source, QString title, QString subtitle, QUrl artwork = {},
                const QDBusConnection& bus = QDBusConnection::sessionBus(), QObject* parent = nullptr);
@@ -71,12 +75,14 @@ public:
     void setPosition(const QString& trackId, qlonglong positionMicroseconds);
 
 Q_SIGNALS:
+    // The position jumped (MPRIS Seeked).
     void seeked(qlonglong positionMicroseconds);
 
 private:
     void scheduleSync();
     void sync();
     void seekTo(double seconds);
+    void noteJump(double position, bool nowPlaying);
 
     QPointer<NowPlayingSource> m_source;
     QString m_title;
@@ -91,4 +97,7 @@ private:
     bool m_syncQueued = false;
     QString m_lastStatus;
     QVariantMap m_lastMetadata;
+    std::optional<double> m_lastPosition;
+    bool m_wasPlaying = false;
+    QElapsedTimer m_sinceLastPosition;
 };

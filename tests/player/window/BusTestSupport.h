@@ -75,6 +75,15 @@ public Q_SLOTS:
     }
 };
 
+// Keeps the arguments of each signal it is connected to.
+class BusSignalRecorder : public QObject {
+    Q_OBJECT
+public:
+    QList<QList<QVariant>> arguments;
+public Q_SLOTS:
+    void record(const QDBusMessage& message) { arguments.append(message.arguments()); }
+};
+
 // org.freedesktop.ScreenSaver as a desktop would offer it: hands out cookies and counts what is held.
 class FakeScreenSaver : public QObject {
     Q_OBJECT

@@ -26,7 +26,11 @@ public:
 
     State state() const override { return current; }
     void togglePause() override { ++toggles; }
-    void seek(double seconds) override { seeks.append(seconds); }
+    void seek(double seconds) override {
+        seeks.append(seconds);
+        current.position = seconds;
+        Q_EMIT changed();
+    }
     void set(Activity activity, bool paused, double position = 0, double total = 0) {
         current = {activity, paused, position, total};
         Q_EMIT changed();
@@ -136,14 +140,37 @@ TEST_F(NowPlayingTest, PlayAndPauseToggleOnlyWhenTheyChangeSomething) {
 }
 
 TEST_F(NowPlayingTest, SeekIsRelativeAndNeverBeforeTheStart) {
+    playback.set(Activity::Playing, false, 4, 60);
+    NowPlaying now(&playback, QStringLiteral("Clip"), QString());
+    command(QStringLiteral("Seek"), {qlonglong(-10000000)});
+    command(QStringLiteral("Seek"), {qlonglong(25000000)});
+    EXPECT_EQ(playback.seeks, (QList<double>{0, 25}));
+}
+
+// Controls hear of a jump in position, from them or from the player itself, but not of playing on.
+TEST_F(NowPlayingTest, AnnouncesJumpsAsSeeks) {
+    playback.set(Activity::Playing, false, 4, 60);
     NowPlaying now(&playback, QStringLiteral("Clip"), QString());
     QList<qlonglong> seeked;
     QObject::connect(&now, &NowPlaying::seeked, [&](qlonglong at) { seeked.append(at); });
-    playback.set(Activity::Playing, false, 4, 60);
-    command(QStringLiteral("Seek"), {qlonglong(-10000000)});
-    command(QStringLiteral("Seek"), {qlonglong(10000000)});
-    EXPECT_EQ(playback.seeks, (QList<double>{0, 14}));
-    EXPECT_EQ(seeked, (QList<qlonglong>{0, 14000000}));
+    BusSignalRecorder heard;
+    ASSERT_TRUE(controls.bus().connect(service, path, playerInterface, QStringLiteral("Seeked"), &heard,
+                                       SLOT(record(QDBusMessage))));
+    spinFor(50);
+    playback.set(Activity::Playing, false, 4.5, 60); // playing on
+    spinFor(20);
+    command(QStringLiteral("Seek"), {qlonglong(20000000)});
+    spinFor(20);
+    playback.set(Activity::Playing, false, 40, 60); // the player's own jump
+    spinFor(20);
+    playback.set(Activity::Playing, true, 40, 60);
+    spinFor(20);
+    playback.set(Activity::Playing, true, 40, 60); // standing still
+    ASSERT_TRUE(spinUntil([&] { return heard.arguments.size() == 2; }, 5000));
+    spinFor(100);
+    EXPECT_EQ(seeked, (QList<qlonglong>{24500000, 40000000}));
+    EXPECT_EQ(heard.arguments.size(), 2);
+    EXPECT_EQ(heard.arguments.value(0).value(0).toLongLong(), 24500000);
 }
 
 TEST_F(NowPlayingTest, SetPositionNeedsTheCurrentTrackAndAPlaceInside) {
