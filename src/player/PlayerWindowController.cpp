@@ -111,6 +111,18 @@ void PlayerWindowController::play(Request request) {
 
 void PlayerWindowController::present(const QUrl& url, const QString& title, const QString& subtitle, double startAt,
                                      bool fullScreen) {
+    if (m_window) {
+        // Called without play(): the callbacks held are already the new caller's.
+        auto progress = std::exchange(m_onProgress, nullptr);
+        auto finished = std::exchange(m_onFinished, nullptr);
+        auto failed = std::exchange(m_onFailed, nullptr);
+        auto closed = std::exchange(m_onClosed, nullptr);
+        finishClose(false);
+        m_onProgress = std::move(progress);
+        m_onFinished = std::move(finished);
+        m_onFailed = std::move(failed);
+        m_onClosed = std::move(closed);
+    }
     const double known = m_knownDuration;
     const PlaybackController::FallbackProvider fallback = m_fallbackProvider;
 

@@ -90,7 +90,8 @@ public:
     // its close callback runs before the new one starts, unless the new request continues the
     // same title (the next episode of the show, say).
     void play(Request request);
-    // Presents with the callbacks and identity already held.
+    // Presents with the callbacks and identity already held; a window still open is closed
+    // first without telling anyone (play() is the entry that tells the outgoing caller).
     void present(const QUrl& url, const QString& title, const QString& subtitle, double startAt, bool fullScreen);
     // Closes the player and tells the caller; from full screen, once full screen has ended.
     Q_INVOKABLE void close();

@@ -229,6 +229,25 @@ TEST_F(PlayerWindowTest, ReplacingTellsTheOutgoingCaller) {
     }
 }
 
+// present() on its own, with the callbacks already held: the open window goes, nobody is told it
+// closed, and the held callbacks serve the new presentation.
+TEST_F(PlayerWindowTest, PresentingOverAnOpenWindowReplacesIt) {
+    Caller& caller = newCaller();
+    players.play(caller.request(colourClip(), QStringLiteral("First")));
+    ASSERT_TRUE(waitForPlaying(0.3));
+    QPointer<QQuickWindow> oldWindow = players.window();
+    players.present(QUrl::fromLocalFile(colourClip()), QStringLiteral("Second"), QString(), 0, false);
+    ASSERT_NE(players.window(), nullptr);
+    EXPECT_NE(players.window(), oldWindow.data());
+    EXPECT_TRUE(!oldWindow || !oldWindow->isVisible());
+    const int progress = caller.progress;
+    ASSERT_TRUE(waitForPlaying(0.3));
+    EXPECT_TRUE(spinUntil([&] { return caller.progress > progress; }, 5000));
+    EXPECT_EQ(caller.count(QStringLiteral("closed")), 0);
+    players.close();
+    EXPECT_EQ(caller.count(QStringLiteral("closed")), 1);
+}
+
 // The automatic next episode at the end of a full-screen one: the old window leaves full screen
 // and goes; the new one is not touched by that.
 TEST_F(PlayerWindowTest, ReplacingAFullScreenWindow) {
@@ -307,6 +326,21 @@ TEST_F(PlayerWindowTest, AFailedPlaybackIsReportedAsAFailureNotAnEnd) {
     EXPECT_EQ(caller.events.filter(QStringLiteral("failed: ")).first(),
               QStringLiteral("failed: ") + players.vlc()->failureMessage());
     EXPECT_NE(players.window(), nullptr) << "the window stays open on a failure";
+}
+
+// The caller's substitute source reaches the presentation's engine: a file that does not play
+// is replaced by the substitute, and nothing fails.
+TEST_F(PlayerWindowTest, TheFallbackProviderReachesTheEngine) {
+    Caller& caller = newCaller();
+    int asked = 0;
+    players.setFallbackProvider([&asked]() -> QCoro::Task<PlaybackController::Substitute> {
+        ++asked;
+        co_return PlaybackController::Substitute{QUrl::fromLocalFile(colourClip()), QString()};
+    });
+    players.play(caller.request(Clips::get().broken, QStringLiteral("Broken")));
+    ASSERT_TRUE(waitForPlaying(0.3)) << caller.events.join(", ").toStdString();
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(caller.events.filter(QStringLiteral("failed")).isEmpty());
 }
 
 TEST_F(PlayerWindowTest, APlaybackThatEndsIsFinishedNotFailed) {
