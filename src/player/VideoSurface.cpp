@@ -31,11 +31,12 @@ public:
 
     QOpenGLFramebufferObject* createFramebufferObject(const QSize& size) override {
         m_size = VideoSurface::guardedSize(size.width(), size.height(), m_size);
-        if (m_size.isEmpty()) m_size = QSize(2, 2);
-        post([size = m_size](VideoSurface* item) { item->noteDrawableSize(size); });
+        if (!m_size.isEmpty())
+            post([size = m_size](VideoSurface* item) { item->noteDrawableSize(size); });
         QOpenGLFramebufferObjectFormat format;
         format.setAttachment(QOpenGLFramebufferObject::NoAttachment);
-        return new QOpenGLFramebufferObject(m_size, format);
+        // Refused before any size was taken: a framebuffer is still needed, but nothing is reported.
+        return new QOpenGLFramebufferObject(m_size.isEmpty() ? QSize(2, 2) : m_size, format);
     }
 
     void render() override {
@@ -49,8 +50,9 @@ public:
             {MPV_RENDER_PARAM_FLIP_Y, &flip},
             {MPV_RENDER_PARAM_INVALID, nullptr},
         };
+        const bool newFrame = mpv_render_context_update(m_context) & MPV_RENDER_UPDATE_FRAME;
         mpv_render_context_render(m_context, params);
-        post([](VideoSurface* item) { Q_EMIT item->frameRendered(); });
+        if (newFrame) post([](VideoSurface* item) { Q_EMIT item->frameRendered(); });
     }
 
 private:

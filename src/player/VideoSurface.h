@@ -41,7 +41,7 @@ public:
 Q_SIGNALS:
     void controllerChanged();
     void drawableSizeChanged();
-    // Each frame libmpv rendered into the framebuffer (GUI thread, queued).
+    // Each new video frame libmpv rendered into the framebuffer (GUI thread, queued).
     void frameRendered();
 
 protected:

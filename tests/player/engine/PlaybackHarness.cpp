@@ -134,3 +134,14 @@ bool looksColourful(const QImage& image) {
     }
     return total > 0 && coloured * 5 > total;
 }
+
+void PrintTo(const PlaybackController::Phase& phase, std::ostream* out) {
+    using Kind = PlaybackController::PhaseKind;
+    switch (phase.kind) {
+    case Kind::Idle: *out << "idle"; break;
+    case Kind::Opening: *out << "opening"; break;
+    case Kind::Playing: *out << "playing"; break;
+    case Kind::Buffering: *out << "buffering(" << phase.fill << ")"; break;
+    case Kind::Failed: *out << "failed(" << phase.message.toStdString() << ")"; break;
+    }
+}

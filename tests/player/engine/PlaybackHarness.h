@@ -9,6 +9,7 @@
 #include <QUrl>
 
 #include <memory>
+#include <ostream>
 
 // Clips made by ffmpeg once per program, in a scratch folder.
 struct Clips {
@@ -62,3 +63,6 @@ void preparePlayback();
 
 // Whether an image has a clearly coloured (neither black nor grey) pixel in a good share of it.
 bool looksColourful(const QImage& image);
+
+// Phases in test messages: "failed(the stream didn't start)".
+void PrintTo(const PlaybackController::Phase& phase, std::ostream* out);

@@ -99,6 +99,37 @@ TEST(Playback, LoadsAPendingRequestOnceTheSurfaceIsReady) {
     spinFor(50);
 }
 
+// The framebuffer follows the item's pixel size through the size guard; each accepted change is
+// reported once.
+TEST(Playback, TheSurfaceReportsEachAcceptedSizeOnce) {
+    PlayerHarness player(QSize(640, 480));
+    player.open(local(Clips::get().main));
+    ASSERT_TRUE(player.waitForPhase(Kind::Playing));
+    VideoSurface& surface = player.surface();
+    SignalCount reports(&surface, &VideoSurface::drawableSizeChanged);
+    const qreal ratio = player.window().effectiveDevicePixelRatio();
+    const struct {
+        QSizeF points;
+        QSize expected;
+        int reports;
+    } steps[] = {
+        {{1, 500}, {640, 480}, 0},
+        {{640, 360}, (QSizeF(640, 360) * ratio).toSize(), 1},
+        {{640, 360}, (QSizeF(640, 360) * ratio).toSize(), 1},
+        {{500, 1}, (QSizeF(640, 360) * ratio).toSize(), 1},
+        {{320, 200}, (QSizeF(320, 200) * ratio).toSize(), 2},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.points.width());
+        surface.setSize(step.points);
+        spinUntil([&] { return surface.drawableSize() == step.expected; }, 3000);
+        spinFor(200);
+        EXPECT_EQ(surface.drawableSize(), step.expected);
+        EXPECT_EQ(reports.count(), step.reports);
+    }
+    EXPECT_EQ(player.controller().phaseKind(), Kind::Playing);
+}
+
 TEST_F(Playing, PauseAndPlayAreExplicitNeverToggles) {
     controller().pause();
     ASSERT_TRUE(spinUntil([&] { return controller().paused(); }, 5000));
@@ -199,6 +230,29 @@ TEST_F(Playing, CaptionCatchUpAfterAShortJumpBack) {
     EXPECT_EQ(selectedId(controller().tracks("sub")), subs[0].id);
 }
 
+// Only a jump back of 10 to 120 s starts a catch-up (checked here while paused, so positions are
+// exact).
+TEST_F(Playing, CaptionCatchUpStartsOnlyForJumpsOfTenSecondsAndMore) {
+    controller().pause();
+    const struct {
+        double from, to;
+        bool captions;
+    } cases[] = {{15, 5.1, false}, {15, 16, false}, {15, 5, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.to);
+        controller().seek(c.from);
+        ASSERT_TRUE(spinUntil([&] { return controller().timePosition() == c.from; }, 10000));
+        controller().seek(c.to);
+        ASSERT_TRUE(spinUntil([&] { return controller().timePosition() == c.to; }, 10000));
+        if (c.captions) {
+            EXPECT_TRUE(spinUntil([&] { return controller().subtitlesOn(); }, 5000));
+        } else {
+            spinFor(400);
+            EXPECT_FALSE(controller().subtitlesOn());
+        }
+    }
+}
+
 // With keep-open the end comes as eof-reached, not as an end of the file: reported once, the
 // phase and the last frame kept.
 TEST_F(Playing, TheEndIsReportedOnceAndKeepsTheLastFrame) {
@@ -264,15 +318,16 @@ TEST(Playback, BrokenFileFailsOrSwitchesToTheSubstituteOnce) {
 
 // Only file, http and https addresses reach the engine; anything else fails as an engine error.
 TEST(Playback, RefusesOtherAddressSchemes) {
-    const char* addresses[] = {
-        "ftp://127.0.0.1/clip.mkv",  "smb://server/share/clip.mkv", "data:video/mp4;base64,AAAA",
-        "about:blank",               "av://lavfi:testsrc",          "lavfi://testsrc",
-        "http:///no-host",           "file:",                       "relative/clip.mkv",
+    // Schemes the engine itself would open, playing the clip, come first.
+    const QString addresses[] = {
+        "edl://" + Clips::get().main, "mf://" + Clips::get().main, "ftp://127.0.0.1/clip.mkv",
+        "smb://server/share/clip.mkv", "data:video/mp4;base64,AAAA", "about:blank",
+        "http:///no-host", "file:", "relative/clip.mkv",
     };
-    for (const char* address : addresses) {
-        SCOPED_TRACE(address);
+    for (const QString& address : addresses) {
+        SCOPED_TRACE(address.toStdString());
         PlayerHarness player(QSize(160, 120));
-        player.open(QUrl(QString::fromLatin1(address)));
+        player.open(QUrl(address));
         ASSERT_TRUE(player.waitForPhase(Kind::Failed));
         EXPECT_EQ(player.controller().failureMessage(), QStringLiteral("playback failed mid-stream"));
         EXPECT_EQ(player.finishedCalls, 1);
