@@ -440,6 +440,11 @@ QVariantList LibraryViews::sidebarSections() const {
     return out;
 }
 
+QVariant LibraryViews::filterOf(int kind, const QString& name) const {
+    if (kind < 0 || kind > int(LibraryFilter::Kind::PlexLibrary)) return QVariant::fromValue(LibraryFilter());
+    return QVariant::fromValue(LibraryFilter(LibraryFilter::Kind(kind), name));
+}
+
 void LibraryViews::chooseFilter(const QVariant& filter) {
     if (!m_store) return;
     m_store->setSelectedEntryID(std::nullopt);

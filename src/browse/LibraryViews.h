@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/Library.h"
+#include "store/LibraryStore.h"
 #include "store/StoreTypes.h"
 
 #include <QHash>
@@ -11,7 +12,6 @@
 
 #include <functional>
 
-class LibraryStore;
 class QJSEngine;
 class QQmlEngine;
 
@@ -29,6 +29,9 @@ class LibraryViews : public QObject {
     Q_PROPERTY(int revision READ revision NOTIFY revisionChanged)
     Q_PROPERTY(bool offline READ offline NOTIFY revisionChanged)
     Q_PROPERTY(QString entryMimeType READ entryMimeType CONSTANT)
+    // The store the answers come from. The views read the store's properties through it: in
+    // Qt 6.4 the store's own singleton registration default-constructs a second, empty store.
+    Q_PROPERTY(LibraryStore* store READ store CONSTANT)
 
 public:
     // What playing, the external player and the Plex reconnection need, which the player and
@@ -49,6 +52,7 @@ public:
     using Revealer = std::function<bool(const QUrl&)>;
     void setRevealer(Revealer revealer) { m_revealer = std::move(revealer); }
 
+    LibraryStore* store() const { return m_store; }
     int revision() const { return m_revision; }
     bool offline() const;
     QString entryMimeType() const;
@@ -115,6 +119,8 @@ public:
     // The sidebar's sections: title, rows (kind "filter" with filter, or "wishlist"; label,
     // symbol, count, selected).
     Q_INVOKABLE QVariantList sidebarSections() const;
+    // A filter of that kind (Library.Genre ...) and name, for QML.
+    Q_INVOKABLE QVariant filterOf(int kind, const QString& name = QString()) const;
     Q_INVOKABLE void chooseFilter(const QVariant& filter);
     Q_INVOKABLE void chooseWishlist();
     // The sort orders in menu order: order, label, symbol (the check mark for the current one),

@@ -39,7 +39,14 @@ void PosterImage::setRadius(qreal radius) {
     update();
 }
 
-QList<QPointF> PosterImage::outline(const QSizeF& size, qreal radius, int segments) {
+void PosterImage::setRoundsBottom(bool on) {
+    if (on == m_roundsBottom) return;
+    m_roundsBottom = on;
+    Q_EMIT radiusChanged();
+    update();
+}
+
+QList<QPointF> PosterImage::outline(const QSizeF& size, qreal radius, int segments, bool roundsBottom) {
     const qreal w = size.width(), h = size.height();
     const qreal r = std::max<qreal>(0, std::min({radius, w / 2, h / 2}));
     QList<QPointF> points;
@@ -49,7 +56,12 @@ QList<QPointF> PosterImage::outline(const QSizeF& size, qreal radius, int segmen
         QPointF centre;
         qreal start;
     } corners[] = {{{w - r, r}, -M_PI / 2}, {{w - r, h - r}, 0}, {{r, h - r}, M_PI / 2}, {{r, r}, M_PI}};
-    for (const auto& c : corners) {
+    for (int k = 0; k < 4; ++k) {
+        const auto& c = corners[k];
+        if (!roundsBottom && (k == 1 || k == 2)) {
+            points.append(k == 1 ? QPointF(w, h) : QPointF(0, h));
+            continue;
+        }
         for (int i = 0; i <= segments; ++i) {
             const qreal a = c.start + (M_PI / 2) * i / segments;
             points.append(c.centre + QPointF(r * std::cos(a), r * std::sin(a)));
@@ -76,7 +88,7 @@ QSGNode* PosterImage::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     // The picture's framing cut to the item: the item's rectangle, or less where a fitted
     // picture leaves a margin.
     const QRectF bounds = QRectF(0, 0, width(), height()).intersected(target);
-    const QList<QPointF> rim = outline(bounds.size(), m_radius, cornerSegments);
+    const QList<QPointF> rim = outline(bounds.size(), m_radius, cornerSegments, m_roundsBottom);
     QSGGeometry& g = node->geometry;
     g.allocate(int(rim.size()) + 1, int(rim.size()) * 3);
     auto* v = g.vertexDataAsTexturedPoint2D();
