@@ -38,7 +38,7 @@ Rectangle {
             }
             Rectangle {
                 objectName: "arrivalsBadge"
-                x: box.width - width / 2 + 9 - 4
+                x: box.width - width + 9
                 y: -7
                 width: Math.max(height, badge.implicitWidth + 10)
                 height: badge.implicitHeight + 2

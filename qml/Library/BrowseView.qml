@@ -1,5 +1,4 @@
 import QtQuick
-import Qt.labs.qmlmodels
 import Vantile.Design
 import Vantile.Store
 import Vantile.Library
@@ -106,7 +105,6 @@ Item {
         bottomMargin: page.docksArrivals && dock.shownNow ? 330 : 0
         cacheBuffer: 600
         boundsBehavior: Flickable.StopAtBounds
-        reuseItems: true
         model: cellModel
 
         header: Item {
@@ -156,51 +154,40 @@ Item {
         }
         footer: Item { height: 22 }
 
-        delegate: DelegateChooser {
-            role: "isFolder"
-            DelegateChoice {
-                roleValue: false
-                Item {
-                    id: titleCell
-                    required property int index
-                    required property string entryID
-                    width: grid.cellWidth
-                    height: grid.cellHeight
-                    Item {
-                        x: (grid.columnWidth - 177) / 2
+        delegate: Item {
+            id: cell
+            required property int index
+            required property bool isFolder
+            required property string entryID
+            required property string folderName
+            width: grid.cellWidth
+            height: grid.cellHeight
+            Item {
+                x: (grid.columnWidth - 177) / 2
+                width: 177
+                height: 177 * 1.5
+                Loader {
+                    anchors.fill: parent
+                    sourceComponent: cell.isFolder ? folderCard : titleCard
+                }
+                Component {
+                    id: titleCard
+                    ArrivalLandingSlot {
+                        entryID: cell.entryID
                         width: 177
                         height: 177 * 1.5
-                        ArrivalLandingSlot {
-                            entryID: titleCell.entryID
-                            width: 177
-                            height: 177 * 1.5
-                            EntryCard { width: 177; entryID: titleCell.entryID }
-                        }
-                        FocusRing { shown: page.cursor === titleCell.index }
-                        Entrance { index: Math.min(titleCell.index, 18) }
-                    }
-                    Component.onCompleted: cellModel.prefetchFrom(index, 24)
-                    GridView.onReused: cellModel.prefetchFrom(index, 24)
-                }
-            }
-            DelegateChoice {
-                roleValue: true
-                Item {
-                    id: folderCell
-                    required property int index
-                    required property string folderName
-                    width: grid.cellWidth
-                    height: grid.cellHeight
-                    Item {
-                        x: (grid.columnWidth - 177) / 2
-                        width: 177
-                        height: 177 * 1.5
-                        FolderShelfCard { width: 177; name: folderCell.folderName }
-                        FocusRing { shown: page.cursor === folderCell.index }
-                        Entrance { index: Math.min(folderCell.index, 18) }
+                        EntryCard { width: 177; entryID: cell.entryID }
                     }
                 }
+                Component {
+                    id: folderCard
+                    FolderShelfCard { width: 177; name: cell.folderName }
+                }
+                FocusRing { shown: page.cursor === cell.index }
+                Entrance { index: Math.min(cell.index, 18) }
             }
+            Component.onCompleted: if (!isFolder) cellModel.prefetchFrom(index, 24)
+            GridView.onReused: if (!isFolder) cellModel.prefetchFrom(index, 24)
         }
 
         add: Transition {

@@ -115,7 +115,7 @@ protected:
     static bool shown(const QQuickItem* item) { return item && item->isVisible() && item->opacity() > 0.01; }
 
     void grab(const QString& name) {
-        spinFor(1300); // entrances, fades and springs at rest
+        spinFor(2000); // entrances, fades and springs at rest
         const QImage shot = window->grabWindow();
         QDir().mkpath(QStringLiteral(VANTILE_VIEWS_OUT));
         const QString file = QStringLiteral(VANTILE_VIEWS_OUT "/%1.png").arg(name);
