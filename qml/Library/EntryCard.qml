@@ -11,7 +11,7 @@ Item {
     id: entryCard
 
     property string entryID
-    readonly property var facts: LibraryViews.revision, LibraryViews.card(entryID)
+    readonly property var facts: LibraryViews.revision < 0 ? null : LibraryViews.card(entryID)
     property bool dropTargeted: false
     // Tests and the gallery: the menu last opened, while it is open.
     property var openMenu: null
@@ -81,7 +81,7 @@ Item {
     function popupMenu(x, y) {
         const menu = menuComponent.createObject(entryCard);
         openMenu = menu;
-        menu.closed.connect(() => { if (openMenu === menu) openMenu = null; menu.destroy(); });
+        menu.closed.connect(() => { if (entryCard.openMenu === menu) entryCard.openMenu = null; menu.destroy(); });
         menu.popup(entryCard, x, y);
         return menu;
     }

@@ -39,7 +39,7 @@ Menu {
         objectName: "addToFolder"
         title: qsTr("Add to Folder")
         Repeater {
-            model: LibraryViews.revision, LibraryViews.folderChoices(menu.entryID)
+            model: LibraryViews.revision < 0 ? null : LibraryViews.folderChoices(menu.entryID)
             MenuItem {
                 required property var modelData
                 text: modelData.name

@@ -9,7 +9,7 @@ Item {
     id: folderCard
 
     property string name
-    readonly property var facts: LibraryViews.revision, LibraryViews.folderCard(name)
+    readonly property var facts: LibraryViews.revision < 0 ? null : LibraryViews.folderCard(name)
     property bool hovering: false
     readonly property bool lifted: hovering && !Motion.reduceMotion
     property real lift: lifted ? 1 : 0

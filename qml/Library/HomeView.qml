@@ -15,8 +15,8 @@ Item {
 
     readonly property var phase: LibraryViews.store.phase
     readonly property bool plex: LibraryViews.store.librarySource === Library.Plex
-    readonly property var heroFacts: LibraryViews.revision, LibraryViews.hero()
-    readonly property var folders: LibraryViews.revision, LibraryViews.pinnedFolders()
+    readonly property var heroFacts: LibraryViews.revision < 0 ? null : LibraryViews.hero()
+    readonly property var folders: LibraryViews.revision < 0 ? null : LibraryViews.pinnedFolders()
 
     function cardID(rail, item) { return rail + "-" + item; }
 
@@ -91,7 +91,7 @@ Item {
                 OfflineBanner { objectName: "offlineBanner"; width: parent.width }
             }
             Padded {
-                visible: (LibraryViews.revision, LibraryViews.pendingArrivalCount()) > 0
+                visible: (LibraryViews.revision < 0 ? 0 : LibraryViews.pendingArrivalCount()) > 0
                 ArrivalsBanner { objectName: "arrivalsBanner"; width: parent.width }
             }
             Padded {

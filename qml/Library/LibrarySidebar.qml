@@ -9,7 +9,7 @@ import Vantile.Library
 Item {
     id: sidebar
 
-    readonly property var sections: LibraryViews.revision, LibraryViews.sidebarSections()
+    readonly property var sections: LibraryViews.revision < 0 ? null : LibraryViews.sidebarSections()
 
     implicitWidth: 236
     width: 236

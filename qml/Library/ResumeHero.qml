@@ -8,7 +8,7 @@ import Vantile.Library
 Item {
     id: hero
 
-    readonly property var facts: LibraryViews.revision, LibraryViews.hero()
+    readonly property var facts: LibraryViews.revision < 0 ? null : LibraryViews.hero()
     property bool hovering: hover.hovered
     property real lift: hovering ? 1 : 0
     Behavior on lift { NumberAnimation { duration: Motion.snappy.duration; easing: Motion.snappy.easing } }

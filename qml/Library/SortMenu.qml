@@ -8,7 +8,7 @@ import Vantile.Library
 Item {
     id: sortMenu
 
-    readonly property var orders: LibraryViews.revision, LibraryViews.sortOrders()
+    readonly property var orders: LibraryViews.revision < 0 ? null : LibraryViews.sortOrders()
     property alias menu: menu
 
     implicitWidth: face.width
@@ -35,7 +35,7 @@ Item {
             Text {
                 objectName: "sortLabel"
                 anchors.verticalCenter: parent.verticalCenter
-                text: (LibraryViews.revision, LibraryViews.sortLabel())
+                text: LibraryViews.revision < 0 ? "" : LibraryViews.sortLabel()
                 font.pixelSize: 12
                 font.weight: Font.Medium
                 color: Theme.ink
