@@ -40,20 +40,24 @@ Item {
         }
     }
 
-    Repeater {
-        model: folderCard.facts.posters || []
-        Item {
-            required property string modelData
-            required property int index
-            readonly property int count: (folderCard.facts.posters || []).length
-            width: folderCard.width * 0.5
-            height: width * 1.5
-            x: folderCard.width / 2 - width / 2 + (index - (count - 1) / 2) * 22
-            y: 30 + Math.abs(index - (count - 1) / 2) * 6
-            rotation: (index - (count - 1) / 2) * 8
-            z: -Math.abs(index - (count - 1) / 2)
-            Rectangle { anchors.fill: parent; radius: 8; color: Theme.surface }
-            PosterImage { anchors.fill: parent; radius: 8; url: modelData }
+    // The fan of posters, over the card's fill.
+    Item {
+        anchors.fill: parent
+        Repeater {
+            model: folderCard.facts.posters || []
+            Item {
+                required property string modelData
+                required property int index
+                readonly property int count: (folderCard.facts.posters || []).length
+                width: folderCard.width * 0.5
+                height: width * 1.5
+                x: folderCard.width / 2 - width / 2 + (index - (count - 1) / 2) * 22
+                y: 30 + Math.abs(index - (count - 1) / 2) * 6
+                rotation: (index - (count - 1) / 2) * 8
+                z: -Math.abs(index - (count - 1) / 2)
+                Rectangle { anchors.fill: parent; radius: 8; color: Theme.surface }
+                PosterImage { anchors.fill: parent; radius: 8; url: modelData }
+            }
         }
     }
 
