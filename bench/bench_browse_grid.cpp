@@ -75,7 +75,12 @@ struct Services {
             posters.append(QUrl::fromLocalFile(path).toString());
         }
         QList<MediaEntry> entries = generatedLibrary().entries;
-        for (qsizetype i = 0; i < entries.size(); ++i) entries[i].poster = posters[i % posterCount];
+        for (qsizetype i = 0; i < entries.size(); ++i) {
+            entries[i].poster = posters[i % posterCount];
+            // Nothing that a hover would fetch from the network.
+            entries[i].backdrop.reset();
+            for (EpisodeInfo& e : entries[i].episodes) e.thumbnail.reset();
+        }
         store = std::make_unique<LibraryStore>();
         store->setEntries(entries);
         store->setBrowseFilter(LibraryFilter(LibraryFilter::Kind::All));

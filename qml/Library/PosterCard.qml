@@ -53,15 +53,21 @@ Item {
         radius: 12
         color: Theme.surface
         visible: !poster.hasImage || poster.opacity < 1
-        Text {
+        Loader {
             anchors.centerIn: parent
-            visible: poster.failed
-            text: Icons.glyph("film")
-            font.family: Icons.family
-            font.pixelSize: 22
-            font.weight: Font.Light
-            color: Theme.inkSecondary
-            opacity: 0.5
+            active: poster.failed
+            sourceComponent: filmSymbol
+        }
+        Component {
+            id: filmSymbol
+            Text {
+                text: Icons.glyph("film")
+                font.family: Icons.family
+                font.pixelSize: 22
+                font.weight: Font.Light
+                color: Theme.inkSecondary
+                opacity: 0.5
+            }
         }
     }
 
@@ -91,17 +97,19 @@ Item {
         Loader { anchors.fill: parent; active: card.awaiting; sourceComponent: AwaitingBanner { fontSize: 9 } }
     }
 
-    Rectangle {
-        objectName: "shade"
+    Loader {
         anchors.fill: parent
-        radius: 12
-        opacity: card.lift
-        visible: opacity > 0
-        gradient: Gradient {
-            GradientStop { position: 0; color: "transparent" }
-            GradientStop { position: 0.42; color: "transparent" }
-            GradientStop { position: 0.72; color: Qt.rgba(0, 0, 0, 0.45) }
-            GradientStop { position: 1; color: Qt.rgba(0, 0, 0, 0.88) }
+        active: card.lift > 0
+        sourceComponent: Rectangle {
+            objectName: "shade"
+            radius: 12
+            opacity: card.lift
+            gradient: Gradient {
+                GradientStop { position: 0; color: "transparent" }
+                GradientStop { position: 0.42; color: "transparent" }
+                GradientStop { position: 0.72; color: Qt.rgba(0, 0, 0, 0.45) }
+                GradientStop { position: 1; color: Qt.rgba(0, 0, 0, 0.88) }
+            }
         }
     }
 
@@ -198,16 +206,22 @@ Item {
         opacity: 1 - card.lift
         visible: opacity > 0
 
-        Text {
-            objectName: "unmatchedMark"
-            visible: card.unmatched
+        Loader {
             anchors.top: parent.top
             anchors.right: parent.right
             anchors.margins: 9
-            text: Icons.glyph("questionmark.circle.fill")
-            font.family: Icons.family
-            font.pixelSize: 13
-            color: Theme.warning
+            active: card.unmatched
+            sourceComponent: unmatchedMark
+        }
+        Component {
+            id: unmatchedMark
+            Text {
+                objectName: "unmatchedMark"
+                text: Icons.glyph("questionmark.circle.fill")
+                font.family: Icons.family
+                font.pixelSize: 13
+                color: Theme.warning
+            }
         }
         Row {
             objectName: "folderDots"
@@ -230,37 +244,42 @@ Item {
                 }
             }
         }
-        ProgressBar {
-            objectName: "progressBar"
-            visible: card.showsProgress
+        Loader {
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.bottom: parent.bottom
             anchors.margins: 9
             height: 3
-            value: card.progress
+            active: card.showsProgress
+            sourceComponent: ProgressBar { objectName: "progressBar"; value: card.progress }
         }
-        Item {
-            objectName: "watchedMark"
-            visible: card.isWatched
+        Loader {
             anchors.top: parent.top
             anchors.right: parent.right
             anchors.margins: 9
-            width: check.implicitWidth
-            height: check.implicitHeight
-            Rectangle {
-                anchors.centerIn: parent
-                width: parent.width * 0.6
-                height: width
-                radius: width / 2
-                color: Qt.rgba(0, 0, 0, 0.55)
-            }
-            Text {
-                id: check
-                text: Icons.glyph("checkmark.circle.fill")
-                font.family: Icons.family
-                font.pixelSize: 15
-                color: "white"
+            active: card.isWatched
+            sourceComponent: watchedMark
+        }
+        Component {
+            id: watchedMark
+            Item {
+                objectName: "watchedMark"
+                width: check.implicitWidth
+                height: check.implicitHeight
+                Rectangle {
+                    anchors.centerIn: parent
+                    width: parent.width * 0.6
+                    height: width
+                    radius: width / 2
+                    color: Qt.rgba(0, 0, 0, 0.55)
+                }
+                Text {
+                    id: check
+                    text: Icons.glyph("checkmark.circle.fill")
+                    font.family: Icons.family
+                    font.pixelSize: 15
+                    color: "white"
+                }
             }
         }
     }

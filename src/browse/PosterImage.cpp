@@ -4,11 +4,51 @@
 #include <QSGGeometryNode>
 #include <QSGTextureMaterial>
 
+#include <QHash>
+#include <QMutex>
+#include <QPointer>
+
 #include <cmath>
 
 namespace {
 
 constexpr int cornerSegments = 6;
+
+// One texture per picture and window, shared by every card that shows the picture (the image
+// cache hands out the same picture for the same address), freed with its last user.
+class SharedTextures {
+public:
+    static QSGTexture* acquire(QQuickWindow* window, const QImage& image) {
+        QMutexLocker lock(&mutex());
+        Entry& e = table()[{window, image.cacheKey()}];
+        if (!e.texture) e.texture = window->createTextureFromImage(image, QQuickWindow::TextureHasMipmaps);
+        ++e.users;
+        return e.texture;
+    }
+    static void release(QQuickWindow* window, qint64 key) {
+        QMutexLocker lock(&mutex());
+        const auto it = table().find({window, key});
+        if (it == table().end()) return;
+        if (--it->users > 0) return;
+        delete it->texture;
+        table().erase(it);
+    }
+
+private:
+    struct Entry {
+        QSGTexture* texture = nullptr;
+        int users = 0;
+    };
+    using Key = std::pair<QQuickWindow*, qint64>;
+    static QHash<Key, Entry>& table() {
+        static QHash<Key, Entry> t;
+        return t;
+    }
+    static QMutex& mutex() {
+        static QMutex m;
+        return m;
+    }
+};
 
 class PosterNode : public QSGGeometryNode {
 public:
@@ -19,10 +59,24 @@ public:
         material.setMipmapFiltering(QSGTexture::Linear);
         setMaterial(&material);
     }
-    ~PosterNode() override { delete material.texture(); }
+    ~PosterNode() override { drop(); }
+
+    void show(QQuickWindow* w, const QImage& image) {
+        drop();
+        window = w;
+        key = image.cacheKey();
+        material.setTexture(SharedTextures::acquire(w, image));
+        markDirty(QSGNode::DirtyMaterial);
+    }
+    void drop() {
+        if (window) SharedTextures::release(window, key);
+        window = nullptr;
+        material.setTexture(nullptr);
+    }
 
     QSGGeometry geometry;
     QSGTextureMaterial material;
+    QQuickWindow* window = nullptr;
     qint64 key = 0;
 };
 
@@ -79,12 +133,7 @@ QSGNode* PosterImage::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     }
     auto* node = static_cast<PosterNode*>(old);
     if (!node) node = new PosterNode;
-    if (node->key != picture.cacheKey() || !node->material.texture()) {
-        delete node->material.texture();
-        node->material.setTexture(window()->createTextureFromImage(picture, QQuickWindow::TextureHasMipmaps));
-        node->key = picture.cacheKey();
-        node->markDirty(QSGNode::DirtyMaterial);
-    }
+    if (node->key != picture.cacheKey() || node->window != window()) node->show(window(), picture);
     // The picture's framing cut to the item: the item's rectangle, or less where a fitted
     // picture leaves a margin.
     const QRectF bounds = QRectF(0, 0, width(), height()).intersected(target);

@@ -138,6 +138,7 @@ TEST_F(ViewsTest, CardsShowTheMarksOfTheirState) {
 
 TEST_F(ViewsTest, HoverLiftsTheCardUnlessMotionIsReduced) {
     store->setEntries(library(2));
+    setWatch([](WatchState& w) { w.watchedMovies.insert(QStringLiteral("t1")); });
     for (const bool reduced : {false, true}) {
         Motion::instance()->setReduceMotion(reduced);
         QQuickItem* page = load("Row { x: 40; y: 40; EntryCard { objectName: \"card\"; entryID: \"t1\" } }", QSize(400, 400));
@@ -151,7 +152,8 @@ TEST_F(ViewsTest, HoverLiftsTheCardUnlessMotionIsReduced) {
         EXPECT_EQ(shown(find(QStringLiteral("hoverDetail"))), !reduced) << reduced;
         EXPECT_EQ(shown(find(QStringLiteral("shade"))), !reduced) << reduced;
         // The marks stay while nothing lifts.
-        EXPECT_EQ(find(QStringLiteral("watchedMark"))->parentItem()->opacity() > 0.5, reduced) << reduced;
+        QQuickItem* marks = find(QStringLiteral("watchedMark"))->parentItem()->parentItem();
+        EXPECT_EQ(marks->opacity() > 0.5, reduced) << reduced;
     }
 }
 
