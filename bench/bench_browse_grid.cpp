@@ -139,6 +139,8 @@ Scroll scroll(const QByteArray& qml) {
         frame.start();
         grid->setProperty("contentY", std::min(end, y + pointsPerFrame));
         while (swapped == before && frame.elapsed() < 2000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        // What the event loop does between frames: delegates the grid let go of are deleted.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         times.push_back(double(frame.nsecsElapsed()) / 1e6);
     }
     Scroll out;
