@@ -82,14 +82,15 @@ Item {
 
     // Made only while the card is hovered, so that resting cards carry no shape.
     Loader {
+        objectName: "tiltHighlight"
         anchors.fill: parent
         active: tilt.active
+        visible: tilt.active
         sourceComponent: highlight
     }
     Component {
         id: highlight
     Shape {
-        objectName: "tiltHighlight"
         ShapePath {
             id: outline
             strokeWidth: -1

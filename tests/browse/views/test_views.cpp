@@ -86,6 +86,25 @@ TEST_F(ViewsTest, GridKeysOpenTitlesAndFoldersAndEscapeClearsTheCursorOnce) {
     EXPECT_EQ(page->property("cursor").toInt(), -1);
 }
 
+TEST_F(ViewsTest, GridScrollsToItsTopWhenATitleStartsItsFlight) {
+    store->setEntries(library(60));
+    store->setBrowseFilter(LibraryFilter(LibraryFilter::Kind::All));
+    QQuickItem* page = load("BrowseView { filter: LibraryViews.filterOf(Library.All) }");
+    ASSERT_TRUE(page);
+    QQuickItem* grid = find(QStringLiteral("browseGrid"));
+    const double top = grid->property("originY").toDouble() - grid->property("topMargin").toDouble();
+    grid->setProperty("contentY", top + 1500);
+    spinFor(50);
+    store->setArrivalInFlight(QStringLiteral("t30"));
+    spinFor(1200);
+    EXPECT_NEAR(grid->property("contentY").toDouble(), top, 1);
+    grid->setProperty("contentY", top + 1500);
+    spinFor(50);
+    store->setArrivalInFlight(std::nullopt);
+    spinFor(700);
+    EXPECT_NEAR(grid->property("contentY").toDouble(), top + 1500, 1) << "a flight ending moves nothing";
+}
+
 TEST_F(ViewsTest, CardsShowTheMarksOfTheirState) {
     QList<MediaEntry> entries = library(6);
     entries[0].poster.reset();                 // t1: no artwork
