@@ -81,7 +81,10 @@ Item {
     function popupMenu(x, y) {
         const menu = menuComponent.createObject(entryCard);
         openMenu = menu;
-        menu.closed.connect(() => { if (entryCard && entryCard.openMenu === menu) entryCard.openMenu = null; if (menu && typeof menu.destroy === "function") menu.destroy(); });
+        menu.closed.connect(() => {
+            if (entryCard && entryCard.openMenu === menu) entryCard.openMenu = null;
+            if (menu && typeof menu.destroy === "function") menu.destroy();
+        });
         menu.popup(entryCard, x, y);
         return menu;
     }

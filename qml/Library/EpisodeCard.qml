@@ -224,7 +224,10 @@ Item {
     function popupMenu(x, y) {
         const menu = menuComponent.createObject(card);
         openMenu = menu;
-        menu.closed.connect(() => { if (card && card.openMenu === menu) card.openMenu = null; if (menu && typeof menu.destroy === "function") menu.destroy(); });
+        menu.closed.connect(() => {
+            if (card && card.openMenu === menu) card.openMenu = null;
+            if (menu && typeof menu.destroy === "function") menu.destroy();
+        });
         menu.popup(card, x, y);
         return menu;
     }
