@@ -86,6 +86,25 @@ TEST_F(ViewsTest, GridKeysOpenTitlesAndFoldersAndEscapeClearsTheCursorOnce) {
     EXPECT_EQ(page->property("cursor").toInt(), -1);
 }
 
+TEST_F(ViewsTest, ArrowHintShowsOnceOnWhicheverPageTakesTheFirstArrow) {
+    store->setEntries(library(6));
+    store->setBrowseFilter(LibraryFilter(LibraryFilter::Kind::All));
+    UserDefaults::standard().set(QStringLiteral("seenArrowHint"), false);
+    QQuickItem* page = load("BrowseView { filter: LibraryViews.filterOf(Library.All) }");
+    ASSERT_TRUE(page);
+    key(Qt::Key_Return); // not an arrow: no hint
+    EXPECT_FALSE(page->property("showingHint").toBool());
+    key(Qt::Key_Down);
+    EXPECT_TRUE(page->property("showingHint").toBool());
+    EXPECT_TRUE(UserDefaults::standard().boolValue(QStringLiteral("seenArrowHint")));
+
+    page = load("HomeView { }");
+    ASSERT_TRUE(page);
+    key(Qt::Key_Down);
+    EXPECT_FALSE(page->property("showingHint").toBool()) << "shown once per user, on either page";
+    EXPECT_FALSE(page->property("cursor").isNull());
+}
+
 TEST_F(ViewsTest, GridScrollsToItsTopWhenATitleStartsItsFlight) {
     store->setEntries(library(60));
     store->setBrowseFilter(LibraryFilter(LibraryFilter::Kind::All));
