@@ -33,6 +33,31 @@ const QHash<QString, char32_t>& Icons::table() {
         {QStringLiteral("rectangle.on.rectangle"), 0xE8AA},   // picture_in_picture
         {QStringLiteral("arrow.up.left.and.arrow.down.right"), 0xE5D0}, // fullscreen
         {QStringLiteral("arrow.down.right.and.arrow.up.left"), 0xE5D1}, // fullscreen_exit
+        {QStringLiteral("chevron.right"), 0xE5CC},            // chevron_right
+        {QStringLiteral("play.fill"), 0xE037},                // play_arrow
+        {QStringLiteral("checkmark.circle.fill"), 0xE86C},    // check_circle
+        {QStringLiteral("circle"), 0xE836},                   // radio_button_unchecked
+        {QStringLiteral("checkmark"), 0xE5CA},                // check
+        {QStringLiteral("plus"), 0xE145},                     // add
+        {QStringLiteral("clock"), 0xE8B5},                    // schedule
+        {QStringLiteral("clock.arrow.circlepath"), 0xE889},   // history
+        {QStringLiteral("exclamationmark.triangle.fill"), 0xE002}, // warning
+        {QStringLiteral("wifi.slash"), 0xE648},               // signal_wifi_off
+        {QStringLiteral("arrow.up.arrow.down"), 0xE8D5},      // swap_vert
+        {QStringLiteral("textformat.abc"), 0xE053},           // sort_by_alpha
+        {QStringLiteral("star"), 0xE83A},                     // star_border
+        {QStringLiteral("calendar"), 0xE916},                 // date_range
+        {QStringLiteral("externaldrive"), 0xE1DB},            // storage
+        {QStringLiteral("square.grid.2x2"), 0xE5C3},          // apps
+        {QStringLiteral("tv"), 0xE333},                       // tv
+        {QStringLiteral("bookmark"), 0xE867},                 // bookmark_border
+        {QStringLiteral("play.circle"), 0xE039},              // play_circle_outline
+        {QStringLiteral("externaldrive.fill.badge.checkmark"), 0xE90A}, // offline_pin
+        {QStringLiteral("rectangle.stack"), 0xE53B},          // layers
+        {QStringLiteral("theatermasks"), 0xE7F2},             // mood (no masks glyph)
+        {QStringLiteral("tag.fill"), 0xE892},                 // label
+        {QStringLiteral("sparkles"), 0xE3A5},                 // filter_vintage
+        {QStringLiteral("folder.fill"), 0xE2C7},              // folder
     };
     return symbols;
 }
