@@ -245,6 +245,7 @@ TEST_F(ViewsTest, HomeShowsRailsAndBannersFromTheStore) {
     spinFor(30);
     EXPECT_FALSE(shown(find(QStringLiteral("loadFailureBanner"))->parentItem()->parentItem())) << "local folders";
     store->setLibrarySource(LibrarySource::Plex); // a new source starts its phase afresh
+    spinFor(50);                                  // and its reload, which fails without a server
     store->setPhase(LibraryPhase::failed(failure));
     spinFor(30);
     QQuickItem* failureBanner = find(QStringLiteral("loadFailureBanner"));
@@ -327,6 +328,7 @@ TEST_F(ViewsTest, FooterShowsTheTotalsOfTheSource) {
     EXPECT_FALSE(shown(find(QStringLiteral("statMissing"))));
     EXPECT_FALSE(shown(find(QStringLiteral("footerUpdated"))));
     store->setLibrarySource(LibrarySource::Plex); // a new source starts its phase afresh
+    spinFor(50);                                  // and its reload, which fails without a server
     store->setPhase(LibraryPhase::finished(clock));
     spinFor(30);
     EXPECT_FALSE(shown(find(QStringLiteral("statFiles"))));
