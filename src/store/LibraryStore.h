@@ -295,6 +295,14 @@ public:
     Q_INVOKABLE void requestNewFolder(const QString& entryID = {});
     void seedFolderForTesting();
 
+    // ---- the "vantile" URL scheme (UrlScheme.cpp)
+
+    // Handles a URL the application was asked to open: "vantile://open?id=...",
+    // "vantile://search?q=..." and "vantile://play?id=...[&season=N&episode=N]"; the scheme
+    // is compared exactly, as written, and every other URL is ignored. Each one is logged
+    // (category "url"). Playing waits for the play path: a play URL is logged only.
+    Q_INVOKABLE void handle(const QString& url);
+
     // ---- for tests
 
     void setClockForTesting(std::function<QDateTime()> clock);
