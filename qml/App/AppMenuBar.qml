@@ -33,7 +33,7 @@ MenuBar {
         Action { objectName: "command.checkForUpdates"; text: "Check for Updates…"; onTriggered: Shell.checkForUpdates() }
         Action { objectName: "command.yourTicket"; text: "Your Ticket…"; onTriggered: Shell.showTicketWindow() }
         MenuSeparator {}
-        Action { objectName: "command.quit"; text: "Quit Vantile"; shortcut: StandardKey.Quit; onTriggered: Qt.quit() }
+        Action { objectName: "command.quit"; text: "Quit Vantile"; shortcut: "Ctrl+Q"; onTriggered: Qt.quit() }
     }
 
     Menu {

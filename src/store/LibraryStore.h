@@ -22,6 +22,7 @@
 #include <QCollatorSortKey>
 #include <QVariant>
 #include <QCoro/QCoroTask>
+#include <QtQml/qqml.h>
 #include <QtQml/qqmlregistration.h>
 
 #include <QCoro/QCoroTask>
@@ -50,8 +51,6 @@ struct FileGroup;
 // In QML it is the singleton LibraryStore of Vantile.Store: the instance the application set.
 class LibraryStore : public QObject {
     Q_OBJECT
-    QML_ELEMENT
-    QML_SINGLETON
     Q_PROPERTY(LibraryPhase phase READ phase NOTIFY phaseChanged)
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
     Q_PROPERTY(QVariant selectedEntryID READ selectedEntryIDValue WRITE setSelectedEntryIDValue NOTIFY selectedEntryIDChanged)
@@ -612,4 +611,16 @@ private:
     HomeRailListModel* m_railsModel = nullptr;
     bool m_modelRefreshQueued = false;
     OpenPanel m_openPanel;
+};
+
+// The QML singleton LibraryStore: the instance the application set. (Registered through this
+// wrapper, since Qt 6.4 would make a store of its own for a singleton type that can be made
+// without arguments, whatever its create() says.)
+struct LibraryStoreForeign {
+    Q_GADGET
+    QML_FOREIGN(LibraryStore)
+    QML_NAMED_ELEMENT(LibraryStore)
+    QML_SINGLETON
+public:
+    static LibraryStore* create(QQmlEngine* engine, QJSEngine* js) { return LibraryStore::create(engine, js); }
 };

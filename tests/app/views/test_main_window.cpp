@@ -1,0 +1,253 @@
+#include "../AppTestSupport.h"
+
+#include "app/Navigation.h"
+#include "app/VantilePlexApp.h"
+#include "design/Theme.h"
+
+#include <QDir>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+class QQuickMenu;
+
+namespace {
+
+class MainWindowTest : public AppTest {
+protected:
+    std::unique_ptr<VantilePlexApp> app;
+    QQuickWindow* window = nullptr;
+
+    void open(QStringList arguments = {}) {
+        arguments.prepend(QStringLiteral("vantile-app"));
+        app = std::make_unique<VantilePlexApp>(arguments);
+        ASSERT_TRUE(app->showMainWindow());
+        window = app->mainWindow();
+        ASSERT_TRUE(window);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        window->requestActivate();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    }
+
+    void TearDown() override {
+        app.reset();
+        AppTest::TearDown();
+    }
+
+    LibraryStore& store() { return *app->store(); }
+
+    // The page slot that shows now.
+    std::string shownPage() {
+        QStringList shown;
+        for (QObject* slot : window->findChildren<QObject*>()) {
+            if (!slot->objectName().startsWith(QStringLiteral("page."))) continue;
+            if (slot->property("shown").toBool()) shown.append(slot->objectName());
+        }
+        return shown.join(QLatin1Char(',')).toStdString();
+    }
+
+    void key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(window, Qt::Key(key), modifiers);
+        spinFor(30);
+    }
+
+    void configure() {
+        putLibrary({titled(QStringLiteral("movie:a"), QStringLiteral("Amber Coast")),
+                    titled(QStringLiteral("movie:b"), QStringLiteral("Brass Meridian"))});
+        const QString films = home.path() + QStringLiteral("/Films");
+        QDir().mkpath(films);
+        Persistence::saveBookmark(QUrl::fromLocalFile(films));
+    }
+};
+
+TEST_F(MainWindowTest, TheWindowCannotBeMadeSmallerThanItsMinimum) {
+    open();
+    EXPECT_EQ(window->minimumSize(), QSize(1120, 720));
+    auto* root = window->findChild<QQuickItem*>(QStringLiteral("rootView"));
+    ASSERT_TRUE(root);
+    EXPECT_EQ(QSizeF(root->implicitWidth(), root->implicitHeight()), QSizeF(1120, 720));
+}
+
+TEST_F(MainWindowTest, AnUnconfiguredLibraryShowsTheWelcomePageUnderTheHeader) {
+    open();
+    EXPECT_FALSE(store().isConfigured());
+    EXPECT_EQ(shownPage(), "page.welcome");
+    // Navigation goes on underneath without showing.
+    store().setBrowseFilter(LibraryFilter(LibraryFilter::Kind::Movies));
+    EXPECT_EQ(shownPage(), "page.welcome");
+    ASSERT_TRUE(window->findChild<QQuickItem*>(QStringLiteral("headerBar")));
+}
+
+TEST_F(MainWindowTest, PagesFollowTheStoreAndEscapeStepsBack) {
+    configure();
+    open();
+    ASSERT_TRUE(store().isConfigured());
+    EXPECT_EQ(shownPage(), "page.home");
+    store().setBrowseFilter(LibraryFilter(LibraryFilter::Kind::Movies));
+    EXPECT_EQ(shownPage(), "page.browse");
+    store().setShowingWishlist(true);
+    EXPECT_EQ(shownPage(), "page.wishlist");
+    store().setSearchText(QStringLiteral("brass"));
+    EXPECT_EQ(shownPage(), "page.search");
+    store().setSelectedEntryID(QStringLiteral("movie:b"));
+    EXPECT_EQ(shownPage(), "page.detail");
+
+    key(Qt::Key_Escape);
+    EXPECT_EQ(shownPage(), "page.search");
+    key(Qt::Key_Escape);
+    EXPECT_EQ(shownPage(), "page.wishlist");
+    key(Qt::Key_Escape);
+    EXPECT_EQ(shownPage(), "page.browse");
+    key(Qt::Key_Escape);
+    EXPECT_EQ(shownPage(), "page.home");
+}
+
+TEST_F(MainWindowTest, TheBrowsePageStaysInPlaceFromOneFilterToTheNext) {
+    configure();
+    open();
+    store().setBrowseFilter(LibraryFilter(LibraryFilter::Kind::Movies));
+    spinFor(50);
+    auto* slot = window->findChild<QObject*>(QStringLiteral("page.browse"));
+    ASSERT_TRUE(slot);
+    QObject* page = slot->property("item").value<QObject*>();
+    ASSERT_TRUE(page);
+    store().setBrowseFilter(LibraryFilter::genre(QStringLiteral("Noir")));
+    spinFor(50);
+    EXPECT_EQ(slot->property("item").value<QObject*>(), page);
+    EXPECT_EQ(page->property("filter").value<LibraryFilter>(), LibraryFilter::genre(QStringLiteral("Noir")));
+}
+
+// A menu's actions, with those of its submenus.
+void collectMenu(QObject* menu, QList<QObject*>& into) {
+    if (!menu || into.contains(menu)) return;
+    into.append(menu);
+    const int count = menu->property("count").toInt();
+    for (int i = 0; i < count; ++i) {
+        QQuickItem* item = nullptr;
+        QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, i));
+        if (!item) continue;
+        if (auto* action = item->property("action").value<QObject*>(); action && !into.contains(action))
+            into.append(action);
+        collectMenu(item->property("subMenu").value<QObject*>(), into);
+    }
+}
+
+// Every object of the window, with the menus' actions, which are no QObject children of it.
+void collect(QQuickWindow* window, QList<QObject*>& into) {
+    into.append(window);
+    for (QObject* object : window->findChildren<QObject*>()) {
+        if (!into.contains(object)) into.append(object);
+        if (!object->inherits("QQuickMenuBar")) continue;
+        const int count = object->property("count").toInt();
+        for (int i = 0; i < count; ++i) {
+            QObject* menu = nullptr;
+            QMetaObject::invokeMethod(object, "menuAt", Q_RETURN_ARG(QQuickMenu*, reinterpret_cast<QQuickMenu*&>(menu)),
+                                      Q_ARG(int, i));
+            collectMenu(menu, into);
+        }
+    }
+}
+
+// Every shortcut in the window, by key sequence: the menu's actions and the window's own.
+QMultiHash<QString, QString> shortcuts(QQuickWindow* window) {
+    QMultiHash<QString, QString> bound;
+    QList<QObject*> objects;
+    collect(window, objects);
+    for (QObject* object : std::as_const(objects)) {
+        const QString type = QString::fromLatin1(object->metaObject()->className());
+        QVariant sequence;
+        if (object->inherits("QQuickAction")) sequence = object->property("shortcut");
+        else if (object->inherits("QQuickShortcut")) sequence = object->property("sequence");
+        else continue;
+        if (!sequence.isValid()) continue;
+        QKeySequence keys = sequence.typeId() == QMetaType::QKeySequence ? sequence.value<QKeySequence>()
+                            : sequence.typeId() == QMetaType::Int
+                                ? QKeySequence(QKeySequence::StandardKey(sequence.toInt()))
+                                : QKeySequence(sequence.toString());
+        if (keys.isEmpty()) continue;
+        const QString name = object->objectName().isEmpty() ? type : object->objectName();
+        bound.insert(keys.toString(QKeySequence::PortableText), name);
+    }
+    return bound;
+}
+
+TEST_F(MainWindowTest, EachShortcutIsBoundOnceToItsCommand) {
+    open();
+    const QMultiHash<QString, QString> bound = shortcuts(window);
+    for (const QString& keys : bound.uniqueKeys())
+        EXPECT_EQ(bound.count(keys), 1) << keys.toStdString() << " is bound to " << bound.values(keys).join(", ").toStdString();
+    const std::pair<const char*, const char*> expected[] = {
+        {"Ctrl+Shift+L", "command.browseAndSort"}, {"Ctrl+0", "command.home"},
+        {"Ctrl+1", "command.allMovies"},           {"Ctrl+2", "command.allShows"},
+        {"Ctrl+3", "command.continueWatching"},    {"Ctrl+4", "command.watchLater"},
+        {"Ctrl+R", "command.reloadLibrary"},       {"Ctrl+O", "command.addFolder"},
+        {"Ctrl+,", "command.plexSettings"},        {"Ctrl+Shift+M", "command.miniPlayer"},
+        {"Ctrl+Q", "command.quit"},                {"Ctrl+[", "shortcut.back"},
+        {"Ctrl+Shift+R", "shortcut.rescan"},       {"Esc", "shortcut.escape"},
+    };
+    for (const auto& [keys, name] : expected)
+        EXPECT_EQ(bound.value(QString::fromLatin1(keys)).toStdString(), name) << keys;
+}
+
+TEST_F(MainWindowTest, TheMenuShortcutsActOnTheStore) {
+    configure();
+    open();
+    key(Qt::Key_1, Qt::ControlModifier);
+    EXPECT_EQ(store().browseFilter(), LibraryFilter(LibraryFilter::Kind::Movies));
+    key(Qt::Key_3, Qt::ControlModifier);
+    EXPECT_EQ(store().browseFilter(), LibraryFilter(LibraryFilter::Kind::InProgress));
+    store().setSearchText(QStringLiteral("amber"));
+    key(Qt::Key_0, Qt::ControlModifier);
+    EXPECT_EQ(store().browseFilter(), std::nullopt);
+    EXPECT_EQ(store().searchText(), QString());
+    key(Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(store().showingSidebar());
+    key(Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_FALSE(store().showingSidebar()) << "one press, one toggle";
+    store().setSelectedEntryID(QStringLiteral("movie:a"));
+    key(Qt::Key_BracketLeft, Qt::ControlModifier);
+    EXPECT_EQ(store().selectedEntryID(), std::nullopt);
+    key(Qt::Key_Comma, Qt::ControlModifier);
+    EXPECT_TRUE(store().showingSettings());
+}
+
+TEST_F(MainWindowTest, TheSidebarClosesOnATapOutsideIt) {
+    configure();
+    open();
+    store().setShowingSidebar(true);
+    spinFor(600);
+    // Over the header bar, right of the sidebar.
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, QPoint(600, 60));
+    spinFor(50);
+    EXPECT_FALSE(store().showingSidebar());
+}
+
+// Pictures to look at: the welcome page, Home and browse, dark and light, at two sizes.
+TEST_F(MainWindowTest, RendersThePagesToPictures) {
+    QDir().mkpath(QStringLiteral(VANTILE_VIEWS_OUT));
+    open();
+    const auto shoot = [&](const QString& name) {
+        for (const QSize size : {QSize(1280, 800), QSize(1920, 1080)}) {
+            window->resize(size);
+            for (const bool dark : {true, false}) {
+                Theme::instance()->setDark(dark);
+                spinFor(1200);
+                const QImage shot = window->grabWindow();
+                const QString suffix = size == QSize(1280, 800) ? QString() : QStringLiteral("-1920x1080");
+                ASSERT_TRUE(shot.save(QStringLiteral(VANTILE_VIEWS_OUT "/%1-%2%3.png")
+                                          .arg(name, dark ? QStringLiteral("dark") : QStringLiteral("light"), suffix)));
+            }
+        }
+    };
+    shoot(QStringLiteral("welcome"));
+    app.reset();
+    configure();
+    open();
+    shoot(QStringLiteral("home"));
+    store().setBrowseFilter(LibraryFilter(LibraryFilter::Kind::All));
+    shoot(QStringLiteral("browse"));
+    Theme::instance()->setDark(false);
+}
+
+} // namespace
