@@ -13,7 +13,8 @@ ApplicationWindow {
     objectName: "mainWindow"
 
     title: "Vantile"
-    visible: true
+    // The application shows it once it is loaded.
+    visible: false
     flags: Qt.Window | Qt.FramelessWindowHint
     width: 1280
     height: 800

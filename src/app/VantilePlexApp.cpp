@@ -79,11 +79,11 @@ bool VantilePlexApp::showMainWindow() {
         qCCritical(lcApp()) << "the main window did not load";
         return false;
     }
-    if (window->isExposed()) startStartupTask();
-    else
-        connect(window, &QWindow::visibleChanged, this, [this](bool visible) {
-            if (visible) startStartupTask();
-        });
+    connect(window, &QWindow::visibleChanged, this, [this](bool visible) {
+        if (visible) startStartupTask();
+    });
+    if (m_initialSize.isValid()) window->resize(m_initialSize);
+    window->show();
     QMetaObject::invokeMethod(
         this, [this] { m_delegate->applicationDidFinishLaunching(mainWindow(), m_arguments); }, Qt::QueuedConnection);
     return true;

@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSize>
 #include <QStringList>
 
 #include <memory>
@@ -52,6 +53,9 @@ public:
     // Brings the main window to the front.
     void raise();
 
+    // The size the main window first shows at (the window's own when not set).
+    void setInitialWindowSize(QSize size) { m_initialSize = size; }
+
     // How often the start-up task's test hooks look again (tests make it quick).
     void setStartupPacing(std::chrono::milliseconds pollInterval, double secondScale);
 
@@ -78,6 +82,7 @@ private:
     std::unique_ptr<Shell> m_shell;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     bool m_startupStarted = false;
+    QSize m_initialSize;
     std::chrono::milliseconds m_pollInterval{1000};
     double m_secondScale = 1.0;
 };

@@ -10,6 +10,8 @@
 #include <QQuickWindow>
 #include <QTest>
 
+#include <functional>
+
 class QQuickMenu;
 
 namespace {
@@ -19,9 +21,10 @@ protected:
     std::unique_ptr<VantilePlexApp> app;
     QQuickWindow* window = nullptr;
 
-    void open(QStringList arguments = {}) {
+    void open(QStringList arguments = {}, QSize size = {}) {
         arguments.prepend(QStringLiteral("vantile-app"));
         app = std::make_unique<VantilePlexApp>(arguments);
+        app->setInitialWindowSize(size);
         ASSERT_TRUE(app->showMainWindow());
         window = app->mainWindow();
         ASSERT_TRUE(window);
@@ -223,30 +226,31 @@ TEST_F(MainWindowTest, TheSidebarClosesOnATapOutsideIt) {
     EXPECT_FALSE(store().showingSidebar());
 }
 
-// Pictures to look at: the welcome page, Home and browse, dark and light, at two sizes.
+// Pictures to look at: the welcome page, Home and browse, dark and light, at two sizes, each
+// size in a window of its own.
 TEST_F(MainWindowTest, RendersThePagesToPictures) {
     QDir().mkpath(QStringLiteral(VANTILE_VIEWS_OUT));
-    open();
-    const auto shoot = [&](const QString& name) {
+    const auto shoot = [&](const QString& name, const std::function<void()>& arrange) {
         for (const QSize size : {QSize(1280, 800), QSize(1920, 1080)}) {
-            window->resize(size);
+            open({}, size);
+            arrange();
             for (const bool dark : {true, false}) {
                 Theme::instance()->setDark(dark);
-                spinFor(1200);
+                spinFor(1500);
                 const QImage shot = window->grabWindow();
+                ASSERT_EQ(shot.size(), size);
                 const QString suffix = size == QSize(1280, 800) ? QString() : QStringLiteral("-1920x1080");
                 ASSERT_TRUE(shot.save(QStringLiteral(VANTILE_VIEWS_OUT "/%1-%2%3.png")
                                           .arg(name, dark ? QStringLiteral("dark") : QStringLiteral("light"), suffix)));
             }
+            app.reset();
         }
     };
-    shoot(QStringLiteral("welcome"));
-    app.reset();
+    shoot(QStringLiteral("welcome"), [] {});
     configure();
-    open();
-    shoot(QStringLiteral("home"));
-    store().setBrowseFilter(LibraryFilter(LibraryFilter::Kind::All));
-    shoot(QStringLiteral("browse"));
+    shoot(QStringLiteral("home"), [] {});
+    shoot(QStringLiteral("browse"), [&] { store().setBrowseFilter(LibraryFilter(LibraryFilter::Kind::All)); });
+    shoot(QStringLiteral("sidebar"), [&] { store().setShowingSidebar(true); });
     Theme::instance()->setDark(false);
 }
 
