@@ -79,9 +79,13 @@ bool VantilePlexApp::showMainWindow() {
         qCCritical(lcApp()) << "the main window did not load";
         return false;
     }
-    connect(window, &QWindow::visibleChanged, this, [this](bool visible) {
-        if (visible) startStartupTask();
-    });
+    // Once the window is up: after the pass that shows it.
+    connect(
+        window, &QWindow::visibleChanged, this,
+        [this](bool visible) {
+            if (visible) startStartupTask();
+        },
+        Qt::QueuedConnection);
     if (m_initialSize.isValid()) window->resize(m_initialSize);
     window->show();
     QMetaObject::invokeMethod(

@@ -1,6 +1,8 @@
 #include "../AppTestSupport.h"
 
 #include "app/Navigation.h"
+#include "app/Shell.h"
+#include "updates/Ticket.h"
 #include "app/VantilePlexApp.h"
 #include "design/Theme.h"
 
@@ -224,6 +226,114 @@ TEST_F(MainWindowTest, TheSidebarClosesOnATapOutsideIt) {
     QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, QPoint(600, 60));
     spinFor(50);
     EXPECT_FALSE(store().showingSidebar());
+}
+
+QWindow* ticketWindow(VantilePlexApp& app) {
+    for (QObject* root : app.engine()->rootObjects())
+        for (auto* window : root->findChildren<QWindow*>())
+            if (window->objectName() == QStringLiteral("ticket")) return window;
+    return nullptr;
+}
+
+TEST_F(MainWindowTest, TheTicketMenuItemOpensOneTicketWindow) {
+    open();
+    QWindow* ticket = ticketWindow(*app);
+    ASSERT_TRUE(ticket);
+    EXPECT_FALSE(ticket->isVisible()) << "not opened at launch";
+    EXPECT_EQ(ticket->title(), QStringLiteral("Your Ticket"));
+    Shell::instance()->showTicketWindow();
+    spinFor(50);
+    EXPECT_TRUE(ticket->isVisible());
+    Shell::instance()->showTicketWindow();
+    spinFor(50);
+    EXPECT_EQ(ticketWindow(*app), ticket) << "the open window comes forward; there is no second one";
+}
+
+TEST_F(MainWindowTest, AClaimedTicketIsOfferedOnceWhenTheLibraryIsConfigured) {
+    Ticket::Record record;
+    record.no = 7;
+    record.issued = QStringLiteral("2026-01-15T09:30:00.000Z");
+    record.code = QStringLiteral("CD34");
+    defaults().set(QStringLiteral("ticketRecord"), record.toJson());
+    configure();
+    open();
+    QWindow* ticket = ticketWindow(*app);
+    ASSERT_TRUE(ticket);
+    EXPECT_TRUE(spinUntil([&] { return ticket->isVisible(); }, 5000)) << "the stored ticket arrives with the start-up";
+    EXPECT_TRUE(defaults().boolValue(QStringLiteral("ticketWelcomed")));
+    ticket->hide();
+    app.reset();
+
+    open();
+    spinFor(50);
+    EXPECT_FALSE(ticketWindow(*app)->isVisible()) << "welcomed once";
+}
+
+TEST_F(MainWindowTest, NoTicketOfferWhileTheLibraryIsNotConfiguredOrSettingsAreUp) {
+    Ticket::Record record;
+    record.no = 7;
+    record.issued = QStringLiteral("2026-01-15T09:30:00.000Z");
+    record.code = QStringLiteral("CD34");
+    defaults().set(QStringLiteral("ticketRecord"), record.toJson());
+    open({QStringLiteral("-settings")});
+    spinFor(50);
+    EXPECT_FALSE(ticketWindow(*app)->isVisible());
+    EXPECT_FALSE(defaults().contains(QStringLiteral("ticketWelcomed")));
+    // Configured while the settings sheet is up: the offer still waits.
+    ASSERT_TRUE(spinUntil([&] { return store().showingSettings(); }, 5000));
+    store().addFolderForTesting(QUrl::fromLocalFile(home.path()));
+    store().cancelScan();
+    spinFor(50);
+    EXPECT_FALSE(ticketWindow(*app)->isVisible());
+}
+
+TEST_F(MainWindowTest, TheOfflineAlertClosesIntoTheSettings) {
+    configure();
+    open();
+    auto* alert = window->findChild<QObject*>(QStringLiteral("alert.offline"));
+    ASSERT_TRUE(alert);
+    EXPECT_FALSE(alert->property("visible").toBool());
+    store().setOfflineNotice(QStringLiteral("You're offline."));
+    spinFor(50);
+    EXPECT_TRUE(alert->property("visible").toBool());
+    EXPECT_EQ(alert->property("message").toString(), QStringLiteral("You're offline."));
+    // Popups draw in the window's overlay: look through the item tree.
+    QQuickItem* settings = nullptr;
+    std::function<void(QQuickItem*)> look = [&](QQuickItem* item) {
+        if (item->objectName() == QStringLiteral("alertButton:Offline Settings…")) settings = item;
+        for (QQuickItem* child : item->childItems()) look(child);
+    };
+    look(window->contentItem());
+    ASSERT_TRUE(settings);
+    QMetaObject::invokeMethod(settings, "clicked");
+    spinFor(300);
+    EXPECT_EQ(store().offlineNotice(), std::nullopt);
+    EXPECT_TRUE(store().showingSettings());
+
+    store().setShowingSettings(false);
+    store().setOfflineNotice(QStringLiteral("Again."));
+    spinFor(300);
+    key(Qt::Key_Escape);
+    spinFor(300);
+    EXPECT_EQ(store().offlineNotice(), std::nullopt) << "dismissed by Escape, the notice goes";
+}
+
+TEST_F(MainWindowTest, ThePlaybackProblemAlertShowsWhileAProblemIsSet) {
+    configure();
+    open();
+    auto* alert = window->findChild<QObject*>(QStringLiteral("alert.playbackProblem"));
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->property("title").toString(), QStringLiteral("Vantile can't play this one"));
+    LibraryStore::PlaybackProblem problem;
+    problem.title = QStringLiteral("Amber Coast");
+    problem.file.path = QStringLiteral("/films/Amber Coast.mkv");
+    problem.entryID = QStringLiteral("movie:a");
+    store().setPlaybackProblem(problem);
+    spinFor(300);
+    EXPECT_TRUE(alert->property("visible").toBool());
+    key(Qt::Key_Escape);
+    spinFor(300);
+    EXPECT_EQ(store().playbackProblem(), std::nullopt);
 }
 
 // Pictures to look at: the welcome page, Home and browse, dark and light, at two sizes, each
