@@ -8,13 +8,12 @@
 
 #include <QDir>
 #include <QQmlApplicationEngine>
+#include <QQmlListReference>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
 
 #include <functional>
-
-class QQuickMenu;
 
 namespace {
 
@@ -72,6 +71,14 @@ TEST_F(MainWindowTest, TheWindowCannotBeMadeSmallerThanItsMinimum) {
     auto* root = window->findChild<QQuickItem*>(QStringLiteral("rootView"));
     ASSERT_TRUE(root);
     EXPECT_EQ(QSizeF(root->implicitWidth(), root->implicitHeight()), QSizeF(1120, 720));
+}
+
+// The CRT layout is chosen once per process: ctest runs each test in a process of its own.
+TEST_F(MainWindowTest, TheCrtLayoutAllowsASmallerWindow) {
+    Theme::setCrtLayout(true);
+    if (!Theme::crtLayout()) GTEST_SKIP() << "the ordinary layout was chosen in this process";
+    open();
+    EXPECT_EQ(window->minimumSize(), QSize(640, 480));
 }
 
 TEST_F(MainWindowTest, AnUnconfiguredLibraryShowsTheWelcomePageUnderTheHeader) {
@@ -144,13 +151,8 @@ void collect(QQuickWindow* window, QList<QObject*>& into) {
     for (QObject* object : window->findChildren<QObject*>()) {
         if (!into.contains(object)) into.append(object);
         if (!object->inherits("QQuickMenuBar")) continue;
-        const int count = object->property("count").toInt();
-        for (int i = 0; i < count; ++i) {
-            QObject* menu = nullptr;
-            QMetaObject::invokeMethod(object, "menuAt", Q_RETURN_ARG(QQuickMenu*, reinterpret_cast<QQuickMenu*&>(menu)),
-                                      Q_ARG(int, i));
-            collectMenu(menu, into);
-        }
+        const QQmlListReference menus(object, "menus");
+        for (qsizetype i = 0; i < menus.count(); ++i) collectMenu(menus.at(i), into);
     }
 }
 
