@@ -58,6 +58,20 @@ const QHash<QString, char32_t>& Icons::table() {
         {QStringLiteral("tag.fill"), 0xE892},                 // label
         {QStringLiteral("sparkles"), 0xE3A5},                 // filter_vintage
         {QStringLiteral("folder.fill"), 0xE2C7},              // folder
+        {QStringLiteral("line.3.horizontal"), 0xE5D2},        // menu
+        {QStringLiteral("chevron.left"), 0xE5CB},             // chevron_left
+        {QStringLiteral("stop.fill"), 0xE047},                // stop
+        {QStringLiteral("arrow.clockwise"), 0xE5D5},          // refresh
+        {QStringLiteral("ladybug"), 0xE868},                  // bug_report
+        {QStringLiteral("gearshape"), 0xE8B8},                // settings
+        {QStringLiteral("folder.badge.plus"), 0xE2CC},        // create_new_folder
+        {QStringLiteral("folder"), 0xE2C7},                   // folder
+        {QStringLiteral("server.rack"), 0xE875},              // dns
+        {QStringLiteral("exclamationmark.triangle"), 0xE002}, // warning
+        {QStringLiteral("window.minimize"), 0xE15B},          // remove
+        {QStringLiteral("window.maximize"), 0xE3C1},          // crop_square
+        {QStringLiteral("window.restore"), 0xE3E0},           // filter_none
+        {QStringLiteral("window.close"), 0xE5CD},             // close
     };
     return symbols;
 }

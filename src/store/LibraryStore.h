@@ -23,6 +23,7 @@
 #include <QCollatorSortKey>
 #include <QVariant>
 #include <QCoro/QCoroTask>
+#include <QtQml/qqml.h>
 #include <QtQml/qqmlregistration.h>
 
 #include <QCoro/QCoroTask>
@@ -51,8 +52,6 @@ struct FileGroup;
 // In QML it is the singleton LibraryStore of Vantile.Store: the instance the application set.
 class LibraryStore : public QObject {
     Q_OBJECT
-    QML_ELEMENT
-    QML_SINGLETON
     Q_PROPERTY(LibraryPhase phase READ phase NOTIFY phaseChanged)
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
     Q_PROPERTY(QVariant selectedEntryID READ selectedEntryIDValue WRITE setSelectedEntryIDValue NOTIFY selectedEntryIDChanged)
@@ -295,6 +294,14 @@ public:
     // Asks for the new-folder sheet.
     Q_INVOKABLE void requestNewFolder(const QString& entryID = {});
     void seedFolderForTesting();
+
+    // ---- the "vantile" URL scheme (UrlScheme.cpp)
+
+    // Handles a URL the application was asked to open: "vantile://open?id=...",
+    // "vantile://search?q=..." and "vantile://play?id=...[&season=N&episode=N]"; the scheme
+    // is compared exactly, as written, and every other URL is ignored. Each one is logged
+    // (category "url"). Playing waits for the play path: a play URL is logged only.
+    Q_INVOKABLE void handle(const QString& url);
 
     // ---- for tests
 
@@ -650,4 +657,16 @@ private:
     CancelToken m_reconnectRun;  // the running reconnection; a connection cancels it
     QString m_plexAccountService = QStringLiteral("https://plex.tv");
     int m_plexLoadsEnded = 0;    // loads that have returned, committed or not
+};
+
+// The QML singleton LibraryStore: the instance the application set. (Registered through this
+// wrapper, since Qt 6.4 would make a store of its own for a singleton type that can be made
+// without arguments, whatever its create() says.)
+struct LibraryStoreForeign {
+    Q_GADGET
+    QML_FOREIGN(LibraryStore)
+    QML_NAMED_ELEMENT(LibraryStore)
+    QML_SINGLETON
+public:
+    static LibraryStore* create(QQmlEngine* engine, QJSEngine* js) { return LibraryStore::create(engine, js); }
 };
