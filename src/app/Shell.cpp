@@ -1,7 +1,6 @@
 #include "app/Shell.h"
 
 #include "app/PlayerHooks.h"
-#include "app/StoreCalls.h"
 #include "platform/DetachedTask.h"
 #include "platform/core/Logging.h"
 #include "platform/core/UserDefaults.h"
@@ -110,7 +109,7 @@ QString Shell::feedbackSource() const {
 }
 
 void Shell::reloadLibrary() {
-    if (m_store) StoreCalls::reloadDetached(*m_store);
+    if (m_store) m_store->reloadDetached();
 }
 
 void Shell::addFolder() { startDetached(addFolders(m_store, false), lcShell()); }

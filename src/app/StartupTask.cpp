@@ -1,7 +1,6 @@
 #include "app/StartupTask.h"
 
 #include "app/PlayerHooks.h"
-#include "app/StoreCalls.h"
 #include "platform/DetachedTask.h"
 #include "platform/core/Logging.h"
 #include "store/LibraryStore.h"
@@ -107,10 +106,10 @@ QCoro::Task<> runStartupTask(StartupContext context) {
     startDetached(claimAndRefresh(ticket), lcStartup());
     if (args.has(QStringLiteral("-settings"))) store->setShowingSettings(true);
     if (args.has(QStringLiteral("-tvBeta"))) store->setShowingTVBetaInvite(true);
-    if (store->entries().isEmpty() && store->isConfigured()) co_await StoreCalls::reload(*store);
+    if (store->entries().isEmpty() && store->isConfigured()) co_await store->reload();
     if (!store) co_return;
     store->warmArtwork();
-    co_await StoreCalls::reconnectPlexIfNeeded(*store);
+    co_await store->reconnectPlexIfNeeded();
     if (!store || !updater) co_return;
 
     if (!updater->checksAutomatically()) co_return;

@@ -4,7 +4,6 @@
 #include "app/Navigation.h"
 #include "app/Shell.h"
 #include "app/StartupTask.h"
-#include "app/StoreCalls.h"
 #include "platform/DetachedTask.h"
 #include "platform/core/Logging.h"
 #include "plex/PlexAccount.h"
@@ -28,7 +27,7 @@ std::unique_ptr<LibraryStore> loadedStore() {
 }
 
 QCoro::Task<> reconnect(QPointer<LibraryStore> store) {
-    if (store) co_await StoreCalls::reconnectPlexIfNeeded(*store);
+    if (store) co_await store->reconnectPlexIfNeeded();
 }
 
 } // namespace
@@ -49,6 +48,7 @@ VantilePlexApp::VantilePlexApp(QStringList arguments, QObject* parent)
     Navigation::setInstance(m_navigation.get());
     m_shell = std::make_unique<Shell>(m_store.get(), m_updater.get(), m_ticket.get(), m_plexAccount.get(), &m_player);
     Shell::setInstance(m_shell.get());
+    m_player.setWindowChanged([this] { Q_EMIT m_shell->playerWindowChanged(); });
     m_store->setFileChooser(m_shell.get());
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {

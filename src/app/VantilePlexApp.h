@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/LaunchArguments.h"
-#include "app/PlayerHooks.h"
+#include "app/PlayerWindowHooks.h"
 
 #include <QObject>
 #include <QPointer>
@@ -77,7 +77,7 @@ private:
     std::unique_ptr<PlexAccount> m_plexAccount;
     std::unique_ptr<Ticket> m_ticket;
     // What the views reach beyond them.
-    PlayerHooks m_player;
+    PlayerWindowHooks m_player;
     std::unique_ptr<Navigation> m_navigation;
     std::unique_ptr<Shell> m_shell;
     std::unique_ptr<QQmlApplicationEngine> m_engine;

@@ -13,14 +13,17 @@
 #include <QCoro/QCoroFuture>
 #include <QGuiApplication>
 #include <QQuickWindow>
+#include <QtWebEngineQuick/qtwebenginequickglobal.h>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <clocale>
+#include <unistd.h>
 #include <cstdio>
 
 Q_IMPORT_QML_PLUGIN(Vantile_DesignPlugin)
 Q_IMPORT_QML_PLUGIN(Vantile_StorePlugin)
 Q_IMPORT_QML_PLUGIN(Vantile_LibraryPlugin)
+Q_IMPORT_QML_PLUGIN(Vantile_PlayerPlugin)
 Q_IMPORT_QML_PLUGIN(Vantile_AppPlugin)
 
 namespace {
@@ -59,6 +62,10 @@ int main(int argc, char** argv) {
     if (handedOff >= 0) return handedOff;
 
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    // The arrivals page: the web engine starts before the application object. Its sandbox cannot
+    // run as root, the one case it is turned off.
+    if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    QtWebEngineQuick::initialize();
     QGuiApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     QGuiApplication::setApplicationName(QStringLiteral("Vantile"));
