@@ -1,5 +1,6 @@
 #include "app/Navigation.h"
 
+#include "models/TextRules.h"
 #include "store/LibraryStore.h"
 
 #include <QJSEngine>
@@ -7,16 +8,6 @@
 namespace {
 
 Navigation* g_instance = nullptr;
-
-// Spaces, tabs and the other blanks of a line; line breaks stay.
-bool isBlank(QChar c) { return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space; }
-
-QString trimmedBlanks(const QString& text) {
-    qsizetype start = 0, end = text.size();
-    while (start < end && isBlank(text.at(start))) ++start;
-    while (end > start && isBlank(text.at(end - 1))) --end;
-    return text.mid(start, end - start);
-}
 
 } // namespace
 
