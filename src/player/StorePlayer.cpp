@@ -5,7 +5,8 @@
 namespace {
 
 QCoro::Task<PlaybackController::Substitute> substituteOf(PlayRequest::Fallback fallback) {
-    const PlayRequest::Substitute answer = co_await fallback();
+    QCoro::Task<PlayRequest::Substitute> asked = fallback();
+    const PlayRequest::Substitute answer = co_await std::move(asked);
     co_return PlaybackController::Substitute{answer.url, answer.note};
 }
 

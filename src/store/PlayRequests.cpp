@@ -113,9 +113,11 @@ QCoro::Task<> LibraryStore::presentLocalCopy(QPointer<LibraryStore> store, Media
                                              double startAt, bool offline) {
     std::optional<QUrl> local;
     if (LocalCopies* copies = LocalCopies::Instance::current()) {
-        local = co_await whenFinished(QtConcurrent::run(longJobPool(), [copies, file] {
+        // Named, not a temporary of the co_await: the compiler destroys such temporaries twice.
+        QFuture<std::optional<QUrl>> lookup = QtConcurrent::run(longJobPool(), [copies, file] {
             return copies->resolve(file.serverPath, file.filename, file.sizeBytes);
-        }));
+        });
+        local = co_await whenFinished(std::move(lookup));
     }
     if (!store) co_return;
     if (local) {

@@ -12,7 +12,8 @@ namespace {
 
 QCoro::Task<PlayRequest::Substitute> startTranscode(PlexClient client, QString ratingKey, double offset,
                                                     std::function<void(const PlexClient&, const QString&)> started) {
-    const PlexClient::TranscodeStart result = co_await client.transcodeStart(ratingKey, offset);
+    QCoro::Task<PlexClient::TranscodeStart> start = client.transcodeStart(ratingKey, offset);
+    const PlexClient::TranscodeStart result = co_await std::move(start);
     if (!result.session.isEmpty()) started(client, result.session);
     co_return PlayRequest::Substitute{result.url, result.report};
 }
@@ -75,7 +76,8 @@ QCoro::Task<QList<SpecialFeature>> LibraryStore::specialFeatures(MediaEntry entr
         if (const auto client = plexClient()) {
             const QString key = entry.id.mid(prefix.size());
             if (key.isEmpty()) co_return {};
-            const QList<PlexClient::Extra> extras = co_await client->extras(key);
+            QCoro::Task<QList<PlexClient::Extra>> listing = client->extras(key);
+            const QList<PlexClient::Extra> extras = co_await std::move(listing);
             QList<SpecialFeature> features;
             for (const PlexClient::Extra& extra : extras) {
                 SpecialFeature f;

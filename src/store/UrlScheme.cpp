@@ -4,6 +4,8 @@
 
 #include <QRegularExpression>
 
+#include <cctype>
+
 namespace {
 
 struct RawURL {
@@ -46,6 +48,22 @@ RawURL readRaw(const QString& rest, bool splittable) {
     return url;
 }
 
+// Whether the text is a URL's characters only: no spaces or controls, every "%" starting an escape.
+bool splittable(const QString& text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.unicode() <= 0x20 || c.unicode() == 0x7f || c == QLatin1Char('"') || c == QLatin1Char('<') ||
+            c == QLatin1Char('>') || c == QLatin1Char('\\') || c == QLatin1Char('^') || c == QLatin1Char('`') ||
+            c == QLatin1Char('{') || c == QLatin1Char('|') || c == QLatin1Char('}'))
+            return false;
+        if (c == QLatin1Char('%')) {
+            if (i + 2 >= text.size() || !isxdigit(text[i + 1].toLatin1()) || !isxdigit(text[i + 2].toLatin1()))
+                return false;
+        }
+    }
+    return true;
+}
+
 std::optional<QString> value(const RawURL& url, const QString& name) {
     for (const auto& [n, v] : url.items)
         if (n == name) return v;
@@ -71,7 +89,7 @@ const QLoggingCategory& LibraryStore::urlLog() {
 void LibraryStore::handle(const QString& text) {
     const qsizetype colon = text.indexOf(QLatin1Char(':'));
     if (colon <= 0 || text.left(colon) != QLatin1String("vantile")) return;
-    const RawURL url = readRaw(text.mid(colon + 1), QUrl(text, QUrl::StrictMode).isValid());
+    const RawURL url = readRaw(text.mid(colon + 1), splittable(text));
 
     const std::optional<QString> id = value(url, QStringLiteral("id"));
     const std::optional<MediaEntry> title = id ? entry(*id) : std::nullopt;
