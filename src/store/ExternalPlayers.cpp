@@ -6,7 +6,6 @@
 #include "store/FileChooser.h"
 #include "store/StoreInternal.h"
 
-#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace {

@@ -567,7 +567,6 @@ public:
     void play(const SpecialFeature& feature, const MediaEntry& entry);
 
 private:
-    friend struct PlayTesting;
     // The transcode session of one presentation: known once its fallback answered.
     struct PlaySession {
         QString id;

@@ -76,10 +76,6 @@ PlaybackMark mark(const QString& path, double position, double duration, qint64 
 
 } // namespace
 
-struct PlayTesting {
-    static quint64 presentation(const LibraryStore& s) { return s.m_presentation; }
-};
-
 class PlayTest : public StoreTest {
 protected:
     PlayerPresenter::Instance::Scope playerScope{std::make_unique<RecordingPlayer>()};
