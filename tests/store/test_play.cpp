@@ -464,6 +464,32 @@ TEST_F(ServerPlayTest, TheFallbackSessionIsStoppedByItsId) {
     EXPECT_EQ(stoppedSessions().last(), third);
 }
 
+// Handing over to the next episode replaces the presentation: the outgoing episode's session
+// is stopped by its id, the new one's is left running.
+TEST_F(ServerPlayTest, AutoplayStopsOnlyTheOutgoingEpisodesSession) {
+    MediaEntry s = show(QStringLiteral("plex:20"), {episode(1, 1), episode(1, 2)});
+    for (const EpisodeInfo& e : s.episodes) {
+        MediaFileRef f = serverFile(server.baseUrl().toString(), QStringLiteral("2%1").arg(e.number), QStringLiteral("e.mkv"));
+        f.season = e.season;
+        f.episode = e.number;
+        s.files.append(f);
+    }
+    library({s});
+    store->launch(s.files[0], s, 1, 1);
+    const QString first = runFallback(player.requests.back());
+    player.requests.back().onFinished();
+    ASSERT_EQ(player.requests.size(), 2u);
+    EXPECT_EQ(player.requests.back().episode, 2);
+    ASSERT_TRUE(spinUntil([&] { return !stoppedSessions().isEmpty(); }, 10000));
+    EXPECT_EQ(stoppedSessions(), QStringList{first});
+    const QString second = runFallback(player.requests.back());
+    spinFor(200);
+    EXPECT_EQ(stoppedSessions(), QStringList{first}) << "the new episode's session keeps running";
+    player.requests.back().onClosed();
+    ASSERT_TRUE(spinUntil([&] { return stoppedSessions().size() == 2; }, 10000));
+    EXPECT_EQ(stoppedSessions().last(), second);
+}
+
 TEST_F(ServerPlayTest, NoSessionNoStopAndNoFallbackWithoutAClient) {
     const MediaEntry film = plexFilm(QStringLiteral("7"), QStringLiteral("Seven.mkv"));
     library({film});
