@@ -2,6 +2,7 @@
 
 #include "app/LaunchArguments.h"
 #include "app/PlayerWindowHooks.h"
+#include "store/PlayerHandOff.h"
 
 #include <QObject>
 #include <QPointer>
@@ -66,6 +67,7 @@ Q_SIGNALS:
 private:
     template <class T> std::unique_ptr<T> made(const char* name, std::unique_ptr<T> object);
     void onApplicationActive();
+    void installViewsPlayback();
     void startStartupTask();
 
     QStringList m_creationOrder;
@@ -78,6 +80,8 @@ private:
     std::unique_ptr<Ticket> m_ticket;
     // What the views reach beyond them.
     PlayerWindowHooks m_player;
+    // The store's player, gone before the store.
+    std::unique_ptr<PlayerPresenter::Instance::Scope> m_storePlayer;
     std::unique_ptr<Navigation> m_navigation;
     std::unique_ptr<Shell> m_shell;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
