@@ -27,6 +27,10 @@ const QHash<QString, char32_t>& Icons::table() {
         {QStringLiteral("questionmark.circle.fill"), 0xE887}, // help
         {QStringLiteral("key.fill"), 0xE73C},                 // key
         {QStringLiteral("wand.and.stars"), 0xE663},           // auto_fix_high
+        {QStringLiteral("xmark"), 0xE5CD},                    // close
+        {QStringLiteral("rectangle.on.rectangle"), 0xE8AA},   // picture_in_picture
+        {QStringLiteral("arrow.up.left.and.arrow.down.right"), 0xE5D0}, // fullscreen
+        {QStringLiteral("arrow.down.right.and.arrow.up.left"), 0xE5D1}, // fullscreen_exit
     };
     return symbols;
 }

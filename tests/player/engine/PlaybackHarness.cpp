@@ -1,0 +1,147 @@
+#include "PlaybackHarness.h"
+
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QQuickItem>
+#include <QSGRendererInterface>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+
+namespace {
+
+bool runFfmpeg(const QStringList& args) {
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), QStringList{"-hide_banner", "-loglevel", "error", "-y"} + args);
+    if (!ffmpeg.waitForFinished(120000) || ffmpeg.exitStatus() != QProcess::NormalExit || ffmpeg.exitCode() != 0) {
+        ADD_FAILURE() << "ffmpeg failed: " << ffmpeg.readAllStandardError().toStdString();
+        return false;
+    }
+    return true;
+}
+
+QByteArray srt(const QString& text, const QString& from, const QString& to) {
+    return QStringLiteral("1\n%1,000 --> %2,000\n%3\n\n").arg(from, to, text).toUtf8();
+}
+
+} // namespace
+
+const Clips& Clips::get() {
+    static QTemporaryDir dir;
+    static Clips clips;
+    static bool made = false;
+    if (made) return clips;
+    made = true;
+    const QString d = dir.path();
+    writeFile(d + "/en.srt", srt("English caption", "00:00:00", "00:00:20"));
+    writeFile(d + "/fr.srt", srt("Sous-titre", "00:00:00", "00:00:20"));
+    writeFile(d + "/late.srt", srt("Late", "00:00:55", "00:01:00"));
+    clips.main = d + "/main.mkv";
+    runFfmpeg({"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=20",
+               "-f", "lavfi", "-i", "sine=frequency=440:duration=20",
+               "-f", "lavfi", "-i", "sine=frequency=660:duration=20",
+               "-i", d + "/en.srt", "-i", d + "/fr.srt",
+               "-map", "0:v", "-map", "1:a", "-map", "2:a", "-map", "3", "-map", "4",
+               "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-g", "25",
+               "-c:a", "aac", "-c:s", "srt",
+               "-metadata:s:a:0", "language=eng", "-metadata:s:a:1", "language=fre",
+               "-metadata:s:s:0", "language=eng", "-metadata:s:s:1", "language=fre",
+               "-disposition:s:0", "0", "-disposition:s:1", "0", clips.main});
+    clips.longSubtitle = d + "/longsub.mkv";
+    runFfmpeg({"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=3",
+               "-f", "lavfi", "-i", "sine=frequency=440:duration=3", "-i", d + "/late.srt",
+               "-map", "0:v", "-map", "1:a", "-map", "2",
+               "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-g", "25",
+               "-c:a", "aac", "-c:s", "srt", "-disposition:s:0", "0", clips.longSubtitle});
+    clips.broken = d + "/broken.mkv";
+    writeFile(clips.broken, QByteArray("this is not a video, only some words in a file\n").repeated(64));
+    return clips;
+}
+
+void preparePlayback() {
+    std::setlocale(LC_NUMERIC, "C");
+    // A sound device that swallows the samples, so audio tracks play (and count as selected) on
+    // a machine without a sound card.
+    static QTemporaryDir alsa;
+    static const bool configured = [] {
+        const QString path = alsa.path() + QStringLiteral("/asound.conf");
+        writeFile(path, "pcm.!default { type null }\nctl.!default { type hw card 0 }\n");
+        return qputenv("ALSA_CONFIG_PATH", QFile::encodeName(path));
+    }();
+    Q_UNUSED(configured);
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+}
+
+PlayerHarness::PlayerHarness(QSize size) : m_controller(std::make_unique<PlaybackController>()) {
+    preparePlayback();
+    m_window.resize(size);
+    m_window.setColor(Qt::black);
+    m_surface = new VideoSurface(m_window.contentItem());
+    m_surface->setSize(size);
+    m_surface->setController(m_controller.get());
+    QObject::connect(m_controller.get(), &PlaybackController::phaseChanged, m_controller.get(),
+                     [this] { phases.append(m_controller->phase()); });
+    m_window.show();
+}
+
+PlayerHarness::~PlayerHarness() {
+    m_controller->stop();
+    // The renderer frees its render context on the next pass, then the engine goes.
+    m_window.update();
+    spinFor(50);
+    m_surface->setController(nullptr);
+}
+
+void PlayerHarness::open(const QUrl& url, double startAt, double knownDuration,
+                         PlaybackController::FallbackProvider fallback) {
+    m_controller->open(
+        url, startAt, knownDuration, std::move(fallback),
+        [this](double position, double total) {
+            ++progressCalls;
+            lastProgressPosition = position;
+            lastProgressTotal = total;
+        },
+        [this] { ++finishedCalls; });
+}
+
+bool PlayerHarness::waitForPhase(PlaybackController::PhaseKind kind, int timeoutMs) {
+    return spinUntil([&] { return m_controller->phaseKind() == kind; }, timeoutMs);
+}
+
+bool PlayerHarness::waitForPosition(double atLeast, int timeoutMs) {
+    return spinUntil([&] { return m_controller->timePosition() >= atLeast; }, timeoutMs);
+}
+
+QImage PlayerHarness::grab() {
+    return m_window.grabWindow();
+}
+
+bool looksColourful(const QImage& image) {
+    if (image.isNull()) return false;
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    int coloured = 0, total = 0;
+    for (int y = 0; y < rgb.height(); y += 4) {
+        for (int x = 0; x < rgb.width(); x += 4) {
+            const QColor c(rgb.pixel(x, y));
+            ++total;
+            if (c.saturation() > 80 && c.value() > 60) ++coloured;
+        }
+    }
+    return total > 0 && coloured * 5 > total;
+}
+
+void PrintTo(const PlaybackController::Phase& phase, std::ostream* out) {
+    using Kind = PlaybackController::PhaseKind;
+    switch (phase.kind) {
+    case Kind::Idle: *out << "idle"; break;
+    case Kind::Opening: *out << "opening"; break;
+    case Kind::Playing: *out << "playing"; break;
+    case Kind::Buffering: *out << "buffering(" << phase.fill << ")"; break;
+    case Kind::Failed: *out << "failed(" << phase.message.toStdString() << ")"; break;
+    }
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "player/PlaybackController.h"
+#include "player/VideoSurface.h"
+
+#include <QImage>
+#include <QQuickWindow>
+#include <QString>
+#include <QUrl>
+
+#include <memory>
+#include <ostream>
+
+// Clips made by ffmpeg once per program, in a scratch folder.
+struct Clips {
+    // 20 s of test pattern, audio tracks in English and French, subtitle tracks in English and
+    // French (none marked default).
+    QString main;
+    // 3 s of video and audio with a subtitle cue at 55-60 s: the container runs to 60 s.
+    QString longSubtitle;
+    // Text, not a video.
+    QString broken;
+
+    // Makes them on first use; fails the test when ffmpeg cannot.
+    static const Clips& get();
+};
+
+// A window with a video surface over its whole area and a controller attached to it.
+class PlayerHarness {
+public:
+    explicit PlayerHarness(QSize size = QSize(320, 240));
+    ~PlayerHarness();
+
+    PlaybackController& controller() { return *m_controller; }
+    VideoSurface& surface() { return *m_surface; }
+    QQuickWindow& window() { return m_window; }
+
+    // Calls open() with callbacks that count here.
+    void open(const QUrl& url, double startAt = 0, double knownDuration = 0,
+              PlaybackController::FallbackProvider fallback = {});
+
+    // Waits for the phase (false on timeout).
+    bool waitForPhase(PlaybackController::PhaseKind kind, int timeoutMs = 20000);
+    bool waitForPosition(double atLeast, int timeoutMs = 20000);
+    // The window's picture.
+    QImage grab();
+
+    int finishedCalls = 0;
+    int progressCalls = 0;
+    double lastProgressPosition = -1;
+    double lastProgressTotal = -1;
+    // The phases in the order they were taken.
+    QList<PlaybackController::Phase> phases;
+
+private:
+    QQuickWindow m_window;
+    VideoSurface* m_surface;
+    std::unique_ptr<PlaybackController> m_controller;
+};
+
+// Sets the "C" numeric locale and OpenGL for the scene graph; call before the first window.
+void preparePlayback();
+
+// Whether an image has a clearly coloured (neither black nor grey) pixel in a good share of it.
+bool looksColourful(const QImage& image);
+
+// Phases in test messages: "failed(the stream didn't start)".
+void PrintTo(const PlaybackController::Phase& phase, std::ostream* out);
