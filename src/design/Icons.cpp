@@ -31,6 +31,24 @@ const QHash<QString, char32_t>& Icons::table() {
         {QStringLiteral("rectangle.on.rectangle"), 0xE8AA},   // picture_in_picture
         {QStringLiteral("arrow.up.left.and.arrow.down.right"), 0xE5D0}, // fullscreen
         {QStringLiteral("arrow.down.right.and.arrow.up.left"), 0xE5D1}, // fullscreen_exit
+        {QStringLiteral("play.fill"), 0xE037},                // play_arrow
+        {QStringLiteral("pause.fill"), 0xE034},               // pause
+        {QStringLiteral("info.circle"), 0xE88F},              // info_outline
+        {QStringLiteral("speaker.slash.fill"), 0xE04F},       // volume_off
+        {QStringLiteral("speaker.fill"), 0xE04E},             // volume_mute
+        {QStringLiteral("speaker.wave.2"), 0xE04D},           // volume_down
+        {QStringLiteral("speaker.wave.2.fill"), 0xE050},      // volume_up
+        {QStringLiteral("speaker.wave.3.fill"), 0xE050},      // volume_up
+        {QStringLiteral("slider.vertical.3"), 0xE429},        // tune
+        {QStringLiteral("captions.bubble"), 0xE996},          // closed_caption_off
+        {QStringLiteral("captions.bubble.fill"), 0xE01C},     // closed_caption
+        {QStringLiteral("aspectratio"), 0xE85B},              // aspect_ratio
+        {QStringLiteral("aspectratio.fill"), 0xE3BE},         // crop
+        {QStringLiteral("checkmark"), 0xE5CA},                // check
+        {QStringLiteral("checkmark.circle.fill"), 0xE86C},    // check_circle
+        {QStringLiteral("star.fill"), 0xE838},                // star
+        {QStringLiteral("play.circle.fill"), 0xE038},         // play_circle_filled
+        {QStringLiteral("person.wave.2"), 0xE91F},            // record_voice_over
     };
     return symbols;
 }
