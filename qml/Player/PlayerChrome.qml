@@ -14,26 +14,26 @@ Item {
     property PlayerWindowController presenter
     property string titleText
     property string subtitleText
-    property alias state: state
-    readonly property bool shown: state.visible
+    property alias chromeState: chromeState
+    readonly property bool shown: chromeState.visible
 
     signal keepBrowsing()
     signal closeRequested()
 
-    ChromeState { id: state }
-    function wake() { state.wake() }
-    Component.onCompleted: state.wake()
+    ChromeState { id: chromeState }
+    function wake() { chromeState.wake() }
+    Component.onCompleted: chromeState.wake()
 
     HoverHandler {
-        onPointChanged: if (hovered) state.wake()
-        onHoveredChanged: if (hovered) state.wake()
+        onPointChanged: if (hovered) chromeState.wake()
+        onHoveredChanged: if (hovered) chromeState.wake()
     }
 
     Item {
         id: column
         anchors.fill: parent
-        opacity: state.visible || state.infoShown ? 1 : 0
-        enabled: state.visible
+        opacity: chromeState.visible || chromeState.infoShown ? 1 : 0
+        enabled: chromeState.visible
         Behavior on opacity { NumberAnimation { duration: 250; easing.type: Easing.OutCubic } }
 
         Item {
@@ -102,7 +102,7 @@ Item {
                     objectName: "infoButton"
                     x: keep.x - 12 - width
                     symbol: "info.circle"
-                    onClicked: state.toggleInfo()
+                    onClicked: chromeState.toggleInfo()
                     HoverHandler { id: infoHover }
                     ToolTip.visible: infoHover.hovered
                     ToolTip.text: "About this title"
@@ -154,9 +154,9 @@ Item {
             objectName: "infoLoader"
             x: 18
             width: parent.width - 36
-            y: bar.height + (state.infoShown ? 0 : -24)
-            active: state.infoShown || opacity > 0
-            opacity: state.infoShown ? 1 : 0
+            y: bar.height + (chromeState.infoShown ? 0 : -24)
+            active: chromeState.infoShown || opacity > 0
+            opacity: chromeState.infoShown ? 1 : 0
             Behavior on opacity { NumberAnimation { duration: Motion.smooth.duration; easing: Motion.smooth.easing } }
             Behavior on y { NumberAnimation { duration: Motion.smooth.duration; easing: Motion.smooth.easing } }
             sourceComponent: PlayerInfoPanel {
@@ -164,8 +164,8 @@ Item {
                 presenter: chrome.presenter
                 titleText: chrome.titleText
                 subtitleText: chrome.subtitleText
-                initialTab: state.initialTab
-                onCloseRequested: state.infoShown = false
+                initialTab: chromeState.initialTab
+                onCloseRequested: chromeState.infoShown = false
             }
         }
     }

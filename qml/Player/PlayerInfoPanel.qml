@@ -122,7 +122,7 @@ Item {
     component Notice: Text {
         width: parent ? parent.width : 0
         color: Qt.rgba(1, 1, 1, 0.6)
-        font.pixelSize: 12.5
+        font.pixelSize: 13
         horizontalAlignment: Text.AlignLeft
     }
 
@@ -156,7 +156,7 @@ Item {
                     visible: text.length > 0
                     text: panel.info.overview
                     color: Qt.rgba(1, 1, 1, 0.75)
-                    font.pixelSize: 12.5
+                    font.pixelSize: 13
                     wrapMode: Text.WordWrap
                     maximumLineCount: 4
                     elide: Text.ElideRight

@@ -11,7 +11,9 @@ Item {
     required property PlaybackController controller
     property string titleText
 
-    readonly property string status: overlay.controller ? PlayerTexts.status(overlay.controller) : "Opening…"
+    readonly property string status: overlay.controller
+        ? PlayerTexts.status(overlay.controller.phase, overlay.controller.failureMessage)
+        : "Opening…"
     readonly property bool shown: status.length > 0
 
     Repeater {

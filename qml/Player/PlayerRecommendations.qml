@@ -7,16 +7,16 @@ import Vantile.Player
 // "Watch next": up to three films in a film's last five minutes, 28 pt from the left edge and
 // 104 pt above the bottom.
 Item {
-    id: layer
+    id: root
     objectName: "recommendations"
 
-    required property UpNextState state
+    required property UpNextState upNext
 
     Item {
         id: holder
-        readonly property bool shown: layer.state.suggestionsShown
+        readonly property bool shown: root.upNext.suggestionsShown
         x: 28
-        y: layer.height - 104 - height + (shown ? 0 : 40)
+        y: root.height - 104 - height + (shown ? 0 : 40)
         width: panel.width
         height: panel.height
         visible: opacity > 0
@@ -54,7 +54,7 @@ Item {
                 Row {
                     spacing: 14
                     Repeater {
-                        model: layer.state.picks
+                        model: root.upNext.picks
                         delegate: AbstractButton {
                             id: tile
                             required property var modelData
@@ -63,7 +63,7 @@ Item {
                             hoverEnabled: true
                             ToolTip.visible: hovered
                             ToolTip.text: tile.modelData.title
-                            onClicked: layer.state.playPick(tile.modelData.id)
+                            onClicked: root.upNext.playPick(tile.modelData.id)
                             PressableStyle { pressedScale: 0.96 }
                             contentItem: Column {
                                 id: tileColumn

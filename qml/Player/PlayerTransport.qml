@@ -13,22 +13,22 @@ Item {
 
     required property PlaybackController controller
     required property PlayerWindowController presenter
-    property alias state: state
+    property alias transportState: transportState
     property var lit: null
 
     TransportState {
-        id: state
+        id: transportState
         controller: transport.controller
         presenter: transport.presenter
         window: transport.Window.window
     }
-    Component.onCompleted: state.start()
+    Component.onCompleted: transportState.start()
 
-    opacity: state.visible ? 1 : 0
+    opacity: transportState.visible ? 1 : 0
     Behavior on opacity { NumberAnimation { duration: 280; easing.type: Easing.OutCubic } }
     layer.enabled: blurRadius > 0
     layer.effect: FastBlur { radius: transport.blurRadius * 2 }
-    property real blurRadius: state.visible ? 0 : 9
+    property real blurRadius: transportState.visible ? 0 : 9
     Behavior on blurRadius { NumberAnimation { duration: 280; easing.type: Easing.OutCubic } }
 
     function cropTitle(mode) {
@@ -63,12 +63,12 @@ Item {
                 width: parent.width
                 focusPolicy: Qt.NoFocus
                 from: 0
-                to: state.sliderMaximum
-                value: state.sliderValue
-                onMoved: state.moveSlider(value)
+                to: transportState.sliderMaximum
+                value: transportState.sliderValue
+                onMoved: transportState.moveSlider(value)
                 onPressedChanged: {
-                    if (pressed) state.moveSlider(value)
-                    state.setScrubbing(pressed)
+                    if (pressed) transportState.moveSlider(value)
+                    transportState.setScrubbing(pressed)
                 }
                 background: Rectangle {
                     x: slider.leftPadding
@@ -100,7 +100,7 @@ Item {
                 Text {
                     id: elapsed
                     objectName: "elapsedText"
-                    text: state.elapsedText
+                    text: transportState.elapsedText
                     color: Qt.rgba(1, 1, 1, 0.85)
                     font.pixelSize: 11
                     font.family: "monospace"
@@ -108,7 +108,7 @@ Item {
                 Text {
                     objectName: "totalText"
                     anchors.right: parent.right
-                    text: state.totalText
+                    text: transportState.totalText
                     color: Qt.rgba(1, 1, 1, 0.6)
                     font.pixelSize: 11
                     font.family: "monospace"
@@ -125,7 +125,7 @@ Item {
                     width: 40
                     height: 40
                     focusPolicy: Qt.NoFocus
-                    onClicked: state.toggle()
+                    onClicked: transportState.toggle()
                     background: Rectangle { radius: 20; color: Qt.rgba(1, 1, 1, 0.16) }
                     contentItem: Text {
                         horizontalAlignment: Text.AlignHCenter
@@ -133,7 +133,7 @@ Item {
                         font.family: Icons.family
                         font.pixelSize: 22
                         color: "white"
-                        text: Icons.glyph(state.playing ? "pause.fill" : "play.fill")
+                        text: Icons.glyph(transportState.playing ? "pause.fill" : "play.fill")
                     }
                 }
 
@@ -186,16 +186,16 @@ Item {
                                     case 1: return "slider.vertical.3"
                                     case 2: return c && c.subtitlesOn ? "captions.bubble.fill" : "captions.bubble"
                                     case 3: return c && c.crop === PlaybackController.Fit ? "aspectratio" : "aspectratio.fill"
-                                    default: return state.fullScreen ? "arrow.down.right.and.arrow.up.left" : "arrow.up.left.and.arrow.down.right"
+                                    default: return transportState.fullScreen ? "arrow.down.right.and.arrow.up.left" : "arrow.up.left.and.arrow.down.right"
                                     }
                                 }
                                 onClicked: {
                                     switch (slot.index) {
-                                    case 0: volumePopup.opened ? volumePopup.close() : volumePopup.open(); state.wake(); break
+                                    case 0: volumePopup.opened ? volumePopup.close() : volumePopup.open(); transportState.wake(); break
                                     case 1: audioMenu.popup(slot, 0, -audioMenu.implicitHeight); break
                                     case 2: subtitleMenu.popup(slot, 0, -subtitleMenu.implicitHeight); break
                                     case 3: cropMenu.popup(slot, 0, -cropMenu.implicitHeight); break
-                                    default: state.fullScreenButton()
+                                    default: transportState.fullScreenButton()
                                     }
                                 }
                                 HoverHandler {

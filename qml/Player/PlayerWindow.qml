@@ -47,12 +47,12 @@ Window {
 
     PlayerNextUp {
         anchors.fill: parent
-        state: upNext
+        upNext: upNext
     }
 
     PlayerRecommendations {
         anchors.fill: parent
-        state: upNext
+        upNext: upNext
     }
 
     PlayerChrome {
@@ -68,6 +68,6 @@ Window {
     // Every pointer movement in the window wakes the transport.
     HoverHandler {
         parent: root.contentItem
-        onPointChanged: if (hovered) transport.state.pointerMoved(point.position.y, root.height)
+        onPointChanged: if (hovered) transport.transportState.pointerMoved(point.position.y, root.height)
     }
 }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQml.Models
 
 // A slot's menu: entries of label and checked, and an optional first plain entry.
 Menu {

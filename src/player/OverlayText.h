@@ -36,8 +36,8 @@ class PlayerTexts : public QObject {
 public:
     using QObject::QObject;
     Q_INVOKABLE QString clock(double seconds) const { return overlay::clockText(seconds); }
-    // Empty while playing.
-    Q_INVOKABLE QString status(PlaybackController* controller) const {
-        return controller ? overlay::statusLine(controller->phase()) : overlay::statusLine({});
+    // The loading overlay's line for a phase and its failure message; empty while playing.
+    Q_INVOKABLE QString status(PlaybackController::PhaseKind phase, const QString& message) const {
+        return overlay::statusLine({phase, -1, message});
     }
 };
