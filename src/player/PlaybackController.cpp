@@ -522,8 +522,7 @@ void PlaybackController::handleEnd(int reason) {
                 m_reloadedAt = at;
                 return;
             }
-            setPhase(Phase::failed(QStringLiteral("the stream ended %1s early and couldn't be recovered")
-                                       .arg(qint64(std::trunc(total - m_timePosition)))));
+            setPhase(Phase::failed(earlyEndMessage(total, m_timePosition)));
         }
         if (m_onFinished) m_onFinished();
         return;
@@ -851,6 +850,11 @@ bool PlaybackController::isPlayableAddress(const QUrl& url) {
     const QString scheme = url.scheme().toLower();
     if (scheme == QLatin1String("file")) return !url.toLocalFile().isEmpty();
     return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty();
+}
+
+QString PlaybackController::earlyEndMessage(double total, double position) {
+    return QStringLiteral("the stream ended %1s early and couldn't be recovered")
+        .arg(qint64(std::trunc(total - position)));
 }
 
 QString PlaybackController::maskTokens(const QString& text) {

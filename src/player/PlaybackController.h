@@ -176,6 +176,9 @@ public:
     static QString formatPosition(double seconds);
     // Only file, http and https addresses are handed to the engine.
     static bool isPlayableAddress(const QUrl& url);
+    // The failure text of a stream that ended early and could not be recovered: the missing
+    // seconds, truncated.
+    static QString earlyEndMessage(double total, double position);
     // Replaces every X-Plex-Token value in a line with "xxxxxxxxxx".
     static QString maskTokens(const QString& text);
 

@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
+#include <QQuickOpenGLUtils>
 #include <QQuickWindow>
 
 #include <mpv/client.h>
@@ -52,6 +53,8 @@ public:
         };
         const bool newFrame = mpv_render_context_update(m_context) & MPV_RENDER_UPDATE_FRAME;
         mpv_render_context_render(m_context, params);
+        // libmpv leaves its own GL state behind; the scene graph expects its own.
+        QQuickOpenGLUtils::resetOpenGLState();
         if (newFrame) post([](VideoSurface* item) { Q_EMIT item->frameRendered(); });
     }
 
@@ -91,8 +94,11 @@ private:
             return;
         }
         mpv_render_context_set_update_callback(m_context, &VideoRenderer::onUpdate, this);
-        post([](VideoSurface* item) {
-            if (item->controller()) item->controller()->renderContextReady();
+        // Only for the controller whose engine this context draws (it may have been replaced).
+        post([core = std::weak_ptr<player::EngineCore>(m_core)](VideoSurface* item) {
+            PlaybackController* controller = item->controller();
+            if (controller && controller->engineCore() && controller->engineCore() == core.lock())
+                controller->renderContextReady();
         });
     }
 

@@ -25,6 +25,12 @@ TEST(EngineFormats, PositionsAreShortestRoundTripWithAFraction) {
     }
 }
 
+TEST(EngineFormats, EarlyEndsNameTheMissingWholeSeconds) {
+    EXPECT_EQ(PlaybackController::earlyEndMessage(3600, 3000.7), "the stream ended 599s early and couldn't be recovered");
+    EXPECT_EQ(PlaybackController::earlyEndMessage(60, 3.2), "the stream ended 56s early and couldn't be recovered");
+    EXPECT_EQ(PlaybackController::earlyEndMessage(100.9, 89.0), "the stream ended 11s early and couldn't be recovered");
+}
+
 TEST(EngineFormats, PhasesCompareByKindAndPayload) {
     EXPECT_EQ(Phase::buffering(0.5), Phase::buffering(0.5));
     EXPECT_NE(Phase::buffering(0.5), Phase::buffering(-1));

@@ -65,6 +65,7 @@ const Clips& Clips::get() {
 
 void preparePlayback() {
     std::setlocale(LC_NUMERIC, "C");
+    qputenv("LIBGL_ALWAYS_SOFTWARE", "1");
     // A sound device that swallows the samples, so audio tracks play (and count as selected) on
     // a machine without a sound card.
     static QTemporaryDir alsa;

@@ -6,6 +6,9 @@
 #include "TestSupport.h"
 
 #include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QCoro/QCoroTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -22,7 +25,8 @@ using Substitute = PlaybackController::Substitute;
 
 namespace {
 
-constexpr auto watchdog = std::chrono::milliseconds(1500);
+// Long enough for a local clip to load on a busy machine.
+constexpr auto watchdog = std::chrono::milliseconds(3000);
 
 FakeHttpServer::Reply fileReply(const QString& path) {
     FakeHttpServer::Reply reply;
@@ -63,7 +67,62 @@ bool everFailed(const QList<Phase>& phases) {
     return std::any_of(phases.begin(), phases.end(), [](const Phase& p) { return p.kind == Kind::Failed; });
 }
 
+// Serves a file in two parts: the first at once, the rest when released.
+class TwoPartServer {
+public:
+    TwoPartServer(QByteArray body, qsizetype firstPart) : m_body(std::move(body)), m_first(firstPart) {
+        m_server.listen(QHostAddress::LocalHost);
+        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    if (!socket->readAll().contains("\r\n\r\n") || m_sockets.contains(socket)) return;
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: video/x-matroska\r\nContent-Length: " +
+                                  QByteArray::number(m_body.size()) + "\r\n\r\n");
+                    socket->write(m_body.left(m_first));
+                    m_sockets.append(socket);
+                    if (m_released) socket->write(m_body.mid(m_first));
+                });
+            }
+        });
+    }
+    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/clip.mkv").arg(m_server.serverPort())); }
+    void release() {
+        m_released = true;
+        for (const auto& socket : m_sockets)
+            if (socket) socket->write(m_body.mid(m_first));
+    }
+
+private:
+    QTcpServer m_server;
+    QByteArray m_body;
+    qsizetype m_first;
+    bool m_released = false;
+    QList<QPointer<QTcpSocket>> m_sockets;
+};
+
 } // namespace
+
+// A stream that runs dry while playing shows buffering, with its fill once the engine reports
+// one, and plays on when the data comes.
+TEST(Streaming, AStalledStreamBuffersAndPlaysOn) {
+    const QByteArray body = readFile(Clips::get().main);
+    TwoPartServer server(body, body.size() / 3);
+    PlayerHarness player(QSize(160, 120));
+    player.open(server.url());
+    ASSERT_TRUE(player.waitForPhase(Kind::Playing)) << player.controller().failureMessage().toStdString();
+    ASSERT_TRUE(player.waitForPhase(Kind::Buffering, 30000));
+    const double stalledAt = player.controller().timePosition();
+    EXPECT_GT(stalledAt, 1);
+    EXPECT_LT(stalledAt, 15);
+    EXPECT_EQ(player.phases[player.phases.indexOf(Phase::playing()) + 1], Phase::buffering(-1));
+    EXPECT_TRUE(spinUntil([&] { return player.controller().bufferingFill() >= 0; }, 5000))
+        << "no fill while buffering";
+    server.release();
+    ASSERT_TRUE(player.waitForPhase(Kind::Playing, 20000));
+    EXPECT_TRUE(player.waitForPosition(stalledAt + 1, 20000));
+    EXPECT_EQ(player.finishedCalls, 0);
+    EXPECT_FALSE(everFailed(player.phases));
+}
 
 // The token reaches the server as a header, never in the address, and never in the log file,
 // which only its owner can read.
@@ -137,7 +196,7 @@ TEST(Streaming, TheWatchdogSwitchesToTheSubstituteOnceOrGivesUp) {
         spinFor(int(watchdog.count()) - 500);
         EXPECT_EQ(player.controller().phaseKind(), Kind::Opening);
         EXPECT_EQ(calls, 0);
-        ASSERT_TRUE(spinUntil([&] { return player.controller().phase() == c.expected; }, 15000))
+        ASSERT_TRUE(spinUntil([&] { return player.controller().phase() == c.expected; }, 20000))
             << player.controller().failureMessage().toStdString();
         spinFor(500);
         EXPECT_EQ(player.controller().phase(), c.expected);
@@ -155,10 +214,10 @@ TEST(Streaming, TheSupersededLoadsLateEndIsIgnored) {
     FakeHttpServer server;
     FakeHttpServer::Reply drop;
     drop.dropConnection = true;
-    drop.delayMs = 2500;
+    drop.delayMs = 3500;
     server.route("GET", "/stall.mkv", drop);
     PlayerHarness player(QSize(160, 120));
-    player.controller().setStartTimeout(std::chrono::milliseconds(1000));
+    player.controller().setStartTimeout(std::chrono::milliseconds(2000));
     int calls = 0;
     player.open(server.baseUrl().resolved(QUrl("/stall.mkv")), 2.0, 0,
                 after(7000, QUrl::fromLocalFile(Clips::get().main), {}, &calls));

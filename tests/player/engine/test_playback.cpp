@@ -5,6 +5,9 @@
 #include "TestSupport.h"
 
 #include <QCoro/QCoroTask>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
 
 #include <gtest/gtest.h>
 
@@ -69,6 +72,48 @@ TEST(Playback, OpensPlaysAndDrawsTheClip) {
     EXPECT_EQ(player.surface().drawableSize(), QSize(320, 240));
     EXPECT_TRUE(spinUntil([&] { return looksColourful(player.grab()); }, 10000)) << "the window stays black";
     EXPECT_EQ(player.finishedCalls, 0);
+}
+
+// Items above the surface (the player's chrome) draw over the video.
+TEST(Playback, ItemsAboveTheSurfaceDrawOverTheVideo) {
+    PlayerHarness player;
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick\nRectangle { x: 20; y: 180; width: 120; height: 40; color: '#123456' }", QUrl());
+    std::unique_ptr<QQuickItem> chrome(qobject_cast<QQuickItem*>(component.create()));
+    ASSERT_TRUE(chrome) << component.errorString().toStdString();
+    chrome->setParentItem(player.window().contentItem());
+    player.open(local(Clips::get().main));
+    ASSERT_TRUE(player.waitForPhase(Kind::Playing));
+    ASSERT_TRUE(spinUntil([&] { return looksColourful(player.grab()); }, 10000));
+    const QImage image = player.grab();
+    const qreal ratio = player.window().effectiveDevicePixelRatio();
+    EXPECT_EQ(QColor(image.pixel(QPoint(80, 200) * ratio)), QColor(0x123456));
+    EXPECT_NE(QColor(image.pixel(QPoint(200, 60) * ratio)), QColor(0x123456));
+}
+
+// A new presentation on the same surface: the old engine stops and lets go of its render
+// context, the new one gets a context of its own and plays.
+TEST(Playback, ASurfaceMovesToTheNextPresentationsEngine) {
+    PlayerHarness player;
+    player.open(local(Clips::get().main));
+    ASSERT_TRUE(player.waitForPhase(Kind::Playing));
+    ASSERT_TRUE(player.waitForPosition(0.3));
+
+    PlaybackController next;
+    int finished = 0;
+    next.open(local(Clips::get().longSubtitle), 0, 0, nullptr, nullptr, [&] { ++finished; });
+    player.controller().stop();
+    player.surface().setController(&next);
+    ASSERT_TRUE(spinUntil([&] { return next.phaseKind() == Kind::Playing; }, 20000))
+        << next.failureMessage().toStdString();
+    EXPECT_TRUE(spinUntil([&] { return next.timePosition() > 0.3; }, 10000));
+    EXPECT_TRUE(looksColourful(player.grab()));
+    EXPECT_TRUE(spinUntil([&] { return finished == 1; }, 20000));
+    next.stop();
+    player.surface().setController(&player.controller());
+    player.window().update();
+    spinFor(50);
 }
 
 // The request waits until the surface is in a window and its render context exists; it then
