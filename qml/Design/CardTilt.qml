@@ -80,13 +80,19 @@ Item {
         yScale: tilt.currentScale
     }
 
-    Shape {
+    // Made only while the card is hovered, so that resting cards carry no shape.
+    Loader {
         objectName: "tiltHighlight"
         anchors.fill: parent
+        active: tilt.active
         visible: tilt.active
-        opacity: tilt.active ? 1 : 0
-        Behavior on opacity { NumberAnimation { duration: Motion.snappy.duration; easing: Motion.snappy.easing } }
+        sourceComponent: highlight
+    }
+    Component {
+        id: highlight
+    Shape {
         ShapePath {
+            id: outline
             strokeWidth: -1
             fillGradient: RadialGradient {
                 centerX: tilt.spot.x * tilt.width
@@ -99,16 +105,17 @@ Item {
                 GradientStop { position: 1; color: "transparent" }
             }
             readonly property real r: Math.min(tilt.cornerRadius, tilt.width / 2, tilt.height / 2)
-            startX: r; startY: 0
-            PathLine { x: tilt.width - r; y: 0 }
-            PathArc { x: tilt.width; y: r; radiusX: r; radiusY: r }
-            PathLine { x: tilt.width; y: tilt.height - r }
-            PathArc { x: tilt.width - r; y: tilt.height; radiusX: r; radiusY: r }
-            PathLine { x: r; y: tilt.height }
-            PathArc { x: 0; y: tilt.height - r; radiusX: r; radiusY: r }
-            PathLine { x: 0; y: r }
-            PathArc { x: r; y: 0; radiusX: r; radiusY: r }
+            startX: outline.r; startY: 0
+            PathLine { x: tilt.width - outline.r; y: 0 }
+            PathArc { x: tilt.width; y: outline.r; radiusX: outline.r; radiusY: outline.r }
+            PathLine { x: tilt.width; y: tilt.height - outline.r }
+            PathArc { x: tilt.width - outline.r; y: tilt.height; radiusX: outline.r; radiusY: outline.r }
+            PathLine { x: outline.r; y: tilt.height }
+            PathArc { x: 0; y: tilt.height - outline.r; radiusX: outline.r; radiusY: outline.r }
+            PathLine { x: 0; y: outline.r }
+            PathArc { x: outline.r; y: 0; radiusX: outline.r; radiusY: outline.r }
         }
+    }
     }
 
     HoverHandler {

@@ -1,5 +1,264 @@
 import QtQuick
+import Vantile.Design
+import Vantile.Store
+import Vantile.Library
 
-// The Home page.
+// The Home page: status banners, the resume hero, one rail of title cards per Home rail, the
+// folders pinned to Home and the library footer, with a keyboard cursor over the rails' cards.
 Item {
+    id: page
+
+    // {rail, item} of the keyboard cursor, or null.
+    property var cursor: null
+    property bool showingHint: false
+    readonly property alias flickable: scroller
+
+    readonly property var phase: LibraryViews.store.phase
+    readonly property bool plex: LibraryViews.store.librarySource === Library.Plex
+    readonly property var heroFacts: LibraryViews.revision < 0 ? null : LibraryViews.hero()
+    readonly property var folders: LibraryViews.revision < 0 ? null : LibraryViews.pinnedFolders()
+
+    function cardID(rail, item) { return rail + "-" + item; }
+
+    // Answers whether the key was used.
+    function handleKey(key) {
+        const lengths = LibraryViews.railLengths();
+        if (lengths.length === 0) return false;
+        if (key.isEscape && cursor !== null) {
+            cursor = null;
+            return true;
+        }
+        if (key.isReturn) {
+            if (cursor === null || cursor.rail >= lengths.length || cursor.item >= lengths[cursor.rail]) return false;
+            LibraryViews.store.selectedEntryID = LibraryViews.railEntryID(cursor.rail, cursor.item);
+            return true;
+        }
+        if (!key.hasDirection) return false;
+        if (cursor === null && LibraryViews.revealHintIfFirstTime()) {
+            showingHint = true;
+            hintTimer.restart();
+        }
+        cursor = LibraryViews.moveOnRails(cursor, key.direction);
+        scrollToRail(cursor.rail);
+        return true;
+    }
+
+    function scrollToRail(rail) {
+        const block = rails.itemAt(rail);
+        if (!block) return;
+        const centre = sections.y + block.y + block.height / 2;
+        const top = -scroller.topMargin;
+        const bottom = Math.max(top, scroller.contentHeight + scroller.bottomMargin - scroller.height);
+        scroll.stop();
+        scroll.to = Math.max(top, Math.min(bottom, centre - scroller.height / 2));
+        scroll.start();
+    }
+
+    Flickable {
+        id: scroller
+        objectName: "homeScroller"
+        anchors.fill: parent
+        topMargin: 90
+        contentY: -90
+        contentWidth: width
+        contentHeight: sections.height + 44
+        boundsBehavior: Flickable.StopAtBounds
+        clip: false
+
+        Column {
+            id: sections
+            y: 22
+            width: scroller.width
+            spacing: Theme.sectionGap
+
+            component Padded: Item {
+                default property alias content: holder.data
+                width: sections.width
+                implicitHeight: holder.childrenRect.height
+                Item { id: holder; x: Theme.gutter; width: parent.width - 2 * Theme.gutter; height: childrenRect.height }
+            }
+
+            Padded {
+                visible: page.phase.kind === Library.Scanning || page.phase.kind === Library.Matching
+                ScanBanner { objectName: "scanBanner"; width: parent.width }
+            }
+            Padded {
+                visible: page.plex && page.phase.kind === Library.Failed
+                LoadFailureBanner { objectName: "loadFailureBanner"; width: parent.width; message: page.phase.message || "" }
+            }
+            Padded {
+                visible: LibraryViews.offline
+                OfflineBanner { objectName: "offlineBanner"; width: parent.width }
+            }
+            Padded {
+                visible: (LibraryViews.revision < 0 ? 0 : LibraryViews.pendingArrivalCount()) > 0
+                ArrivalsBanner { objectName: "arrivalsBanner"; width: parent.width }
+            }
+            Padded {
+                visible: page.heroFacts.found === true
+                ResumeHero { objectName: "resumeHero"; width: parent.width; Entrance { index: 0 } }
+            }
+
+            Repeater {
+                id: rails
+                model: LibraryViews.store.railsModel
+                delegate: Column {
+                    id: block
+                    required property int index
+                    required property string railID
+                    required property var filter
+                    required property int count
+                    required property var entries
+                    readonly property int railIndex: index
+                    objectName: "rail-" + index
+                    width: sections.width
+                    spacing: 13
+
+                    Item {
+                        objectName: "railHeader"
+                        x: Theme.gutter
+                        width: parent.width - 2 * Theme.gutter
+                        height: header.implicitHeight
+                        Row {
+                            id: header
+                            spacing: 8
+                            Text {
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: block.railID
+                                textFormat: Text.PlainText
+                                font: Theme.fontSection
+                                color: Theme.ink
+                            }
+                            Rectangle {
+                                anchors.verticalCenter: parent.verticalCenter
+                                width: countText.implicitWidth + 14
+                                height: countText.implicitHeight + 4
+                                radius: height / 2
+                                color: Theme.surface
+                                Text {
+                                    id: countText
+                                    objectName: "railCount"
+                                    anchors.centerIn: parent
+                                    text: qsTr("%1").arg(block.count)
+                                    font: Theme.fontCaption
+                                    color: Theme.inkSecondary
+                                }
+                            }
+                            Text {
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: Icons.glyph("chevron.right")
+                                font.family: Icons.family
+                                font.pixelSize: 13
+                                font.bold: true
+                                color: Theme.inkSecondary
+                            }
+                        }
+                        MouseArea {
+                            objectName: "railHeaderArea"
+                            anchors.fill: parent
+                            onClicked: LibraryViews.store.browseFilter = block.filter
+                        }
+                    }
+
+                    Rail {
+                        width: parent.width
+                        focusedID: page.cursor !== null && page.cursor.rail === block.railIndex
+                            ? page.cardID(block.railIndex, page.cursor.item) : null
+                        Repeater {
+                            model: block.entries
+                            delegate: Item {
+                                id: slot
+                                required property int index
+                                required property string entryID
+                                readonly property string railID: page.cardID(block.railIndex, index)
+                                width: 177
+                                height: 177 * 1.5
+                                EntryCard { anchors.fill: parent; entryID: slot.entryID }
+                                FocusRing {
+                                    shown: page.cursor !== null && page.cursor.rail === block.railIndex
+                                        && page.cursor.item === slot.index
+                                }
+                                Entrance { index: slot.index }
+                                Component.onCompleted: LibraryViews.prefetchRail(block.railIndex, index)
+                            }
+                        }
+                    }
+                }
+            }
+
+            Column {
+                objectName: "foldersBlock"
+                visible: page.folders.length > 0
+                width: sections.width
+                spacing: 13
+                Row {
+                    x: Theme.gutter
+                    spacing: 8
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: qsTr("Folders")
+                        font: Theme.fontSection
+                        color: Theme.ink
+                    }
+                    Rectangle {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: folderCount.implicitWidth + 14
+                        height: folderCount.implicitHeight + 4
+                        radius: height / 2
+                        color: Theme.surface
+                        Text {
+                            id: folderCount
+                            anchors.centerIn: parent
+                            text: qsTr("%1").arg(page.folders.length)
+                            font: Theme.fontCaption
+                            color: Theme.inkSecondary
+                        }
+                    }
+                }
+                Rail {
+                    width: parent.width
+                    Repeater {
+                        model: page.folders
+                        delegate: FolderShelfCard {
+                            required property var modelData
+                            required property int index
+                            width: 177
+                            name: modelData.name
+                            Entrance { index: index }
+                        }
+                    }
+                }
+            }
+
+            Padded {
+                LibraryFooter { objectName: "libraryFooter"; y: 4; width: parent.width }
+            }
+        }
+    }
+
+    NumberAnimation {
+        id: scroll
+        target: scroller
+        property: "contentY"
+        duration: Motion.smooth.duration
+        easing: Motion.smooth.easing
+    }
+
+    KeyMonitor {
+        objectName: "homeKeys"
+        handler: key => page.handleKey(key)
+    }
+
+    Timer {
+        id: hintTimer
+        interval: 5000
+        onTriggered: page.showingHint = false
+    }
+
+    ArrowHint {
+        objectName: "arrowHint"
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        showing: page.showingHint
+    }
 }

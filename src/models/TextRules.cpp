@@ -79,3 +79,11 @@ int compareScalars(const QString& a, const QString& b) {
     }
     return na.size() < nb.size() ? -1 : (na.size() > nb.size() ? 1 : 0);
 }
+
+QString trimmedBlanks(const QString& text) {
+    const auto blank = [](QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; };
+    qsizetype from = 0, to = text.size();
+    while (from < to && blank(text.at(from))) ++from;
+    while (to > from && blank(text.at(to - 1))) --to;
+    return text.mid(from, to - from);
+}

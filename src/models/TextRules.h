@@ -18,6 +18,10 @@ QString deletingPathExtension(const QString& path);
 // Index of the dot that starts the extension of the last component, or -1 when it has none.
 qsizetype extensionDot(QStringView path);
 
+// White space other than line breaks (Unicode space separators and the tab) trimmed from both
+// ends; QString::trimmed() also removes line breaks.
+QString trimmedBlanks(const QString& text);
+
 // The text after the last "/" (the whole text when there is none).
 QString lastPathComponent(const QString& path);
 

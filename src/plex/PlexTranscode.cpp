@@ -1,5 +1,6 @@
 #include "plex/PlexClient.h"
 
+#include "models/TextRules.h"
 #include "plex/PlexIdentity.h"
 #include "plex/PlexSession.h"
 #include "platform/core/UserDefaults.h"
@@ -142,20 +143,6 @@ Decision readDecision(const QByteArray& body) {
         !firstMedia["container"].get_string().get(chosen) && !chosen.empty())
         d.container = QString::fromUtf8(chosen.data(), qsizetype(chosen.size()));
     return d;
-}
-
-// White space other than line breaks, at both ends.
-QString trimmedBlanks(const QString& text) {
-    const auto blank = [](QChar c) {
-        return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
-    };
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && blank(text.at(start)))
-        ++start;
-    while (end > start && blank(text.at(end - 1)))
-        --end;
-    return text.mid(start, end - start);
 }
 
 // The first `count` user-perceived characters.

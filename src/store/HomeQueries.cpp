@@ -17,16 +17,6 @@ using store_queries::yearNumber;
 
 namespace {
 
-// The platform's white space without line breaks: space separators and the tab.
-bool isBlank(QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; }
-
-QString trimmedBlanks(const QString& text) {
-    qsizetype from = 0, to = text.size();
-    while (from < to && isBlank(text.at(from))) ++from;
-    while (to > from && isBlank(text.at(to - 1))) --to;
-    return text.mid(from, to - from);
-}
-
 // Folded for the case-insensitive substring test of the search.
 QString folded(const QString& text) { return text.toCaseFolded(); }
 

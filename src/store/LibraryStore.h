@@ -7,11 +7,14 @@
 #include "models/Watch.h"
 #include "plex/PlexAccount.h"
 #include "plex/PlexClient.h"
+#include "library/Extras.h"
+#include "store/PlayerHandOff.h"
 #include "store/StoreListModels.h"
 #include "store/StoreTypes.h"
 
 #include <QDateTime>
 #include <QHash>
+#include <QLoggingCategory>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -23,6 +26,7 @@
 #include <QCollatorSortKey>
 #include <QVariant>
 #include <QCoro/QCoroTask>
+#include <QtQml/qqml.h>
 #include <QtQml/qqmlregistration.h>
 
 #include <QCoro/QCoroTask>
@@ -51,8 +55,6 @@ struct FileGroup;
 // In QML it is the singleton LibraryStore of Vantile.Store: the instance the application set.
 class LibraryStore : public QObject {
     Q_OBJECT
-    QML_ELEMENT
-    QML_SINGLETON
     Q_PROPERTY(LibraryPhase phase READ phase NOTIFY phaseChanged)
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
     Q_PROPERTY(QVariant selectedEntryID READ selectedEntryIDValue WRITE setSelectedEntryIDValue NOTIFY selectedEntryIDChanged)
@@ -498,6 +500,97 @@ public:
     // Wished-for titles now in the library leave the wishlist and are queued as arrivals.
     void reconcileWishlist();
 
+    // ---- play requests, external players, the URL scheme, server streams and extras
+    //      (PlayRequests.cpp, ExternalPlayers.cpp, UrlScheme.cpp, ServerStreams.cpp)
+public:
+    Q_PROPERTY(QString externalPlayerName READ externalPlayerName NOTIFY configurationRevisionChanged)
+
+    // The application another player hands files to.
+    struct ExternalPlayer {
+        enum class Kind { Custom, SystemDefault, Plex, IINA, VLC };
+        Kind kind = Kind::SystemDefault;
+        QUrl application; // Custom only: the chosen desktop entry or executable
+
+        static ExternalPlayer custom(const QUrl& application) { return {Kind::Custom, application}; }
+        bool operator==(const ExternalPlayer& other) const {
+            return kind == other.kind && (kind != Kind::Custom || application == other.application);
+        }
+        // Whether the player takes the file. A server file's address carries the token, so it
+        // goes only to an explicitly chosen player that is installed (or, by rating key, to Plex).
+        bool canOpen(const MediaFileRef& file) const;
+        // The application to open files with: a desktop entry or executable; none when the case
+        // names none or it is not installed.
+        std::optional<QUrl> applicationURL() const;
+    };
+
+    ExternalPlayer externalPlayer() const;
+    void setExternalPlayer(const ExternalPlayer& player);
+    QString externalPlayerName() const;
+    // Where the Plex web app is opened when no application takes "plex://" links.
+    void setPlexWebAppHost(const QString& host) { m_plexWebAppHost = host; }
+
+    // Plays a title: a film from its first file, a show where the user left off.
+    void resume(const MediaEntry& entry);
+    Q_INVOKABLE void resume(const QString& entryID);
+    // Plays one file of a title: the central play entry.
+    void launch(const MediaFileRef& file, const MediaEntry& entry, std::optional<qint64> season,
+                std::optional<qint64> episode);
+    void markFinished(const QString& entryID, std::optional<qint64> season, std::optional<qint64> episode);
+    // The next episode after (season, episode) among the guide's that have a file.
+    std::optional<EpisodeInfo> nextEpisode(const MediaEntry& after, qint64 season, qint64 episode) const;
+    // Where a file starts: the title's resume mark when it is for the same path, past 30 s and
+    // not near the end (92 % of a known duration); else 0.
+    static double startPosition(const std::optional<PlaybackMark>& mark, const QString& path);
+    // The player's second line: "S01E02 · Title" or the year.
+    static QString subtitle(const MediaEntry& entry, std::optional<qint64> season, std::optional<qint64> episode);
+    // Opens one file: through launch() when its title is known, else with the system.
+    void open(const MediaFileRef& file, const std::optional<MediaEntry>& entry);
+    // Hands a title to the external player.
+    void openExternally(const MediaEntry& entry);
+    Q_INVOKABLE void openExternally(const QString& entryID);
+    // Lets the user pick an application and makes it the custom player.
+    QCoro::Task<> chooseCustomExternalPlayer();
+    // The playback-problem alert's action.
+    void openInExternalPlayer(const PlaybackProblem& problem);
+
+    // A "vantile://" URL, as its raw text (scheme and host are compared as written).
+    void handle(const QString& url);
+    static const QLoggingCategory& urlLog();
+
+    // The server transcode handed to the player for a server file with a rating key; none
+    // without a Plex client.
+    PlayRequest::Fallback transcodeFallback(const MediaFileRef& file, double startAt);
+    // Stops the transcode session the current presentation's fallback started, if any.
+    void endPlexSession();
+    QCoro::Task<QList<SpecialFeature>> specialFeatures(MediaEntry entry);
+    void play(const SpecialFeature& feature, const MediaEntry& entry);
+
+private:
+    // The transcode session of one presentation: known once its fallback answered.
+    struct PlaySession {
+        QString id;
+        bool ended = false;
+    };
+    PlayRequest::Fallback transcodeFallback(const std::optional<QString>& ratingKey, double startAt);
+    void present(const MediaFileRef& file, const MediaEntry& entry, std::optional<qint64> season,
+                 std::optional<qint64> episode, double startAt, const std::optional<QUrl>& localURL);
+    // Ends the outgoing presentation's session and starts a new one; returns its serial.
+    quint64 beginPresentation();
+    void stopSession(const std::shared_ptr<PlaySession>& session);
+    void openExternally(const MediaFileRef& file, const MediaEntry& entry);
+    void openPlex(const QString& ratingKey);
+    void showUnopenableNotice(const QString& title);
+    QUrl handedOver(const MediaFileRef& file) const;
+    static QCoro::Task<> presentLocalCopy(QPointer<LibraryStore> store, MediaFileRef file, MediaEntry entry,
+                                          std::optional<qint64> season, std::optional<qint64> episode,
+                                          double startAt, bool offline);
+
+    quint64 m_presentation = 0;
+    std::shared_ptr<PlaySession> m_playSession;
+    QString m_plexWebAppHost = QStringLiteral("app.plex.tv");
+    mutable QHash<QString, std::optional<QString>> m_defaultApplications; // MIME type -> entry
+    mutable QSet<QString> m_askingDefault;
+
 private:
     friend struct LibraryStoreTesting;
     class AnimatedChange;
@@ -650,4 +743,16 @@ private:
     CancelToken m_reconnectRun;  // the running reconnection; a connection cancels it
     QString m_plexAccountService = QStringLiteral("https://plex.tv");
     int m_plexLoadsEnded = 0;    // loads that have returned, committed or not
+};
+
+// The QML singleton LibraryStore: the instance the application set. (Registered through this
+// wrapper, since Qt 6.4 would make a store of its own for a singleton type that can be made
+// without arguments, whatever its create() says.)
+struct LibraryStoreForeign {
+    Q_GADGET
+    QML_FOREIGN(LibraryStore)
+    QML_NAMED_ELEMENT(LibraryStore)
+    QML_SINGLETON
+public:
+    static LibraryStore* create(QQmlEngine* engine, QJSEngine* js) { return LibraryStore::create(engine, js); }
 };

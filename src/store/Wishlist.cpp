@@ -2,6 +2,7 @@
 // watchlist, and their hand-over to the arrivals queue once the library holds them.
 
 #include "models/Json.h"
+#include "models/TextRules.h"
 #include "platform/core/UserDefaults.h"
 #include "store/StoreInternal.h"
 #include "store/StoreSecrets.h"
@@ -11,16 +12,6 @@
 #include <algorithm>
 
 namespace {
-
-// White space without line breaks: space separators and the tab.
-bool isBlank(QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; }
-
-QString trimmedBlanks(const QString& text) {
-    qsizetype from = 0, to = text.size();
-    while (from < to && isBlank(text.at(from))) ++from;
-    while (to > from && isBlank(text.at(to - 1))) --to;
-    return text.mid(from, to - from);
-}
 
 // One catalogue search; a failure is an empty result.
 QCoro::Task<QList<MetadataCandidate>> searchOrNothing(std::shared_ptr<const MetadataProviding> provider,

@@ -118,9 +118,10 @@ TEST_F(WishlistTest, SearchMergesFilmsAndSeriesAndLeavesOutWhatTheLibraryHolds) 
     paths.sort();
     EXPECT_EQ(paths, (QStringList{"/catalog/movie/top/search=dune.json", "/catalog/series/top/search=dune.json"}));
 
-    // A failing kind counts as no hits.
-    cinemeta.route("GET", "/catalog/series/top/search=dune.json", Reply::json("{}", 500));
-    EXPECT_EQ(idsOf(run(store->searchWishlist("dune"))), (QStringList{"tt1", "tt3", "tt5"}));
+    // A failing kind counts as no hits. (Another text: the shared session may answer a repeated
+    // address from its cache.)
+    cinemeta.route("GET", "/catalog/series/top/search=dunes.json", Reply::json("{}", 500));
+    EXPECT_EQ(idsOf(run(store->searchWishlist("dunes"))), (QStringList{"tt1", "tt3", "tt5"}));
 }
 
 TEST_F(WishlistTest, AddingAndRemovingKeepTheListNewestFirstAndStoreIt) {

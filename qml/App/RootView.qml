@@ -1,0 +1,224 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Vantile.Design
+import Vantile.Store
+import Vantile.Library
+import Vantile.App
+
+// The main window's content: the page the store's navigation fields choose (the welcome page
+// while the library is not configured), the header bar over it, the sliding library sidebar,
+// the arrivals' flight layer, and the sheets and alerts of the window. Escape steps back one
+// level.
+Item {
+    id: root
+    objectName: "rootView"
+
+    property bool showingWhatsNew: false
+    readonly property bool configured: LibraryStore.isConfigured
+    property bool lastConfigured: configured
+    // -1: the welcome page; otherwise a Navigation page.
+    readonly property int pageKind: configured ? Navigation.page : -1
+    readonly property bool modalUp: settingsSheet.visible || tvBetaSheet.visible || newFolderSheet.visible
+                                    || matchPickerSheet.visible || whatsNewSheet.visible
+                                    || offlineAlert.visible || problemAlert.visible
+
+    signal openTicketWindow()
+
+    implicitWidth: Theme.crtLayout ? 640 : 1120
+    implicitHeight: Theme.crtLayout ? 480 : 720
+
+    function offerTicket() {
+        if (Shell.takeTicketOffer(root.showingWhatsNew)) root.openTicketWindow();
+    }
+
+    AmbientBackground {
+        anchors.fill: parent
+    }
+
+    // The page area.
+    Item {
+        id: pageArea
+        objectName: "pageArea"
+        anchors.fill: parent
+
+        PageSlot {
+            objectName: "page.welcome"
+            anchors.fill: parent
+            shown: root.pageKind === -1
+            sourceComponent: Component { WelcomeView {} }
+        }
+        PageSlot {
+            objectName: "page.home"
+            anchors.fill: parent
+            shown: root.pageKind === Navigation.Home
+            insertX: -18
+            sourceComponent: Component { HomeView {} }
+        }
+        PageSlot {
+            objectName: "page.search"
+            anchors.fill: parent
+            shown: root.pageKind === Navigation.Search
+            insertY: 10
+            removeY: 10
+            // The search results page is not part of the program yet.
+            sourceComponent: Component { Item {} }
+        }
+        PageSlot {
+            objectName: "page.wishlist"
+            anchors.fill: parent
+            shown: root.pageKind === Navigation.Wishlist
+            insertX: 20
+            // The wishlist page is not part of the program yet.
+            sourceComponent: Component { Item {} }
+        }
+        PageSlot {
+            objectName: "page.browse"
+            anchors.fill: parent
+            shown: root.pageKind === Navigation.Browse
+            insertX: 20
+            sourceComponent: Component { BrowseView { filter: Navigation.pageFilter } }
+        }
+        PageSlot {
+            objectName: "page.detail"
+            anchors.fill: parent
+            shown: root.pageKind === Navigation.Detail
+            // The detail page is not part of the program yet.
+            sourceComponent: Component { Item { property string entryID: Navigation.detailEntryID } }
+        }
+    }
+
+    HeaderBar {
+        id: header
+        objectName: "headerBar"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+    }
+
+    // The sliding sidebar, over everything but the flight layer.
+    Item {
+        id: sidebarLayer
+        objectName: "sidebarLayer"
+        anchors.fill: parent
+        readonly property bool open: LibraryStore.showingSidebar
+        visible: open || dim.opacity > 0.001
+
+        Rectangle {
+            id: dim
+            objectName: "sidebarDim"
+            anchors.fill: parent
+            color: "black"
+            opacity: sidebarLayer.open ? 0.22 : 0
+            Behavior on opacity { NumberAnimation { duration: Motion.smooth.duration; easing: Motion.smooth.easing } }
+            MouseArea {
+                anchors.fill: parent
+                enabled: sidebarLayer.open
+                onClicked: Navigation.closeSidebar()
+            }
+        }
+        LibrarySidebar {
+            id: sidebar
+            objectName: "librarySidebar"
+            width: 236
+            height: parent.height
+            x: sidebarLayer.open ? 0 : -width
+            Behavior on x { NumberAnimation { duration: Motion.smooth.duration; easing: Motion.smooth.easing } }
+        }
+    }
+
+    ArrivalFlightLayer {
+        anchors.fill: parent
+    }
+
+    Shortcut {
+        objectName: "shortcut.escape"
+        sequence: "Escape"
+        enabled: !root.modalUp
+        onActivated: Navigation.escape()
+    }
+
+    // ---- sheets (their views join as they become part of the program)
+
+    RootSheet {
+        id: whatsNewSheet
+        objectName: "sheet.whatsNew"
+        visible: root.showingWhatsNew
+        onClosed: {
+            root.showingWhatsNew = false;
+            root.offerTicket();
+        }
+    }
+    RootSheet {
+        id: newFolderSheet
+        objectName: "sheet.newFolder"
+        visible: Shell.hasNewFolderRequest
+        onClosed: Shell.clearNewFolderRequest()
+    }
+    RootSheet {
+        id: tvBetaSheet
+        objectName: "sheet.tvBeta"
+        visible: LibraryStore.showingTVBetaInvite
+        onClosed: LibraryStore.showingTVBetaInvite = false
+    }
+    RootSheet {
+        id: settingsSheet
+        objectName: "sheet.settings"
+        visible: LibraryStore.showingSettings
+        onClosed: LibraryStore.showingSettings = false
+    }
+    RootSheet {
+        id: matchPickerSheet
+        objectName: "sheet.matchPicker"
+        visible: Shell.matchPickerEntryExists
+        onClosed: LibraryStore.matchPickerEntryID = null
+    }
+
+    // ---- alerts
+
+    RootAlert {
+        id: offlineAlert
+        objectName: "alert.offline"
+        title: "Not available offline"
+        readonly property bool wanted: LibraryStore.offlineNotice !== undefined && LibraryStore.offlineNotice !== null
+        message: wanted ? LibraryStore.offlineNotice : ""
+        visible: wanted
+        buttons: [
+            { text: "OK", action: function() { LibraryStore.offlineNotice = null; } },
+            { text: "Offline Settings…", action: function() {
+                LibraryStore.offlineNotice = null;
+                LibraryStore.showingSettings = true;
+            } }
+        ]
+        onClosed: LibraryStore.offlineNotice = null
+    }
+    RootAlert {
+        id: problemAlert
+        objectName: "alert.playbackProblem"
+        title: "Vantile can't play this one"
+        message: Shell.playbackProblemTitle
+        visible: Shell.hasPlaybackProblem
+        buttons: [ { text: "OK", action: function() { Shell.clearPlaybackProblem(); } } ]
+        onClosed: Shell.clearPlaybackProblem()
+    }
+
+    // ---- launch offers
+
+    Connections {
+        target: Shell
+        function onShowTicket() { root.openTicketWindow(); }
+    }
+    Connections {
+        target: Shell.ticket
+        function onRecordChanged() { root.offerTicket(); }
+    }
+    onConfiguredChanged: {
+        if (configured === lastConfigured) return;
+        lastConfigured = configured;
+        offerTicket();
+    }
+    Component.onCompleted: {
+        if (!configured) return;
+        if (Shell.whatsNewDue()) showingWhatsNew = true;
+        else offerTicket();
+    }
+}

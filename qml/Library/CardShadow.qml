@@ -1,0 +1,49 @@
+import QtQuick
+import Vantile.Library
+
+// The two-layer drop shadow under a rounded card, from the shared shadow pictures: a tight one
+// and a soft one, each from its resting look to its lifted look as `lift` goes from 0 to 1.
+Item {
+    id: shadow
+
+    property real lift: 0
+    property int radius: 12
+    property real tightRest: 0.10
+    property real tightLifted: 0.16
+    property real softRest: 0.09
+    property real softLifted: 0.18
+    property int softBlurRest: 9
+    property int softBlurLifted: 16
+    property real softYRest: 4
+    property real softYLifted: 7
+
+    anchors.fill: parent
+
+    component Layer: BorderImage {
+        property int blur: 2
+        readonly property int pad: LibraryViews.shadowPadding(blur)
+        source: LibraryViews.shadowSource(shadow.radius, blur)
+        width: shadow.width + 2 * pad
+        height: shadow.height + 2 * pad
+        x: -pad
+        border { left: pad + shadow.radius; right: pad + shadow.radius; top: pad + shadow.radius; bottom: pad + shadow.radius }
+        horizontalTileMode: BorderImage.Stretch
+        verticalTileMode: BorderImage.Stretch
+        cache: true
+        asynchronous: false
+    }
+
+    Layer { blur: 2; y: 1 - pad; opacity: shadow.tightRest + (shadow.tightLifted - shadow.tightRest) * shadow.lift }
+    Layer {
+        blur: shadow.softBlurRest
+        y: shadow.softYRest - pad
+        opacity: shadow.softRest * (1 - shadow.lift)
+        visible: opacity > 0.001
+    }
+    Layer {
+        blur: shadow.softBlurLifted
+        y: shadow.softYRest + (shadow.softYLifted - shadow.softYRest) * shadow.lift - pad
+        opacity: shadow.softLifted * shadow.lift
+        visible: opacity > 0.001
+    }
+}

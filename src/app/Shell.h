@@ -1,0 +1,123 @@
+#pragma once
+
+#include "plex/PlexAccount.h"
+#include "store/FileChooser.h"
+#include "store/StoreTypes.h"
+#include "updates/Ticket.h"
+#include "updates/Updater.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+
+class LibraryStore;
+class PlayerHooks;
+class QJSEngine;
+class QQmlEngine;
+
+// What the main window's views ask of the application beyond the store: the menu commands, the
+// launch offers, the open panels (as the store's file chooser) and the requests for windows.
+//
+// In QML it is the singleton Shell of Vantile.App.
+class Shell : public QObject, public FileChooser {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(Updater* updater READ updater CONSTANT)
+    Q_PROPERTY(Ticket* ticket READ ticket CONSTANT)
+    Q_PROPERTY(PlexAccount* plexAccount READ plexAccount CONSTANT)
+    Q_PROPERTY(bool playerHasWindow READ playerHasWindow NOTIFY playerWindowChanged)
+    // The metadata catalogue's name: "Automatic", "Cinemeta", "TVmaze" or "TMDB".
+    Q_PROPERTY(QString metadataSourceName READ metadataSourceName NOTIFY metadataSourceNameChanged)
+    // The store's sheet and alert fields QML cannot read as they are.
+    Q_PROPERTY(bool hasNewFolderRequest READ hasNewFolderRequest NOTIFY newFolderRequestChanged)
+    Q_PROPERTY(bool matchPickerEntryExists READ matchPickerEntryExists NOTIFY matchPickerChanged)
+    Q_PROPERTY(bool hasPlaybackProblem READ hasPlaybackProblem NOTIFY playbackProblemChanged)
+    Q_PROPERTY(QString playbackProblemTitle READ playbackProblemTitle NOTIFY playbackProblemChanged)
+    // The store has library folders (rescanning needs some).
+    Q_PROPERTY(bool hasFolders READ hasFolders NOTIFY foldersChanged)
+    // Connectivity::isOffline of the shared monitor.
+    Q_PROPERTY(bool connectivityOffline READ connectivityOffline NOTIFY connectivityOfflineChanged)
+
+public:
+    Shell(LibraryStore* store, Updater* updater, Ticket* ticket, PlexAccount* plexAccount, PlayerHooks* player,
+          QObject* parent = nullptr);
+
+    static void setInstance(Shell* shell);
+    static Shell* instance();
+    static Shell* create(QQmlEngine*, QJSEngine*);
+
+    Updater* updater() const { return m_updater; }
+    Ticket* ticket() const { return m_ticket; }
+    PlexAccount* plexAccount() const { return m_plexAccount; }
+    bool playerHasWindow() const;
+    bool connectivityOffline() const;
+    bool hasFolders() const;
+    bool hasNewFolderRequest() const;
+    // The match picker's sheet: its id names a library title.
+    bool matchPickerEntryExists() const;
+    bool hasPlaybackProblem() const;
+    QString playbackProblemTitle() const;
+    Q_INVOKABLE void clearNewFolderRequest();
+    Q_INVOKABLE void clearPlaybackProblem();
+    QString metadataSourceName() const;
+
+    // ---- menu commands
+    Q_INVOKABLE void checkForUpdates();
+    // Asks the root view for the ticket window.
+    Q_INVOKABLE void showTicketWindow() { Q_EMIT showTicket(); }
+    // The feedback form in the browser; kind "bug" or "feature". The form's address comes with
+    // the settings window's bug reports; until then this does nothing.
+    Q_INVOKABLE void openFeedback(const QString& kind, const QString& source);
+    Q_INVOKABLE void openChangelog();
+    // The source the feedback items name: "Plex" or "Local folders".
+    Q_INVOKABLE QString feedbackSource() const;
+    Q_INVOKABLE void reloadLibrary();
+    Q_INVOKABLE void addFolder();
+    Q_INVOKABLE void setSortOrder(StoreEnums::SortOrder order);
+    Q_INVOKABLE void setLibrarySource(StoreEnums::LibrarySource source);
+    // The menu's label of a source: "Local files" or "Plex server", with " ✓" for the current one.
+    Q_INVOKABLE QString sourceLabel(StoreEnums::LibrarySource source) const;
+    Q_INVOKABLE void setPlayFullScreen(bool on);
+    Q_INVOKABLE void shrinkPlayerToMini();
+    Q_INVOKABLE void closePlayer();
+
+    // ---- welcome page: the folder chooser, then the first scan when folders were added.
+    Q_INVOKABLE void chooseLibraryFolder();
+
+    // ---- launch offers
+    // The what's-new sheet is due. It comes with the settings window's beta notes; until then
+    // it is never due.
+    Q_INVOKABLE bool whatsNewDue() const { return false; }
+    // The ticket offer: true (and "ticketWelcomed" set) when the library is configured, the
+    // ticket is to be welcomed and neither the what's-new nor the settings sheet is up.
+    Q_INVOKABLE bool takeTicketOffer(bool showingWhatsNew);
+
+    // ---- open panels (the store's file chooser)
+    QCoro::Task<QList<QUrl>> choose(Panel panel) override;
+    // The view's answer to folderPanelRequested/filePanelRequested; empty when cancelled.
+    Q_INVOKABLE void answerPanel(const QList<QUrl>& chosen);
+
+Q_SIGNALS:
+    void showTicket();
+    void raiseWindow();
+    void playerWindowChanged();
+    void connectivityOfflineChanged();
+    void foldersChanged();
+    void newFolderRequestChanged();
+    void matchPickerChanged();
+    void playbackProblemChanged();
+    void metadataSourceNameChanged();
+    void folderPanelRequested(const QString& prompt, const QString& message);
+    void filePanelRequested(const QString& prompt, const QString& message, const QStringList& nameFilters);
+    void panelAnswered(const QList<QUrl>& chosen);
+
+private:
+    QPointer<LibraryStore> m_store;
+    QPointer<Updater> m_updater;
+    QPointer<Ticket> m_ticket;
+    QPointer<PlexAccount> m_plexAccount;
+    PlayerHooks* m_player = nullptr;
+    bool m_panelOpen = false;
+};

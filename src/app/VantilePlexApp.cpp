@@ -1,0 +1,140 @@
+#include "app/VantilePlexApp.h"
+
+#include "app/AppDelegate.h"
+#include "app/Navigation.h"
+#include "app/Shell.h"
+#include "app/StartupTask.h"
+#include "platform/DetachedTask.h"
+#include "platform/core/Logging.h"
+#include "plex/PlexAccount.h"
+#include "store/LibraryStore.h"
+#include "updates/Ticket.h"
+#include "updates/Updater.h"
+
+#include <QCoro/QCoroTask>
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+
+VANTILE_LOCAL_LOG(lcApp, "app")
+
+namespace {
+
+std::unique_ptr<LibraryStore> loadedStore() {
+    auto store = std::make_unique<LibraryStore>();
+    store->init();
+    return store;
+}
+
+QCoro::Task<> reconnect(QPointer<LibraryStore> store) {
+    if (store) co_await store->reconnectPlexIfNeeded();
+}
+
+} // namespace
+
+template <class T> std::unique_ptr<T> VantilePlexApp::made(const char* name, std::unique_ptr<T> object) {
+    m_creationOrder.append(QString::fromLatin1(name));
+    return object;
+}
+
+VantilePlexApp::VantilePlexApp(QStringList arguments, QObject* parent)
+    : QObject(parent), m_arguments(std::move(arguments)),
+      m_delegate(made("delegate", std::make_unique<AppDelegate>())), m_store(made("store", loadedStore())),
+      m_updater(made("updater", std::make_unique<Updater>())),
+      m_plexAccount(made("plexAccount", std::make_unique<PlexAccount>())),
+      m_ticket(made("ticket", std::make_unique<Ticket>())) {
+    LibraryStore::setInstance(m_store.get());
+    m_navigation = std::make_unique<Navigation>(m_store.get());
+    Navigation::setInstance(m_navigation.get());
+    m_shell = std::make_unique<Shell>(m_store.get(), m_updater.get(), m_ticket.get(), m_plexAccount.get(), &m_player);
+    Shell::setInstance(m_shell.get());
+    m_player.setWindowChanged([this] { Q_EMIT m_shell->playerWindowChanged(); });
+    m_store->setFileChooser(m_shell.get());
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+            if (state == Qt::ApplicationActive) onApplicationActive();
+        });
+    }
+    connect(m_shell.get(), &Shell::raiseWindow, this, &VantilePlexApp::raise);
+}
+
+VantilePlexApp::~VantilePlexApp() {
+    m_engine.reset();
+    m_store->setFileChooser(nullptr);
+    Shell::setInstance(nullptr);
+    m_shell.reset();
+    Navigation::setInstance(nullptr);
+    m_navigation.reset();
+    m_store->flushSaves();
+    LibraryStore::setInstance(nullptr);
+}
+
+bool VantilePlexApp::showMainWindow() {
+    if (m_engine) return mainWindow() != nullptr;
+    m_engine = std::make_unique<QQmlApplicationEngine>();
+    m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    m_engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Vantile/App/Main.qml")));
+    QQuickWindow* window = mainWindow();
+    if (!window) {
+        qCCritical(lcApp()) << "the main window did not load";
+        return false;
+    }
+    // Once the window is up: after the pass that shows it.
+    connect(
+        window, &QWindow::visibleChanged, this,
+        [this](bool visible) {
+            if (visible) startStartupTask();
+        },
+        Qt::QueuedConnection);
+    if (m_initialSize.isValid()) window->resize(m_initialSize);
+    window->show();
+    QMetaObject::invokeMethod(
+        this, [this] { m_delegate->applicationDidFinishLaunching(mainWindow(), m_arguments); }, Qt::QueuedConnection);
+    return true;
+}
+
+QQuickWindow* VantilePlexApp::mainWindow() const {
+    if (!m_engine) return nullptr;
+    for (QObject* root : m_engine->rootObjects())
+        if (auto* window = qobject_cast<QQuickWindow*>(root)) return window;
+    return nullptr;
+}
+
+void VantilePlexApp::openURL(const QString& url) {
+    raise();
+    m_store->handle(url);
+}
+
+void VantilePlexApp::raise() {
+    QQuickWindow* window = mainWindow();
+    if (!window) return;
+    if (window->visibility() == QWindow::Minimized) window->showNormal();
+    window->raise();
+    window->requestActivate();
+}
+
+void VantilePlexApp::setStartupPacing(std::chrono::milliseconds pollInterval, double secondScale) {
+    m_pollInterval = pollInterval;
+    m_secondScale = secondScale;
+}
+
+void VantilePlexApp::onApplicationActive() { startDetached(reconnect(m_store.get()), lcApp()); }
+
+void VantilePlexApp::startStartupTask() {
+    if (m_startupStarted) return;
+    m_startupStarted = true;
+    StartupContext context;
+    context.store = m_store.get();
+    context.updater = m_updater.get();
+    context.ticket = m_ticket.get();
+    context.player = &m_player;
+    context.arguments = m_arguments;
+    context.pollInterval = m_pollInterval;
+    context.secondScale = m_secondScale;
+    QPointer<VantilePlexApp> self(this);
+    auto run = [](StartupContext context, QPointer<VantilePlexApp> self) -> QCoro::Task<> {
+        co_await runStartupTask(std::move(context));
+        if (self) Q_EMIT self->startupFinished();
+    };
+    startDetached(run(std::move(context), self), lcApp());
+}

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "app/LaunchArguments.h"
+#include "app/PlayerWindowHooks.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QSize>
+#include <QStringList>
+
+#include <memory>
+
+class AppDelegate;
+class LibraryStore;
+class Navigation;
+class PlexAccount;
+class QQmlApplicationEngine;
+class QQuickWindow;
+class Shell;
+class Ticket;
+class Updater;
+
+// The application object: makes the long-lived objects once, in this order, and owns them for
+// the run - the delegate, the store (loaded before anything else is made), the updater, the
+// Plex account and the ticket. It shows the main window, hands every URL the application is
+// asked to open to the store, and retries the Plex connection whenever the application
+// becomes active. The services' owner (AppServices) must exist first.
+class VantilePlexApp : public QObject {
+    Q_OBJECT
+public:
+    explicit VantilePlexApp(QStringList arguments, QObject* parent = nullptr);
+    ~VantilePlexApp() override;
+
+    AppDelegate* delegate() const { return m_delegate.get(); }
+    LibraryStore* store() const { return m_store.get(); }
+    Updater* updater() const { return m_updater.get(); }
+    PlexAccount* plexAccount() const { return m_plexAccount.get(); }
+    Ticket* ticket() const { return m_ticket.get(); }
+    const LaunchArguments& arguments() const { return m_arguments; }
+    // The objects' names in the order they were made.
+    const QStringList& creationOrder() const { return m_creationOrder; }
+
+    // Loads the main window (hidden title bar, minimum 1120 x 720, or 640 x 480 in the CRT
+    // layout) and the ticket window's scene; starts the start-up task once the main window is
+    // shown. False when the views do not load.
+    bool showMainWindow();
+    QQuickWindow* mainWindow() const;
+    QQmlApplicationEngine* engine() const { return m_engine.get(); }
+
+    // The URL entry: brings the window to the front, then the store handles the URL (it acts on
+    // "vantile:" URLs only).
+    void openURL(const QString& url);
+    // Brings the main window to the front.
+    void raise();
+
+    // The size the main window first shows at (the window's own when not set).
+    void setInitialWindowSize(QSize size) { m_initialSize = size; }
+
+    // How often the start-up task's test hooks look again (tests make it quick).
+    void setStartupPacing(std::chrono::milliseconds pollInterval, double secondScale);
+
+Q_SIGNALS:
+    // The start-up task has run to its end.
+    void startupFinished();
+
+private:
+    template <class T> std::unique_ptr<T> made(const char* name, std::unique_ptr<T> object);
+    void onApplicationActive();
+    void startStartupTask();
+
+    QStringList m_creationOrder;
+    LaunchArguments m_arguments;
+    // The five long-lived objects, in the order they are made.
+    std::unique_ptr<AppDelegate> m_delegate;
+    std::unique_ptr<LibraryStore> m_store;
+    std::unique_ptr<Updater> m_updater;
+    std::unique_ptr<PlexAccount> m_plexAccount;
+    std::unique_ptr<Ticket> m_ticket;
+    // What the views reach beyond them.
+    PlayerWindowHooks m_player;
+    std::unique_ptr<Navigation> m_navigation;
+    std::unique_ptr<Shell> m_shell;
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    bool m_startupStarted = false;
+    QSize m_initialSize;
+    std::chrono::milliseconds m_pollInterval{1000};
+    double m_secondScale = 1.0;
+};

@@ -1,0 +1,102 @@
+// vantile-app: the application. A launch while another instance of the user runs hands its
+// "vantile:" URL over (or asks for the window) and exits.
+#include "app/AppServices.h"
+#include "app/InstanceChannel.h"
+#include "app/LaunchArguments.h"
+#include "app/VantilePlexApp.h"
+#include "design/Motion.h"
+#include "design/Theme.h"
+#include "platform/ReduceMotion.h"
+#include "platform/core/UserDefaults.h"
+#include "store/StoreSecrets.h"
+
+#include <QCoro/QCoroFuture>
+#include <QGuiApplication>
+#include <QQuickWindow>
+#include <QtWebEngineQuick/qtwebenginequickglobal.h>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <clocale>
+#include <unistd.h>
+#include <cstdio>
+
+Q_IMPORT_QML_PLUGIN(Vantile_DesignPlugin)
+Q_IMPORT_QML_PLUGIN(Vantile_StorePlugin)
+Q_IMPORT_QML_PLUGIN(Vantile_LibraryPlugin)
+Q_IMPORT_QML_PLUGIN(Vantile_PlayerPlugin)
+Q_IMPORT_QML_PLUGIN(Vantile_AppPlugin)
+
+namespace {
+
+QStringList rawArguments(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
+    return arguments;
+}
+
+// Hands the launch's URL (or a request for the window) to a running instance. Returns the exit
+// code when this launch is done, or -1 when it is the first.
+int handOff(const LaunchArguments& arguments) {
+    const QStringList urls = arguments.urls();
+    const QString url = urls.isEmpty() ? QString() : urls.first();
+    if (!url.isEmpty() && !InstanceChannel::acceptable(url)) {
+        // Only the application's own URLs are handed over; anything else is not opened here.
+        if (InstanceChannel::forward(QString()) == InstanceChannel::Forward::NotRunning) return -1;
+        std::fprintf(stderr, "vantile-app: refusing %s: not a vantile: URL\n", qPrintable(url));
+        return 1;
+    }
+    switch (InstanceChannel::forward(url)) {
+    case InstanceChannel::Forward::Delivered: return 0;
+    case InstanceChannel::Forward::Refused:
+        std::fprintf(stderr, "vantile-app: the running application refused %s\n", qPrintable(url));
+        return 1;
+    case InstanceChannel::Forward::NotRunning: return -1;
+    }
+    return -1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int handedOff = handOff(LaunchArguments(rawArguments(argc, argv)));
+    if (handedOff >= 0) return handedOff;
+
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    // The arrivals page: the web engine starts before the application object. Its sandbox cannot
+    // run as root, the one case it is turned off.
+    if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    QtWebEngineQuick::initialize();
+    QGuiApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    QGuiApplication::setApplicationName(QStringLiteral("Vantile"));
+    QGuiApplication::setApplicationVersion(QStringLiteral(VANTILE_VERSION));
+    QGuiApplication::setDesktopFileName(QStringLiteral("vantile"));
+    const LaunchArguments arguments(QCoreApplication::arguments());
+
+    InstanceChannel channel;
+    if (!channel.listen()) {
+        // Another launch got there first.
+        const QStringList urls = arguments.urls();
+        const QString url = urls.isEmpty() ? QString() : urls.first();
+        return InstanceChannel::forward(InstanceChannel::acceptable(url) ? url : QString()) ==
+                       InstanceChannel::Forward::Delivered
+                   ? 0
+                   : 1;
+    }
+
+    const AppServices services;
+    Theme::setCrtLayout(UserDefaults::standard().boolValue(QStringLiteral("crtLayout")));
+    Motion::setCrtInterlaceSafe(UserDefaults::standard().boolValue(QStringLiteral("crtInterlaceSafe")));
+    auto* reduceMotion = new ReduceMotion(&app);
+    reduceMotion->start();
+    Motion::instance()->followDesktop(reduceMotion);
+    // The store reads its secrets synchronously at start-up; the keychain answers first.
+    QCoro::waitFor([]() -> QCoro::Task<> { co_await StoreSecrets::prefetch(); }());
+
+    VantilePlexApp vantile(arguments.all());
+    QObject::connect(&channel, &InstanceChannel::urlReceived, &vantile, &VantilePlexApp::openURL);
+    QObject::connect(&channel, &InstanceChannel::raiseRequested, &vantile, &VantilePlexApp::raise);
+    if (!vantile.showMainWindow()) return 1;
+    for (const QString& url : arguments.urls()) vantile.openURL(url);
+    return app.exec();
+}

@@ -1,0 +1,160 @@
+#include "browse/PosterImage.h"
+
+#include <QQuickWindow>
+#include <QSGGeometryNode>
+#include <QSGTextureMaterial>
+
+#include <QHash>
+#include <QMutex>
+#include <QPointer>
+
+#include <cmath>
+
+namespace {
+
+constexpr int cornerSegments = 6;
+
+// One texture per picture and window, shared by every card that shows the picture (the image
+// cache hands out the same picture for the same address), freed with its last user.
+class SharedTextures {
+public:
+    static QSGTexture* acquire(QQuickWindow* window, const QImage& image) {
+        QMutexLocker lock(&mutex());
+        Entry& e = table()[{window, image.cacheKey()}];
+        if (!e.texture) e.texture = window->createTextureFromImage(image, QQuickWindow::TextureHasMipmaps);
+        ++e.users;
+        return e.texture;
+    }
+    static void release(QQuickWindow* window, qint64 key) {
+        QMutexLocker lock(&mutex());
+        const auto it = table().find({window, key});
+        if (it == table().end()) return;
+        if (--it->users > 0) return;
+        delete it->texture;
+        table().erase(it);
+    }
+
+private:
+    struct Entry {
+        QSGTexture* texture = nullptr;
+        int users = 0;
+    };
+    using Key = std::pair<QQuickWindow*, qint64>;
+    static QHash<Key, Entry>& table() {
+        static QHash<Key, Entry> t;
+        return t;
+    }
+    static QMutex& mutex() {
+        static QMutex m;
+        return m;
+    }
+};
+
+class PosterNode : public QSGGeometryNode {
+public:
+    PosterNode() : geometry(QSGGeometry::defaultAttributes_TexturedPoint2D(), 0, 0, QSGGeometry::UnsignedShortType) {
+        geometry.setDrawingMode(QSGGeometry::DrawTriangles);
+        setGeometry(&geometry);
+        material.setFiltering(QSGTexture::Linear);
+        material.setMipmapFiltering(QSGTexture::Linear);
+        setMaterial(&material);
+    }
+    ~PosterNode() override { drop(); }
+
+    void show(QQuickWindow* w, const QImage& image) {
+        drop();
+        window = w;
+        key = image.cacheKey();
+        material.setTexture(SharedTextures::acquire(w, image));
+        markDirty(QSGNode::DirtyMaterial);
+    }
+    void drop() {
+        if (window) SharedTextures::release(window, key);
+        window = nullptr;
+        material.setTexture(nullptr);
+    }
+
+    QSGGeometry geometry;
+    QSGTextureMaterial material;
+    QQuickWindow* window = nullptr;
+    qint64 key = 0;
+};
+
+} // namespace
+
+PosterImage::PosterImage(QQuickItem* parent) : RemoteImage(parent) {
+    connect(this, &RemoteImage::pictureRectChanged, this, &QQuickItem::update);
+}
+
+void PosterImage::setRadius(qreal radius) {
+    if (qFuzzyCompare(radius, m_radius)) return;
+    m_radius = radius;
+    Q_EMIT radiusChanged();
+    update();
+}
+
+void PosterImage::setRoundsBottom(bool on) {
+    if (on == m_roundsBottom) return;
+    m_roundsBottom = on;
+    Q_EMIT radiusChanged();
+    update();
+}
+
+QList<QPointF> PosterImage::outline(const QSizeF& size, qreal radius, int segments, bool roundsBottom) {
+    const qreal w = size.width(), h = size.height();
+    const qreal r = std::max<qreal>(0, std::min({radius, w / 2, h / 2}));
+    QList<QPointF> points;
+    if (r <= 0) return {QPointF(0, 0), QPointF(w, 0), QPointF(w, h), QPointF(0, h)};
+    // Corner centres, clockwise from the top right, with the angle each arc starts at.
+    const struct {
+        QPointF centre;
+        qreal start;
+    } corners[] = {{{w - r, r}, -M_PI / 2}, {{w - r, h - r}, 0}, {{r, h - r}, M_PI / 2}, {{r, r}, M_PI}};
+    for (int k = 0; k < 4; ++k) {
+        const auto& c = corners[k];
+        if (!roundsBottom && (k == 1 || k == 2)) {
+            points.append(k == 1 ? QPointF(w, h) : QPointF(0, h));
+            continue;
+        }
+        for (int i = 0; i <= segments; ++i) {
+            const qreal a = c.start + (M_PI / 2) * i / segments;
+            points.append(c.centre + QPointF(r * std::cos(a), r * std::sin(a)));
+        }
+    }
+    return points;
+}
+
+QSGNode* PosterImage::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
+    const QImage picture = image();
+    const QRectF target = pictureRect();
+    if (picture.isNull() || target.isEmpty() || width() <= 0 || height() <= 0 || !window()) {
+        delete old;
+        return nullptr;
+    }
+    auto* node = static_cast<PosterNode*>(old);
+    if (!node) node = new PosterNode;
+    if (node->key != picture.cacheKey() || node->window != window()) node->show(window(), picture);
+    // The picture's framing cut to the item: the item's rectangle, or less where a fitted
+    // picture leaves a margin.
+    const QRectF bounds = QRectF(0, 0, width(), height()).intersected(target);
+    const QList<QPointF> rim = outline(bounds.size(), m_radius, cornerSegments, m_roundsBottom);
+    QSGGeometry& g = node->geometry;
+    g.allocate(int(rim.size()) + 1, int(rim.size()) * 3);
+    auto* v = g.vertexDataAsTexturedPoint2D();
+    auto place = [&](int i, QPointF p) {
+        p += bounds.topLeft();
+        v[i].set(float(p.x()), float(p.y()), float((p.x() - target.x()) / target.width()),
+                 float((p.y() - target.y()) / target.height()));
+    };
+    place(0, QPointF(bounds.width() / 2, bounds.height() / 2));
+    for (int i = 0; i < rim.size(); ++i) place(i + 1, rim[i]);
+    quint16* index = g.indexDataAsUShort();
+    const int n = int(rim.size());
+    for (int i = 0; i < n; ++i) {
+        index[3 * i] = 0;
+        index[3 * i + 1] = quint16(1 + i);
+        index[3 * i + 2] = quint16(1 + (i + 1) % n);
+    }
+    node->markDirty(QSGNode::DirtyGeometry);
+    return node;
+}

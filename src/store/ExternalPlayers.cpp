@@ -1,0 +1,235 @@
+// Handing titles to other applications: the user's choice, what it can take, its name and the
+// hand-off itself.
+
+#include "platform/Workspace.h"
+#include "platform/core/UserDefaults.h"
+#include "store/FileChooser.h"
+#include "store/StoreInternal.h"
+
+#include <QStandardPaths>
+
+namespace {
+
+const QString playerKey = QStringLiteral("externalPlayer");
+const QString playerPathKey = QStringLiteral("externalPlayerPath");
+const QString serverIDKey = QStringLiteral("plexServerID");
+
+UserDefaults& defaults() { return UserDefaults::standard(); }
+
+using Kind = LibraryStore::ExternalPlayer::Kind;
+
+QString rawKind(Kind kind) {
+    switch (kind) {
+    case Kind::Custom: return QStringLiteral("custom");
+    case Kind::SystemDefault: return QStringLiteral("system");
+    case Kind::Plex: return QStringLiteral("plex");
+    case Kind::IINA: return QStringLiteral("iina");
+    case Kind::VLC: return QStringLiteral("vlc");
+    }
+    return QStringLiteral("system");
+}
+
+// Only letters and digits stay as they are.
+QString encodedComponent(const QString& text) {
+    return QString::fromLatin1(QUrl::toPercentEncoding(text, QByteArray(), "-._~"));
+}
+
+// The application a case names, when it is there to start.
+std::optional<Workspace::Application> installedApplication(const LibraryStore::ExternalPlayer& player) {
+    if (player.kind != Kind::Custom && player.kind != Kind::VLC && player.kind != Kind::IINA) return std::nullopt;
+    const auto address = player.applicationURL();
+    if (!address || !address->isLocalFile()) return std::nullopt;
+    return Workspace::application(address->toLocalFile());
+}
+
+const QString defaultPlayerName = QStringLiteral("your default player");
+
+} // namespace
+
+bool LibraryStore::ExternalPlayer::canOpen(const MediaFileRef& file) const {
+    const bool server = isServerFile(file);
+    switch (kind) {
+    case Kind::Custom:
+    case Kind::IINA:
+    case Kind::VLC:
+        // A missing application means the default one, which may be a browser keeping history.
+        return !server || installedApplication(*this).has_value();
+    case Kind::SystemDefault: return !server;
+    case Kind::Plex: return file.plexRatingKey.has_value() || !server;
+    }
+    return false;
+}
+
+std::optional<QUrl> LibraryStore::ExternalPlayer::applicationURL() const {
+    switch (kind) {
+    case Kind::Custom: return application;
+    case Kind::VLC: {
+        if (const auto entry = Workspace::desktopEntry(QStringLiteral("vlc.desktop"))) return QUrl::fromLocalFile(*entry);
+        const QString program = QStandardPaths::findExecutable(QStringLiteral("vlc"));
+        if (!program.isEmpty()) return QUrl::fromLocalFile(program);
+        return std::nullopt;
+    }
+    case Kind::IINA: // not made for this system
+    case Kind::SystemDefault:
+    case Kind::Plex: return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+LibraryStore::ExternalPlayer LibraryStore::externalPlayer() const {
+    const QVariant value = defaults().value(playerKey);
+    const QString raw = value.typeId() == QMetaType::QString ? value.toString() : QString();
+    if (raw == QLatin1String("plex")) return {Kind::Plex, {}};
+    if (raw == QLatin1String("iina")) return {Kind::IINA, {}};
+    if (raw == QLatin1String("vlc")) return {Kind::VLC, {}};
+    if (raw == QLatin1String("custom")) {
+        const QVariant path = defaults().value(playerPathKey);
+        if (path.typeId() == QMetaType::QString) return ExternalPlayer::custom(QUrl::fromLocalFile(path.toString()));
+    }
+    return {};
+}
+
+void LibraryStore::setExternalPlayer(const ExternalPlayer& player) {
+    defaults().set(playerKey, rawKind(player.kind));
+    if (player.kind == Kind::Custom) defaults().set(playerPathKey, player.application.toLocalFile());
+    setConfigurationRevision(m_configurationRevision + 1);
+}
+
+QString LibraryStore::externalPlayerName() const {
+    const ExternalPlayer player = externalPlayer();
+    switch (player.kind) {
+    case Kind::Plex: return QStringLiteral("Plex");
+    case Kind::IINA: return QStringLiteral("IINA");
+    case Kind::VLC: return QStringLiteral("VLC");
+    case Kind::Custom: return Workspace::displayName(player.application.toLocalFile());
+    case Kind::SystemDefault: break;
+    }
+    std::optional<QString> firstLocal;
+    for (const MediaEntry& e : m_entries) {
+        for (const MediaFileRef& f : e.files) {
+            if (!isServerFile(f)) {
+                firstLocal = f.path;
+                break;
+            }
+        }
+        if (firstLocal) break;
+    }
+    if (!firstLocal) return defaultPlayerName;
+    const QString type = Workspace::mimeType(*firstLocal);
+    if (const auto it = m_defaultApplications.constFind(type); it != m_defaultApplications.cend())
+        return *it ? Workspace::displayName(**it) : defaultPlayerName;
+    // Asked in the background; the views re-read the name when the answer comes.
+    if (!m_askingDefault.contains(type)) {
+        m_askingDefault.insert(type);
+        auto* self = const_cast<LibraryStore*>(this);
+        Workspace::defaultApplication(type, self, [self, type](std::optional<QString> entry) {
+            self->m_askingDefault.remove(type);
+            self->m_defaultApplications.insert(type, entry);
+            self->setConfigurationRevision(self->m_configurationRevision + 1);
+        });
+    }
+    return defaultPlayerName;
+}
+
+void LibraryStore::openExternally(const QString& entryID) {
+    if (const auto e = entry(entryID)) openExternally(*e);
+}
+
+void LibraryStore::openExternally(const MediaEntry& entry) {
+    std::optional<MediaFileRef> file;
+    if (entry.kind == MediaKind::Show) {
+        if (const auto target = m_watch.resumeTarget(entry, now())) file = entry.file(target->season, target->number);
+    } else if (!entry.files.isEmpty()) {
+        file = entry.files.first();
+    }
+    if (!file) return;
+    // A file the player cannot take changes nothing.
+    if (!externalPlayer().canOpen(*file)) {
+        if (isServerFile(*file)) showUnopenableNotice(entry.displayTitle());
+        return;
+    }
+    m_watch.lastOpened.insert(file->path, now());
+    Q_EMIT watchChanged();
+    saveWatch();
+    openExternally(*file, entry);
+}
+
+void LibraryStore::openExternally(const MediaFileRef& file, const MediaEntry& entry) {
+    const ExternalPlayer player = externalPlayer();
+    if (!player.canOpen(file)) return;
+    if (entry.kind == MediaKind::Movie && autoMarkWatched()) {
+        m_watch.watchedMovies.insert(entry.id);
+        Q_EMIT watchChanged();
+        saveWatch();
+    }
+    switch (player.kind) {
+    case Kind::SystemDefault:
+        Workspace::open(file.url());
+        return;
+    case Kind::Plex:
+        if (file.plexRatingKey) openPlex(*file.plexRatingKey);
+        else Workspace::open(file.url());
+        return;
+    case Kind::Custom:
+    case Kind::IINA:
+    case Kind::VLC:
+        if (const auto app = installedApplication(player)) Workspace::openWith(*app, {handedOver(file)});
+        else if (!isServerFile(file)) Workspace::open(file.url());
+        return;
+    }
+}
+
+void LibraryStore::openPlex(const QString& ratingKey) {
+    const QString key = encodedComponent(QStringLiteral("/library/metadata/") + ratingKey);
+    // The identifier comes from the server list: encoded too, so it cannot add query items.
+    const QString server = encodedComponent(defaults().string(serverIDKey));
+    const QString link = QStringLiteral("plex://preplay/?metadataKey=") + key + QStringLiteral("&server=") + server;
+    const QString web = QStringLiteral("https://") + m_plexWebAppHost + QStringLiteral("/desktop/#!/server/") + server +
+                        QStringLiteral("/details?key=") + key;
+    auto openWeb = [web] {
+        if (QUrl(web, QUrl::StrictMode).isValid()) Workspace::open(web);
+    };
+    if (!QUrl(link, QUrl::StrictMode).isValid()) {
+        openWeb();
+        return;
+    }
+    Workspace::defaultApplication(QStringLiteral("x-scheme-handler/plex"), this,
+                                  [link, openWeb](std::optional<QString> handler) {
+                                      if (handler) Workspace::open(link);
+                                      else openWeb();
+                                  });
+}
+
+QCoro::Task<> LibraryStore::chooseCustomExternalPlayer() {
+    if (!m_chooser) co_return;
+    QPointer<LibraryStore> self(this);
+    FileChooser::Panel panel;
+    panel.directories = false;
+    panel.multiple = false;
+    panel.message = QStringLiteral("Choose the app Vantile should hand files to.");
+    panel.nameFilters = {QStringLiteral("Applications (*.desktop)"), QStringLiteral("All files (*)")};
+    const QList<QUrl> chosen = co_await m_chooser->choose(panel);
+    if (!self || chosen.isEmpty() || !chosen.first().isLocalFile()) co_return;
+    if (!Workspace::application(chosen.first().toLocalFile())) co_return; // not an application
+    self->setExternalPlayer(ExternalPlayer::custom(chosen.first()));
+}
+
+void LibraryStore::openInExternalPlayer(const PlaybackProblem& problem) {
+    setPlaybackProblem(std::nullopt);
+    if (!isServerFile(problem.file)) {
+        Workspace::open(problem.file.url());
+        return;
+    }
+    // The token-bearing address goes only to a player the user chose and has installed.
+    if (const auto app = installedApplication(externalPlayer())) {
+        Workspace::openWith(*app, {handedOver(problem.file)});
+        return;
+    }
+    showUnopenableNotice(problem.title);
+}
+
+void LibraryStore::showUnopenableNotice(const QString& title) {
+    setOfflineNotice(QStringLiteral("\u201C") + title +
+                     QStringLiteral("\u201D is on your Plex server, so it opens only in Vantile or in a player you "
+                                    "choose in Settings, such as VLC."));
+}

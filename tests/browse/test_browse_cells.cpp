@@ -1,0 +1,101 @@
+#include "BrowseFixtures.h"
+
+#include "browse/BrowseCells.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+
+using namespace BrowseFixtures;
+
+namespace {
+
+QStringList ids(const QList<BrowseCell>& cells) {
+    QStringList out;
+    for (const BrowseCell& c : cells) out.append(c.id());
+    return out;
+}
+
+QList<MediaEntry> titles(const QStringList& names) {
+    QList<MediaEntry> out;
+    for (const QString& n : names) out.append(film(n, n));
+    return out;
+}
+
+} // namespace
+
+TEST(BrowseCellTest, PinnedFoldersStandForTheirTitlesOnlyOnTheEverythingPage) {
+    const QHash<QString, QSet<QString>> filed{{"A", {"t2"}}, {"B", {}}, {"C", {"t1", "t3"}}};
+    const auto members = [&](const LibraryTag& tag) { return filed.value(tag.name); };
+    const LibraryFilter all(LibraryFilter::Kind::All), movies(LibraryFilter::Kind::Movies);
+    const LibraryTag a{"A", "blue"}, b{"B", "red"}, c{"C", "green"};
+    const struct {
+        const char* what;
+        QStringList visible;
+        LibraryFilter page;
+        QList<LibraryTag> pinned;
+        std::optional<QString> inFlight;
+        QStringList cells;
+    } cases[] = {
+        {"no folders", {"t1", "t2", "t3"}, all, {}, std::nullopt, {"t1", "t2", "t3"}},
+        {"folders after the first title", {"t1", "t2", "t3"}, all, {a, b}, std::nullopt, {"t1", "folder:A", "folder:B", "t3"}},
+        {"only folders", {}, all, {a, b}, std::nullopt, {"folder:A", "folder:B"}},
+        {"every title filed", {"t1", "t3"}, all, {c, a}, std::nullopt, {"folder:C", "folder:A"}},
+        {"the title in flight keeps its tile", {"t1", "t2", "t3"}, all, {a}, QString("t2"), {"t1", "folder:A", "t2", "t3"}},
+        {"another title in flight", {"t1", "t2", "t3"}, all, {a}, QString("t9"), {"t1", "folder:A", "t3"}},
+        {"other pages keep their titles", {"t1", "t2", "t3"}, movies, {a, b}, std::nullopt, {"t1", "t2", "t3"}},
+        {"a folder named like a title", {"folder:A"}, all, {b}, std::nullopt, {"folder:A", "folder:B"}},
+    };
+    for (const auto& k : cases) {
+        const QList<BrowseCell> cells = BrowseCell::cells(titles(k.visible), k.page, k.pinned, members, k.inFlight);
+        EXPECT_EQ(ids(cells), k.cells) << k.what;
+        for (const BrowseCell& cell : cells) {
+            if (!cell.entry) continue;
+            EXPECT_EQ(k.visible.value(cell.entryIndex), cell.entry->id) << k.what;
+        }
+    }
+}
+
+class BrowseCellModelTest : public StoreFixture {};
+
+TEST_F(BrowseCellModelTest, FollowsTheStoreWithSmallChangesAndOpensCells) {
+    store->setEntries({film("a", "Alder"), film("b", "Birch"), series("c", "Cedar", 2), film("d", "Dogwood")});
+    store->setBrowseFilter(LibraryFilter(LibraryFilter::Kind::All));
+    BrowseCellModel model(store.get());
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    model.setFilterValue(QVariant::fromValue(LibraryFilter(LibraryFilter::Kind::All)));
+    EXPECT_EQ(model.count(), 4);
+    EXPECT_EQ(model.titleCount(), 4);
+
+    // Pinning a folder of two titles: one folder cell in their place, no reset.
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    fileIn("Trees", {"b", "c"}, true);
+    spinFor(10);
+    QStringList cells;
+    for (int i = 0; i < model.count(); ++i) cells.append(model.cellID(i));
+    EXPECT_EQ(cells, (QStringList{"a", "folder:Trees", "d"}));
+    EXPECT_EQ(model.titleCount(), 4) << "the header counts the titles the folder stands for";
+    EXPECT_TRUE(model.isFolder(1));
+
+    // A new sort order moves rows rather than resetting.
+    QSignalSpy moves(&model, &QAbstractItemModel::rowsMoved);
+    store->setSortOrder(SortOrder::RecentlyAdded);
+    QList<MediaEntry> entries = store->entries();
+    entries[3].addedAt = clock.addDays(-1);
+    store->setEntries(entries);
+    spinFor(10);
+    EXPECT_EQ(model.cellID(0), "d");
+    EXPECT_GE(moves.count(), 1);
+    EXPECT_EQ(resets.count(), 0);
+
+    // Return on a title opens it; on a folder, the folder's page.
+    model.open(0);
+    EXPECT_EQ(store->selectedEntryID(), QString("d"));
+    store->setSearchText("x");
+    model.open(int(cells.indexOf("folder:Trees")));
+    EXPECT_EQ(store->selectedEntryID(), std::nullopt);
+    EXPECT_EQ(store->searchText(), "");
+    EXPECT_EQ(store->browseFilter(), LibraryFilter::tag("Trees"));
+    model.open(99); // out of range: nothing
+    model.prefetchFrom(0, 24);
+    model.prefetchFrom(-1, 24);
+}

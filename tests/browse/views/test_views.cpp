@@ -1,0 +1,373 @@
+#include "ViewSupport.h"
+
+#include "browse/EntryDrag.h"
+
+#include <QMimeData>
+#include <QQmlProperty>
+
+// The library views loaded from QML and driven like a person would: keys, clicks, the pointer
+// and drops.
+namespace {
+
+class ViewsTest : public ViewTest {
+protected:
+    void click(QQuickItem* item) {
+        ASSERT_TRUE(item);
+        const QPointF at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, at.toPoint());
+        spinFor(30);
+    }
+    void key(Qt::Key k) {
+        QTest::keyClick(window.get(), k);
+        spinFor(30);
+    }
+    QQuickItem* gridItem(QQuickItem* grid, int index) {
+        QQuickItem* item = nullptr;
+        QMetaObject::invokeMethod(grid, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, index));
+        return item;
+    }
+    // Drags `mime` onto the middle of `target` and drops it there.
+    void drop(QQuickItem* target, QMimeData* mime) {
+        const QPoint at = target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
+        QDragEnterEvent enter(at, Qt::CopyAction, mime, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(window.get(), &enter);
+        QDragMoveEvent move(at, Qt::CopyAction, mime, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(window.get(), &move);
+        QDropEvent dropped(at, Qt::CopyAction, mime, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(window.get(), &dropped);
+        spinFor(30);
+    }
+};
+
+TEST_F(ViewsTest, GridCursorStepsByTheColumnsTheGridDraws) {
+    store->setEntries(library(40));
+    store->setBrowseFilter(LibraryFilter(LibraryFilter::Kind::All));
+    QQuickItem* page = load("BrowseView { filter: LibraryViews.filterOf(Library.All) }");
+    ASSERT_TRUE(page);
+    QQuickItem* grid = find(QStringLiteral("browseGrid"));
+    ASSERT_TRUE(grid);
+    for (const int width : {560, 900, 1280, 1500, 1920}) {
+        resize(QSize(width, 900));
+        page->setProperty("cursor", -1);
+        key(Qt::Key_Right); // places the cursor on the first cell
+        ASSERT_EQ(page->property("cursor").toInt(), 0) << width;
+        key(Qt::Key_Down);
+        const int below = page->property("cursor").toInt();
+        QQuickItem* first = gridItem(grid, 0);
+        QQuickItem* under = gridItem(grid, below);
+        ASSERT_TRUE(first && under) << width;
+        // The card straight below the first one: same column, next row.
+        EXPECT_DOUBLE_EQ(under->x(), first->x()) << width;
+        EXPECT_DOUBLE_EQ(under->y(), first->y() + grid->property("cellHeight").toDouble()) << width;
+        QQuickItem* before = gridItem(grid, below - 1);
+        ASSERT_TRUE(before);
+        EXPECT_LT(before->y(), under->y()) << width << ": the cell before it ends the first row";
+        key(Qt::Key_Up);
+        EXPECT_EQ(page->property("cursor").toInt(), 0) << width;
+    }
+}
+
+TEST_F(ViewsTest, GridKeysOpenTitlesAndFoldersAndEscapeClearsTheCursorOnce) {
+    store->setEntries(library(6));
+    fileIn(QStringLiteral("Weekend"), {QStringLiteral("t2")}, true);
+    store->setBrowseFilter(LibraryFilter(LibraryFilter::Kind::All));
+    QQuickItem* page = load("BrowseView { filter: LibraryViews.filterOf(Library.All) }");
+    ASSERT_TRUE(page);
+    key(Qt::Key_Return);
+    EXPECT_EQ(store->selectedEntryID(), std::nullopt) << "no cursor: Return goes on";
+    key(Qt::Key_Left);
+    key(Qt::Key_Return);
+    ASSERT_TRUE(store->selectedEntryID());
+    store->setSelectedEntryID(std::nullopt);
+    key(Qt::Key_Right); // the folder after the first title
+    key(Qt::Key_Return);
+    EXPECT_EQ(store->browseFilter(), LibraryFilter::tag(QStringLiteral("Weekend")));
+    key(Qt::Key_Escape);
+    EXPECT_EQ(page->property("cursor").toInt(), -1);
+}
+
+TEST_F(ViewsTest, ArrowHintShowsOnceOnWhicheverPageTakesTheFirstArrow) {
+    store->setEntries(library(6));
+    store->setBrowseFilter(LibraryFilter(LibraryFilter::Kind::All));
+    UserDefaults::standard().set(QStringLiteral("seenArrowHint"), false);
+    QQuickItem* page = load("BrowseView { filter: LibraryViews.filterOf(Library.All) }");
+    ASSERT_TRUE(page);
+    key(Qt::Key_Return); // not an arrow: no hint
+    EXPECT_FALSE(page->property("showingHint").toBool());
+    key(Qt::Key_Down);
+    EXPECT_TRUE(page->property("showingHint").toBool());
+    EXPECT_TRUE(UserDefaults::standard().boolValue(QStringLiteral("seenArrowHint")));
+
+    page = load("HomeView { }");
+    ASSERT_TRUE(page);
+    key(Qt::Key_Down);
+    EXPECT_FALSE(page->property("showingHint").toBool()) << "shown once per user, on either page";
+    EXPECT_FALSE(page->property("cursor").isNull());
+}
+
+TEST_F(ViewsTest, GridScrollsToItsTopWhenATitleStartsItsFlight) {
+    store->setEntries(library(60));
+    store->setBrowseFilter(LibraryFilter(LibraryFilter::Kind::All));
+    QQuickItem* page = load("BrowseView { filter: LibraryViews.filterOf(Library.All) }");
+    ASSERT_TRUE(page);
+    QQuickItem* grid = find(QStringLiteral("browseGrid"));
+    const double top = grid->property("originY").toDouble() - grid->property("topMargin").toDouble();
+    grid->setProperty("contentY", top + 1500);
+    spinFor(50);
+    store->setArrivalInFlight(QStringLiteral("t30"));
+    spinFor(1200);
+    EXPECT_NEAR(grid->property("contentY").toDouble(), top, 1);
+    grid->setProperty("contentY", top + 1500);
+    spinFor(50);
+    store->setArrivalInFlight(std::nullopt);
+    spinFor(700);
+    EXPECT_NEAR(grid->property("contentY").toDouble(), top + 1500, 1) << "a flight ending moves nothing";
+}
+
+TEST_F(ViewsTest, CardsShowTheMarksOfTheirState) {
+    QList<MediaEntry> entries = library(6);
+    entries[0].poster.reset();                 // t1: no artwork
+    entries[1].addedAt = clock.addDays(-1);    // t2: new
+    entries[3].matchState = MatchState::Unmatched;
+    store->setEntries(entries);
+    setWatch([](WatchState& w) {
+        w.watchedMovies.insert(QStringLiteral("t4")); // t4: watched
+        w.resume.insert(QStringLiteral("t5"), BrowseFixtures::mark(600, 6000)); // t5: in progress
+        w.watchlist.insert(QStringLiteral("t6"));
+    });
+    fileIn(QStringLiteral("A"), {QStringLiteral("t5")}, false, QStringLiteral("red"));
+    fileIn(QStringLiteral("B"), {QStringLiteral("t5")}, false);
+    QQuickItem* page = load("Row { spacing: 20; Repeater { model: 6; EntryCard { objectName: \"card\" + (index + 1); "
+                            "entryID: \"t\" + (index + 1) } } }",
+                            QSize(1280, 400));
+    ASSERT_TRUE(page);
+    spinFor(300);
+    auto mark = [this](int card, const char* name) {
+        return shown(find(QString::fromLatin1(name), find(QStringLiteral("card%1").arg(card))));
+    };
+    const struct {
+        const char* name;
+        std::array<bool, 6> on; // cards t1 ... t6
+    } marks[] = {
+        {"watchedMark", {false, false, false, true, false, false}},
+        {"progressBar", {false, false, false, false, true, false}},
+        {"newBand", {false, true, false, false, false, false}},
+        {"watchLaterBand", {false, false, false, false, false, true}},
+        {"unmatchedMark", {false, false, false, true, false, false}},
+        {"folderDots", {false, false, false, false, true, false}},
+    };
+    for (const auto& m : marks) {
+        for (int i = 0; i < 6; ++i) EXPECT_EQ(mark(i + 1, m.name), m.on[size_t(i)]) << m.name << " on t" << i + 1;
+    }
+    // Two folders give two dots, lifted clear of the progress bar.
+    QQuickItem* dots = find(QStringLiteral("folderDots"), find(QStringLiteral("card5")));
+    ASSERT_TRUE(dots);
+    EXPECT_EQ(dots->childItems().size() - 1, 2); // the dots and their repeater
+    QQuickItem* card5 = find(QStringLiteral("card5"));
+    EXPECT_DOUBLE_EQ(card5->height() - (dots->y() + dots->height()), 18);
+    // Missing artwork: the placeholder with the film symbol.
+    QQuickItem* poster = find(QStringLiteral("poster"), find(QStringLiteral("card1")));
+    ASSERT_TRUE(poster);
+    EXPECT_TRUE(poster->property("failed").toBool());
+    EXPECT_TRUE(shown(find(QStringLiteral("posterPlaceholder"), find(QStringLiteral("card1")))));
+    // A card 177 wide is 265.5 tall.
+    EXPECT_DOUBLE_EQ(card5->height(), 265.5);
+}
+
+TEST_F(ViewsTest, HoverLiftsTheCardUnlessMotionIsReduced) {
+    store->setEntries(library(2));
+    setWatch([](WatchState& w) { w.watchedMovies.insert(QStringLiteral("t1")); });
+    for (const bool reduced : {false, true}) {
+        Motion::instance()->setReduceMotion(reduced);
+        QQuickItem* page = load("Row { x: 40; y: 40; EntryCard { objectName: \"card\"; entryID: \"t1\" } }", QSize(400, 400));
+        ASSERT_TRUE(page);
+        QQuickItem* card = find(QStringLiteral("card"));
+        const QPointF at = card->mapToScene(QPointF(60, 90));
+        QTest::mouseMove(window.get(), at.toPoint());
+        spinFor(30);
+        QTest::mouseMove(window.get(), (at + QPointF(3, 3)).toPoint());
+        spinFor(600);
+        EXPECT_EQ(shown(find(QStringLiteral("hoverDetail"))), !reduced) << reduced;
+        EXPECT_EQ(shown(find(QStringLiteral("shade"))), !reduced) << reduced;
+        // The marks stay while nothing lifts.
+        QQuickItem* marks = find(QStringLiteral("watchedMark"))->parentItem()->parentItem();
+        EXPECT_EQ(marks->opacity() > 0.5, reduced) << reduced;
+    }
+}
+
+TEST_F(ViewsTest, DropsOnACardTakeOurTypeAndOnlyTitleTextFromElsewhere) {
+    store->setEntries(library(3));
+    QQuickItem* page = load("Row { EntryCard { objectName: \"target\"; entryID: \"t1\" } }", QSize(400, 400));
+    ASSERT_TRUE(page);
+    QQuickItem* target = find(QStringLiteral("target"));
+
+    QMimeData foreign;
+    foreign.setText(QStringLiteral("some text from another application"));
+    drop(target, &foreign);
+    EXPECT_TRUE(store->allTags().isEmpty()) << "foreign text files nothing";
+
+    QMimeData titleText;
+    titleText.setText(QStringLiteral("t2"));
+    drop(target, &titleText);
+    ASSERT_EQ(store->allTags().size(), 1);
+    EXPECT_EQ(store->members(store->allTags().first()), (QSet<QString>{"t1", "t2"}));
+
+    QMimeData ours;
+    ours.setData(QString::fromLatin1(EntryDrag::mimeType), "t3");
+    ours.setText(QStringLiteral("ignored"));
+    drop(target, &ours);
+    ASSERT_EQ(store->allTags().size(), 2);
+    EXPECT_EQ(store->allTags().at(1).name, "Folder 2");
+    EXPECT_EQ(store->members(store->allTags().at(1)), (QSet<QString>{"t1", "t3"}));
+    EXPECT_FALSE(target->property("dropTargeted").toBool());
+}
+
+TEST_F(ViewsTest, HomeShowsRailsAndBannersFromTheStore) {
+    store->setEntries(library(12));
+    setWatch([](WatchState& w) { w.resume.insert(QStringLiteral("t1"), BrowseFixtures::mark(2700, 6000)); });
+    QQuickItem* page = load("HomeView { }");
+    ASSERT_TRUE(page);
+    spinFor(100);
+    const int rails = int(store->homeRails().size());
+    ASSERT_GT(rails, 2);
+    for (int r = 0; r < rails; ++r) EXPECT_TRUE(find(QStringLiteral("rail-%1").arg(r))) << r;
+    EXPECT_TRUE(shown(find(QStringLiteral("resumeHero"))));
+    for (const char* banner : {"scanBanner", "loadFailureBanner", "offlineBanner", "arrivalsBanner"})
+        EXPECT_FALSE(shown(find(QString::fromLatin1(banner))->parentItem()->parentItem())) << banner;
+
+    store->setPhase(LibraryPhase::scanning(4, QStringLiteral("Glass Orchard (2019).mkv")));
+    spinFor(30);
+    EXPECT_TRUE(shown(find(QStringLiteral("scanBanner"))->parentItem()->parentItem()));
+    EXPECT_EQ(find(QStringLiteral("scanHeadline"))->property("text").toString(), QString::fromUtf8("Loading — 4 items"));
+
+    const QString failure = QStringLiteral("Could not reach http://10.0.0.2:32400/?X-Plex-Token=abc123");
+    store->setPhase(LibraryPhase::failed(failure));
+    spinFor(30);
+    EXPECT_FALSE(shown(find(QStringLiteral("loadFailureBanner"))->parentItem()->parentItem())) << "local folders";
+    store->setLibrarySource(LibrarySource::Plex); // a new source starts its phase afresh
+    spinFor(50);                                  // and its reload, which fails without a server
+    store->setPhase(LibraryPhase::failed(failure));
+    spinFor(30);
+    QQuickItem* failureBanner = find(QStringLiteral("loadFailureBanner"));
+    EXPECT_TRUE(shown(failureBanner->parentItem()->parentItem()));
+    EXPECT_EQ(find(QStringLiteral("noticeDetail"), failureBanner)->property("text").toString(),
+              QStringLiteral("Could not reach http://10.0.0.2:32400/?X-Plex-Token=") + QString(8, QChar(0x2022)));
+    store->setLibrarySource(LibrarySource::Local);
+
+    QList<LibraryStore::Arrival> arrivals;
+    for (const char* id : {"t3", "t4", "t5"}) arrivals.append({QString::fromLatin1(id), QString(), clock, std::nullopt});
+    store->setArrivals(arrivals);
+    spinFor(30);
+    EXPECT_EQ(find(QStringLiteral("arrivalsTitle"))->property("text").toString(), "3 new arrivals are waiting");
+    click(find(QStringLiteral("arrivalsArea")));
+    EXPECT_EQ(store->browseFilter(), LibraryFilter(LibraryFilter::Kind::All));
+    store->setBrowseFilter(std::nullopt);
+
+    // A rail header opens its filter, with the count of every title the filter takes.
+    QQuickItem* rail0 = find(QStringLiteral("rail-0"));
+    EXPECT_EQ(find(QStringLiteral("railCount"), rail0)->property("text").toString(),
+              QString::number(store->count(store->homeRails().first().filter)));
+    click(find(QStringLiteral("railHeaderArea"), rail0));
+    EXPECT_EQ(store->browseFilter(), store->homeRails().first().filter);
+}
+
+TEST_F(ViewsTest, HomeCursorMovesOverTheRailsAndOpensTitles) {
+    QQuickItem* page = load("HomeView { }");
+    ASSERT_TRUE(page);
+    key(Qt::Key_Down);
+    EXPECT_TRUE(page->property("cursor").isNull() || !page->property("cursor").isValid()
+                || page->property("cursor").value<QJSValue>().isNull())
+        << "no rails: the keys go on";
+    store->setEntries(library(12));
+    spinFor(50);
+    key(Qt::Key_Escape);
+    key(Qt::Key_Down); // the first key: the first card of the first rail
+    key(Qt::Key_Right);
+    key(Qt::Key_Return);
+    EXPECT_EQ(store->selectedEntryID(), store->homeRails().first().entries.at(1).id);
+    key(Qt::Key_Escape);
+    store->setSelectedEntryID(std::nullopt);
+    key(Qt::Key_Return);
+    EXPECT_EQ(store->selectedEntryID(), std::nullopt) << "Escape cleared the cursor";
+}
+
+TEST_F(ViewsTest, SidebarAndSortMenuWriteTheStore) {
+    store->setEntries(library(6));
+    store->setBrowseFilter(LibraryFilter(LibraryFilter::Kind::All));
+    QQuickItem* page = load("Item { BrowseView { anchors.fill: parent; filter: LibraryViews.filterOf(Library.All) }\n"
+                            "LibrarySidebar { height: parent.height } }");
+    ASSERT_TRUE(page);
+    click(find(QStringLiteral("rowArea"), find(QStringLiteral("row-Movies"))));
+    EXPECT_EQ(store->browseFilter(), LibraryFilter(LibraryFilter::Kind::Movies));
+    EXPECT_EQ(find(QStringLiteral("row-Movies"))->property("selected"), true);
+    EXPECT_EQ(find(QStringLiteral("row-Everything"))->property("selected"), false);
+    click(find(QStringLiteral("rowArea"), find(QStringLiteral("row-Wishlist"))));
+    EXPECT_TRUE(store->showingWishlist());
+    EXPECT_EQ(store->browseFilter(), std::nullopt);
+
+    click(find(QStringLiteral("sortFace")));
+    spinFor(300);
+    QQuickItem* year = find(QStringLiteral("sort-%1").arg(int(SortOrder::Year)));
+    ASSERT_TRUE(year) << "the menu opened";
+    click(year);
+    EXPECT_EQ(store->sortOrder(), SortOrder::Year);
+    EXPECT_EQ(find(QStringLiteral("sortLabel"))->property("text").toString(), "Year");
+}
+
+TEST_F(ViewsTest, FooterShowsTheTotalsOfTheSource) {
+    store->setEntries(library(6));
+    QQuickItem* page = load("LibraryFooter { width: 1000 }", QSize(1100, 200));
+    ASSERT_TRUE(page);
+    auto value = [this](const char* stat) {
+        return find(QString::fromLatin1(stat))->childItems().first()->property("text").toString();
+    };
+    EXPECT_EQ(value("statShows"), "2");
+    EXPECT_EQ(value("statMovies"), "4");
+    EXPECT_EQ(value("statFiles"), "20");
+    EXPECT_TRUE(shown(find(QStringLiteral("statOnDisk"))));
+    EXPECT_FALSE(shown(find(QStringLiteral("statMissing"))));
+    EXPECT_FALSE(shown(find(QStringLiteral("footerUpdated"))));
+    store->setLibrarySource(LibrarySource::Plex); // a new source starts its phase afresh
+    spinFor(50);                                  // and its reload, which fails without a server
+    store->setPhase(LibraryPhase::finished(clock));
+    spinFor(30);
+    EXPECT_FALSE(shown(find(QStringLiteral("statFiles"))));
+    EXPECT_FALSE(shown(find(QStringLiteral("statOnDisk"))));
+    EXPECT_TRUE(shown(find(QStringLiteral("footerUpdated"))));
+}
+
+TEST_F(ViewsTest, EpisodeCardShowsItsFactsAndMenu) {
+    QQuickItem* page = load(
+        "Row { spacing: 20\n"
+        "EpisodeCard { objectName: \"withFile\"; season: 1; number: 5; title: \"Lamps\"; hasFile: true; sizeBytes: 1340000000 }\n"
+        "EpisodeCard { objectName: \"missing\"; season: 12; number: 3; title: \"Undertow\"; airDate: new Date(2024, 2, 14) }\n"
+        "EpisodeCard { objectName: \"parts\"; season: 1; number: 100; title: \"Halves\"; hasFile: true; fileCount: 2 }\n"
+        "EpisodeCard { objectName: \"bare\"; season: 2; number: 1; title: \"Bare\"; overview: \"\" } }",
+        QSize(1400, 300));
+    ASSERT_TRUE(page);
+    auto text = [this](const char* card, const char* item) {
+        return find(QString::fromLatin1(item), find(QString::fromLatin1(card)))->property("text").toString();
+    };
+    EXPECT_EQ(text("withFile", "numberChip"), QString::fromUtf8("1×05"));
+    EXPECT_EQ(text("missing", "numberChip"), QString::fromUtf8("12×03"));
+    EXPECT_EQ(text("parts", "numberChip"), QString::fromUtf8("1×100"));
+    EXPECT_EQ(text("withFile", "episodeFact"), "1.34 GB");
+    EXPECT_EQ(text("parts", "episodeFact"), "2 parts");
+    EXPECT_FALSE(text("missing", "episodeFact").isEmpty());
+    EXPECT_FALSE(shown(find(QStringLiteral("episodeFact"), find(QStringLiteral("bare")))));
+    EXPECT_TRUE(shown(find(QStringLiteral("missingBadge"), find(QStringLiteral("missing")))));
+    EXPECT_FALSE(shown(find(QStringLiteral("missingBadge"), find(QStringLiteral("withFile")))));
+    EXPECT_EQ(find(QStringLiteral("bare"))->property("helpText").toString(), "Bare");
+
+    // The menu of a card with one file, in order.
+    QQuickItem* withFile = find(QStringLiteral("withFile"));
+    QVariant menu;
+    QMetaObject::invokeMethod(withFile, "popupMenu", Q_RETURN_ARG(QVariant, menu), Q_ARG(QVariant, 10), Q_ARG(QVariant, 10));
+    spinFor(200);
+    QStringList shownItems;
+    for (const char* name : {"play", "addAnother", "reveal", "fileName", "watched"})
+        if (shown(find(QString::fromLatin1(name)))) shownItems.append(QString::fromLatin1(name));
+    EXPECT_EQ(shownItems, (QStringList{"play", "addAnother", "reveal", "fileName", "watched"}));
+}
+
+} // namespace
