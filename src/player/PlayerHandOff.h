@@ -9,9 +9,8 @@
 
 class LibraryStore;
 
-// How the player's overlays start another title and record the one they leave. The application
-// sets the store's play entries here; without them nothing is started. markFinished defaults to
-// marking the film or episode watched through the store's watch state.
+// How the player's overlays start another title and record the one they leave: the store's play
+// entries unless a test puts its own in place.
 struct PlayerHandOff {
     using Launch = std::function<void(LibraryStore& store, const MediaFileRef& file, const MediaEntry& entry,
                                       qint64 season, qint64 episode)>;
@@ -21,15 +20,8 @@ struct PlayerHandOff {
 
     Launch launch;
     Resume resume;
-    MarkFinished markFinished = markWatched;
+    MarkFinished markFinished;
 
+    PlayerHandOff();
     static PlayerHandOff& shared();
-
-    // Marks a film, or an episode given by season and number, watched; one already watched
-    // stays so.
-    static void markWatched(LibraryStore& store, const QString& entryID, std::optional<qint64> season,
-                            std::optional<qint64> episode);
-    // The guide episode after (season, episode) that has a file: season 1 on, in season and
-    // number order; none for a film.
-    static std::optional<EpisodeInfo> nextEpisode(const MediaEntry& entry, qint64 season, qint64 episode);
 };

@@ -90,7 +90,7 @@ std::optional<std::pair<MediaEntry, EpisodeInfo>> UpNextState::next() const {
     if (!m_store || !m_entryID || !m_season || !m_episode) return std::nullopt;
     const auto entry = m_store->entry(m_entryID);
     if (!entry) return std::nullopt;
-    const auto episode = PlayerHandOff::nextEpisode(*entry, *m_season, *m_episode);
+    const auto episode = m_store->nextEpisode(*entry, *m_season, *m_episode);
     if (!episode) return std::nullopt;
     return std::pair(*entry, *episode);
 }

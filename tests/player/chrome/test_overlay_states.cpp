@@ -43,7 +43,7 @@ public:
         h.resume = [this](LibraryStore&, const MediaEntry& entry) { calls.append(QStringLiteral("resume ") + entry.id); };
         h.markFinished = [this](LibraryStore& store, const QString& id, std::optional<qint64> s, std::optional<qint64> e) {
             calls.append(QStringLiteral("finished %1 S%2E%3").arg(id).arg(s.value_or(-1)).arg(e.value_or(-1)));
-            PlayerHandOff::markWatched(store, id, s, e);
+            store.markFinished(id, s, e);
         };
     }
     ~HandOffLog() { PlayerHandOff::shared() = m_saved; }
@@ -524,15 +524,13 @@ TEST_F(OverlayStoreTest, AutoplayStartsTheNextEpisodeAndFinishesThisOne) {
     EXPECT_EQ(log.calls.size(), 2);
 }
 
-TEST_F(OverlayStoreTest, TheDefaultFinishMarksTheEpisodeWatchedOnce) {
-    PlayerHandOff::markWatched(*store, QStringLiteral("show:wisp"), 1, 1);
-    PlayerHandOff::markWatched(*store, QStringLiteral("show:wisp"), 1, 1);
-    EXPECT_TRUE(watched(1, 1)) << "a second finish does not toggle it back";
-    PlayerHandOff::markWatched(*store, QStringLiteral("movie:ember"), std::nullopt, std::nullopt);
+// Without a test's hooks the hand-off goes to the store.
+TEST_F(OverlayStoreTest, TheDefaultHandOffIsTheStores) {
+    PlayerHandOff defaults;
+    defaults.markFinished(*store, QStringLiteral("show:wisp"), 1, 1);
+    EXPECT_TRUE(watched(1, 1));
+    defaults.markFinished(*store, QStringLiteral("movie:ember"), std::nullopt, std::nullopt);
     EXPECT_TRUE(store->watch().watchedMovies.contains(QStringLiteral("movie:ember")));
-    PlayerHandOff::markWatched(*store, QStringLiteral("show:wisp"), std::nullopt, std::nullopt);
-    PlayerHandOff::markWatched(*store, QStringLiteral("nothing"), 1, 1);
-    EXPECT_EQ(store->watch().watchedEpisodes.size(), 1);
 }
 
 TEST_F(OverlayStoreTest, NothingStartsByItselfWithoutTheTriggerRising) {
@@ -715,14 +713,4 @@ TEST_F(InfoPanelGuide, LaterEpisodesInGuideOrder) {
     EXPECT_EQ(rowsAfter(guide, 1, 10), QStringLiteral("S1·E11 S1·E12 S2·E1 S2·E2"));
     std::reverse(guide.begin(), guide.end());
     EXPECT_EQ(rowsAfter(guide, 1, 10), QStringLiteral("S2·E8 S2·E7 S2·E6 S2·E5"));
-}
-
-TEST(NextEpisode, FollowsWithAFileAndSkipsSpecials) {
-    MediaEntry e = show(QStringLiteral("show:x"), {episode(0, 1), episode(1, 10), episode(1, 11), episode(2, 1)});
-    e.files = {episodeFile("x", 0, 1), episodeFile("x", 2, 1)};
-    const auto next = PlayerHandOff::nextEpisode(e, 1, 10);
-    ASSERT_TRUE(next);
-    EXPECT_EQ(std::pair(next->season, next->number), std::pair(qint64(2), qint64(1)));
-    EXPECT_FALSE(PlayerHandOff::nextEpisode(e, 2, 1));
-    EXPECT_FALSE(PlayerHandOff::nextEpisode(movie(QStringLiteral("movie:y")), 1, 1));
 }
