@@ -3,7 +3,8 @@ import QtQuick.Window
 import Vantile.Design
 import Vantile.Player
 
-// The player window of one presentation: the video, and the chrome over it.
+// The player window of one presentation: the video, and over it the loading overlay, the
+// transport bar, the up-next card, the film suggestions and the chrome.
 Window {
     id: root
 
@@ -24,20 +25,49 @@ Window {
         controller: root.controller
     }
 
-    PlayerChrome {
+    PlayerLoadingOverlay {
         anchors.fill: parent
+        controller: root.controller
+        titleText: root.titleText
+    }
+
+    PlayerTransport {
+        id: transport
+        anchors.fill: parent
+        controller: root.controller
+        presenter: root.presenter
+    }
+
+    UpNextState {
+        id: upNext
+        objectName: "upNextState"
+        presenter: root.presenter
+        controller: root.controller
+    }
+
+    PlayerNextUp {
+        anchors.fill: parent
+        upNext: upNext
+    }
+
+    PlayerRecommendations {
+        anchors.fill: parent
+        upNext: upNext
+    }
+
+    PlayerChrome {
+        id: chrome
+        anchors.fill: parent
+        presenter: root.presenter
         titleText: root.titleText
         subtitleText: root.subtitleText
         onKeepBrowsing: root.presenter.shrinkToMini()
         onCloseRequested: root.presenter.close()
     }
 
-    FullScreenButton {
-        objectName: "fullScreenButton"
-        anchors.right: parent.right
-        anchors.bottom: parent.bottom
-        anchors.margins: 18
-        fullScreen: root.presenter.fullScreen
-        onToggled: root.presenter.toggleFullScreen()
+    // Every pointer movement in the window wakes the transport.
+    HoverHandler {
+        parent: root.contentItem
+        onPointChanged: if (hovered) transport.transportState.pointerMoved(point.position.y, root.height)
     }
 }

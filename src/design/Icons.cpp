@@ -72,6 +72,21 @@ const QHash<QString, char32_t>& Icons::table() {
         {QStringLiteral("window.maximize"), 0xE3C1},          // crop_square
         {QStringLiteral("window.restore"), 0xE3E0},           // filter_none
         {QStringLiteral("window.close"), 0xE5CD},             // close
+        {QStringLiteral("pause.fill"), 0xE034},               // pause
+        {QStringLiteral("info.circle"), 0xE88F},              // info_outline
+        {QStringLiteral("speaker.slash.fill"), 0xE04F},       // volume_off
+        {QStringLiteral("speaker.fill"), 0xE04E},             // volume_mute
+        {QStringLiteral("speaker.wave.2"), 0xE04D},           // volume_down
+        {QStringLiteral("speaker.wave.2.fill"), 0xE050},      // volume_up
+        {QStringLiteral("speaker.wave.3.fill"), 0xE050},      // volume_up
+        {QStringLiteral("slider.vertical.3"), 0xE429},        // tune
+        {QStringLiteral("captions.bubble"), 0xE996},          // closed_caption_off
+        {QStringLiteral("captions.bubble.fill"), 0xE01C},     // closed_caption
+        {QStringLiteral("aspectratio"), 0xE85B},              // aspect_ratio
+        {QStringLiteral("aspectratio.fill"), 0xE3BE},         // crop
+        {QStringLiteral("star.fill"), 0xE838},                // star
+        {QStringLiteral("play.circle.fill"), 0xE038},         // play_circle_filled
+        {QStringLiteral("person.wave.2"), 0xE91F},            // record_voice_over
     };
     return symbols;
 }

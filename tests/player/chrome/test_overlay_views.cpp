@@ -1,0 +1,295 @@
+// The overlays in the player window over real clips made by ffmpeg: the commentary choice
+// switching the engine's audio track, and pictures of the transport bar, the chrome, the up-next
+// card, the film suggestions, the failure overlay and the information panel for looking at.
+#include "player/ChromeState.h"
+#include "player/InfoPanelState.h"
+#include "player/PlayerWindowController.h"
+#include "player/TransportState.h"
+#include "player/UpNextState.h"
+
+#include "PlaybackHarness.h"
+#include "StoreTestSupport.h"
+
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QQuickItem>
+#include <QTemporaryDir>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(Vantile_PlayerPlugin)
+Q_IMPORT_QML_PLUGIN(Vantile_DesignPlugin)
+
+using Phase = PlaybackController::PhaseKind;
+
+namespace {
+
+[[maybe_unused]] const bool onTheXServer = [] {
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    qputenv("QSG_RHI_BACKEND", "opengl");
+    qputenv("LIBGL_ALWAYS_SOFTWARE", "1");
+    return true;
+}();
+
+QString ffmpeg(const QString& name, const QStringList& args) {
+    static QTemporaryDir dir;
+    const QString file = dir.path() + QLatin1Char('/') + name;
+    QProcess p;
+    p.start(QStringLiteral("ffmpeg"), QStringList{"-hide_banner", "-loglevel", "error", "-y"} + args + QStringList{file});
+    if (!p.waitForFinished(180000) || p.exitCode() != 0) {
+        ADD_FAILURE() << "ffmpeg failed: " << p.readAllStandardError().toStdString();
+        return {};
+    }
+    return file;
+}
+
+// 11 min of a moving test pattern at a low frame rate, with a main audio track and a
+// commentary track.
+const QString& longClip() {
+    static const QString path = ffmpeg(QStringLiteral("long.mkv"),
+        {"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=2:duration=660", "-f", "lavfi", "-i",
+         "sine=frequency=440:duration=660", "-f", "lavfi", "-i", "sine=frequency=220:duration=660", "-map", "0:v",
+         "-map", "1:a", "-map", "2:a", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-g", "4",
+         "-c:a", "aac", "-b:a", "32k", "-metadata:s:a:0", "title=Main", "-metadata:s:a:0", "language=eng",
+         "-metadata:s:a:1", "title=Director's COMMENTARY", "-metadata:s:a:1", "language=eng"});
+    return path;
+}
+
+QString posterFile(const QString& name, QColor colour) {
+    static QTemporaryDir dir;
+    QImage image(300, 450, QImage::Format_RGB32);
+    image.fill(colour);
+    QPainter p(&image);
+    p.setPen(Qt::white);
+    QFont f = p.font();
+    f.setPixelSize(40);
+    f.setBold(true);
+    p.setFont(f);
+    p.drawText(image.rect(), Qt::AlignCenter, name);
+    p.end();
+    const QString path = dir.path() + QLatin1Char('/') + name + QStringLiteral(".png");
+    image.save(path);
+    return QUrl::fromLocalFile(path).toString();
+}
+
+void keepShot(const QImage& image, const QString& name) {
+    QDir().mkpath(QStringLiteral(VANTILE_SHOTS));
+    const QByteArray dir = qgetenv("VANTILE_SHOTS");
+    const QString folder = dir.isEmpty() ? QStringLiteral(VANTILE_SHOTS) : QString::fromLocal8Bit(dir);
+    QDir().mkpath(folder);
+    image.save(folder + QLatin1Char('/') + name);
+}
+
+class OverlayViewTest : public StoreTest {
+protected:
+    static void SetUpTestSuite() { preparePlayback(); }
+
+    std::unique_ptr<LibraryStore> store;
+    PlayerWindowController players;
+
+    void SetUp() override {
+        StoreTest::SetUp();
+        ChromeState::setLaunchArgumentsForTesting({QStringLiteral("vantile")});
+        LibraryDocument d;
+        MediaEntry lantern = show(QStringLiteral("show:lantern"), {});
+        for (int n = 1; n <= 6; ++n) {
+            EpisodeInfo e = episode(1, n);
+            e.title = QStringList{"The Marsh Light", "Keepers", "Low Tide", "The Ferryman", "Fog Bell", "Home"}.at(n - 1);
+            lantern.episodes.append(e);
+            if (n <= 4) {
+                MediaFileRef f;
+                f.path = longClip();
+                f.filename = QStringLiteral("lantern s1e%1.mkv").arg(n);
+                f.season = 1;
+                f.episode = n;
+                lantern.files.append(f);
+            }
+        }
+        lantern.title = QStringLiteral("Lantern");
+        lantern.overview = QStringLiteral("A lighthouse keeper on a drowned coast.");
+        lantern.episodes[1].overview = QStringLiteral(
+            "Mara takes over the lamp for the winter and finds the logbook of the last keeper, whose final "
+            "entries describe a light out on the water that answers the lighthouse beam.");
+        lantern.genres = {QStringLiteral("Drama"), QStringLiteral("Mystery")};
+        lantern.runtime = QStringLiteral("48 min");
+        lantern.rating = 8.25;
+        lantern.poster = posterFile(QStringLiteral("Lantern"), QColor(0x23, 0x4e, 0x70));
+        MediaEntry ember = movie(QStringLiteral("movie:ember"));
+        ember.title = QStringLiteral("Ember");
+        ember.genres = {QStringLiteral("Drama")};
+        ember.year = QStringLiteral("2001");
+        ember.files.first().path = longClip();
+        QList<MediaEntry> films{ember};
+        const struct {
+            const char* id;
+            const char* title;
+            const char* year;
+            const char* genre;
+            QColor colour;
+        } picks[] = {{"movie:ash", "Ash Meadow", "1999-05-01", "Drama", QColor(0x7a, 0x3b, 0x2e)},
+                     {"movie:cinder", "Cinder", "2004", "Drama", QColor(0x2e, 0x5a, 0x3b)},
+                     {"movie:smoke", "Smoke Signals", "", "Drama", QColor(0x55, 0x4a, 0x7a)}};
+        for (const auto& p : picks) {
+            MediaEntry m = movie(QString::fromLatin1(p.id));
+            m.title = QString::fromLatin1(p.title);
+            if (*p.year) m.year = QString::fromLatin1(p.year);
+            m.genres = {QString::fromLatin1(p.genre)};
+            m.poster = posterFile(m.title, p.colour);
+            films.append(m);
+        }
+        d.entries = QList<MediaEntry>{lantern} + films;
+        putJson(Persistence::libraryFile, d);
+        store = started();
+        store->setAutoplayNext(true);
+        players.setStore(store.get());
+    }
+    void TearDown() override {
+        players.finishClose(false);
+        spinFor(100);
+        ChromeState::setLaunchArgumentsForTesting({});
+        StoreTest::TearDown();
+    }
+
+    void play(const QString& file, const QString& title, const QString& subtitle, std::optional<QString> id,
+              std::optional<int> season = std::nullopt, std::optional<int> number = std::nullopt) {
+        PlayerWindowController::Request r;
+        r.url = QUrl::fromLocalFile(file);
+        r.title = title;
+        r.subtitle = subtitle;
+        r.entryID = std::move(id);
+        r.season = season;
+        r.episode = number;
+        players.play(std::move(r));
+    }
+    bool waitForPlaying(double at = 0.3) {
+        return spinUntil([&] {
+            return players.vlc() && players.vlc()->phaseKind() == Phase::Playing && players.vlc()->timePosition() >= at;
+        }, 20000);
+    }
+    template <class T = QQuickItem> T* find(const char* name) {
+        return players.window() ? players.window()->findChild<T*>(QLatin1String(name)) : nullptr;
+    }
+    // The state object of an overlay, by the overlay's name.
+    template <class T> T* state(const char* item) {
+        QQuickItem* i = find(item);
+        if (!i) return nullptr;
+        const char* property = qstrcmp(item, "transport") == 0 ? "transportState" : "chromeState";
+        return qvariant_cast<T*>(i->property(property));
+    }
+    QImage grab(int settleMs = 700) {
+        spinFor(settleMs);
+        return players.window()->grabWindow();
+    }
+    void seekAndWait(double to) {
+        players.vlc()->seek(to);
+        ASSERT_TRUE(spinUntil([&] { return std::abs(players.vlc()->timePosition() - to) < 2
+                                          && players.vlc()->phaseKind() == Phase::Playing; }, 20000));
+    }
+    void openPanel(const QString& tab) {
+        ChromeState* chrome = state<ChromeState>("playerChrome");
+        ASSERT_NE(chrome, nullptr);
+        chrome->setInfoShown(true);
+        ASSERT_TRUE(spinUntil([&] { return find("infoPanel") != nullptr; }, 5000));
+        auto* info = qvariant_cast<InfoPanelState*>(find("infoPanel")->property("info"));
+        ASSERT_NE(info, nullptr);
+        info->setTab(tab);
+    }
+    InfoPanelState* panel() {
+        QQuickItem* p = find("infoPanel");
+        return p ? qvariant_cast<InfoPanelState*>(p->property("info")) : nullptr;
+    }
+};
+
+} // namespace
+
+// The panel's commentary rows switch the engine's audio track, and its check mark follows.
+TEST_F(OverlayViewTest, CommentaryChoiceSwitchesTheAudioTrack) {
+    play(longClip(), QStringLiteral("Lantern"), QStringLiteral("S1 E2 · Keepers"), QStringLiteral("show:lantern"), 1, 2);
+    ASSERT_TRUE(waitForPlaying());
+    openPanel(QStringLiteral("Commentary"));
+    InfoPanelState* info = panel();
+    ASSERT_NE(info, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return info->commentaryRows().size() == 2; }, 10000)) << info->commentaryNotice().toStdString();
+    // The engine names a track by its title and language.
+    auto selectedAudio = [&] {
+        for (const auto& t : players.vlc()->tracks(QStringLiteral("audio")))
+            if (t.selected) return t.name.section(QStringLiteral(" · "), 0, 0);
+        return QString();
+    };
+    auto rowSelected = [&](int i) { return info->commentaryRows().at(i).toMap().value("selected").toBool(); };
+    EXPECT_EQ(info->commentaryRows().at(0).toMap().value("label").toString(), QStringLiteral("Off — main audio"));
+    EXPECT_TRUE(info->commentaryRows().at(1).toMap().value("label").toString().startsWith(QStringLiteral("Director's COMMENTARY")));
+    ASSERT_TRUE(spinUntil([&] { return selectedAudio() == QLatin1String("Main"); }, 10000)) << selectedAudio().toStdString();
+    EXPECT_TRUE(rowSelected(0));
+
+    const int refresh = info->trackRefresh();
+    info->chooseCommentary(info->commentaryRows().at(1).toMap().value("id").toString());
+    EXPECT_EQ(info->trackRefresh(), refresh + 1);
+    ASSERT_TRUE(spinUntil([&] { return selectedAudio() == QLatin1String("Director's COMMENTARY"); }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return rowSelected(1) && !rowSelected(0); }, 5000));
+    keepShot(grab(), QStringLiteral("player-info-commentary.png"));
+
+    info->chooseMainAudio();
+    ASSERT_TRUE(spinUntil([&] { return selectedAudio() == QLatin1String("Main"); }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return rowSelected(0) && !rowSelected(1); }, 5000));
+}
+
+// Pictures: the bar, the chrome and the panel's tabs over a playing episode, the up-next card
+// in its last minute, at the window's size and at 1920 x 1080.
+TEST_F(OverlayViewTest, EpisodePictures) {
+    play(longClip(), QStringLiteral("Lantern"), QStringLiteral("S1 E2 · Keepers"), QStringLiteral("show:lantern"), 1, 2);
+    ASSERT_TRUE(waitForPlaying());
+    ASSERT_NE(find("transport"), nullptr);
+    ASSERT_NE(find("playerChrome"), nullptr);
+    seekAndWait(130);
+    auto* transport = state<TransportState>("transport");
+    ASSERT_NE(transport, nullptr);
+    transport->wake();
+    state<ChromeState>("playerChrome")->wake();
+    QImage shot = grab(900);
+    keepShot(shot, QStringLiteral("player-transport-chrome.png"));
+    EXPECT_TRUE(transport->visible());
+    EXPECT_EQ(transport->totalText(), QStringLiteral("11:00"));
+
+    openPanel(QStringLiteral("Info"));
+    keepShot(grab(), QStringLiteral("player-info.png"));
+    panel()->setTab(QStringLiteral("Up Next"));
+    keepShot(grab(), QStringLiteral("player-info-upnext.png"));
+    EXPECT_EQ(panel()->upNextRows().size(), 4);
+    state<ChromeState>("playerChrome")->setInfoShown(false);
+
+    // The last minute: 45 s left shows the card with its ring half full.
+    seekAndWait(615);
+    auto* upNext = players.window()->findChild<UpNextState*>(QStringLiteral("upNextState"));
+    ASSERT_NE(upNext, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return upNext->cardShown(); }, 5000));
+    transport->wake();
+    keepShot(grab(), QStringLiteral("player-upnext.png"));
+    EXPECT_EQ(upNext->cardLabel(), QStringLiteral("Playing Next"));
+
+    players.window()->resize(1920, 1080);
+    transport->wake();
+    state<ChromeState>("playerChrome")->wake();
+    keepShot(grab(900), QStringLiteral("player-upnext-1920.png"));
+}
+
+TEST_F(OverlayViewTest, FilmSuggestionPictures) {
+    play(longClip(), QStringLiteral("Ember"), QString(), QStringLiteral("movie:ember"));
+    ASSERT_TRUE(waitForPlaying());
+    seekAndWait(400);
+    auto* upNext = players.window()->findChild<UpNextState*>(QStringLiteral("upNextState"));
+    ASSERT_NE(upNext, nullptr);
+    EXPECT_EQ(upNext->picks().size(), 3);
+    ASSERT_TRUE(spinUntil([&] { return upNext->suggestionsShown(); }, 5000));
+    keepShot(grab(1500), QStringLiteral("player-suggestions.png"));
+}
+
+TEST_F(OverlayViewTest, FailurePicture) {
+    play(Clips::get().broken, QStringLiteral("Broken Tape"), QString(), std::nullopt);
+    ASSERT_TRUE(spinUntil([&] { return players.vlc() && players.vlc()->phaseKind() == Phase::Failed; }, 60000));
+    QQuickItem* overlay = find("loadingOverlay");
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_TRUE(overlay->property("status").toString().startsWith(QStringLiteral("Couldn't play this — ")));
+    keepShot(grab(900), QStringLiteral("player-failure.png"));
+}
