@@ -67,7 +67,12 @@ void TransportState::setController(PlaybackController* controller) {
 
 void TransportState::setPresenter(PlayerWindowController* presenter) {
     if (m_presenter == presenter) return;
+    QObject::disconnect(m_presenterWatch);
     m_presenter = presenter;
+    if (presenter)
+        m_presenterWatch = connect(presenter, &PlayerWindowController::fullScreenChanged, this,
+                                   &TransportState::syncFullScreen);
+    syncFullScreen();
     Q_EMIT presenterChanged();
 }
 
@@ -89,11 +94,7 @@ QString TransportState::totalText() const { return overlay::clockText(m_total); 
 
 void TransportState::start() {
     wake();
-    const bool full = target()->windowFullScreen();
-    if (full != m_fullScreen) {
-        m_fullScreen = full;
-        Q_EMIT fullScreenChanged();
-    }
+    syncFullScreen();
     if (!m_poll) schedulePoll();
 }
 
@@ -134,6 +135,7 @@ void TransportState::poll() {
     if (total > 0) m_total = total;
     Q_EMIT positionChanged();
     setPlaying(!t->paused() && t->playing());
+    syncFullScreen();
 }
 
 void TransportState::toggle() {
@@ -185,7 +187,13 @@ void TransportState::moveSlider(double value) {
 
 void TransportState::flipFullScreen() {
     target()->toggleFullScreen();
-    m_fullScreen = !m_fullScreen;
+    syncFullScreen();
+}
+
+void TransportState::syncFullScreen() {
+    const bool full = target()->windowFullScreen();
+    if (full == m_fullScreen) return;
+    m_fullScreen = full;
     Q_EMIT fullScreenChanged();
 }
 

@@ -120,9 +120,12 @@ private:
     void setPlaying(bool on);
     void schedulePoll();
     void flipFullScreen();
+    // The icon follows the window's actual state, however it changed.
+    void syncFullScreen();
 
     QPointer<PlaybackController> m_controller;
     QPointer<PlayerWindowController> m_presenter;
+    QMetaObject::Connection m_presenterWatch;
     QPointer<QQuickWindow> m_window;
     std::unique_ptr<TransportTarget> m_own;
     TransportTarget* m_testTarget = nullptr;

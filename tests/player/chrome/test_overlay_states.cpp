@@ -361,9 +361,10 @@ TEST_F(TransportTest, FullScreenKeyTwiceReturnsIconAndWindow) {
     state.fullScreenButton();
     EXPECT_TRUE(state.fullScreen());
     EXPECT_TRUE(state.visible());
-    // Another way into full screen leaves the icon alone; the state was read when the bar appeared.
+    // Another way out of full screen: the icon follows the window by the next poll.
     target.full = false;
-    EXPECT_TRUE(state.fullScreen());
+    time.advance(500ms);
+    EXPECT_FALSE(state.fullScreen());
 }
 
 TEST_F(TransportTest, TogglingFlipsThePlayIconAtOnce) {

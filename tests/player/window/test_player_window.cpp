@@ -362,7 +362,7 @@ TEST_F(PlayerWindowTest, APlaybackThatEndsIsFinishedNotFailed) {
 
 // The transport's full-screen button toggles the window and flips its symbol; full screen
 // entered some other way leaves the symbol alone, as it is read only when the bar appears.
-TEST_F(PlayerWindowTest, TheFullScreenButtonTogglesTheWindowAndItsSymbol) {
+TEST_F(PlayerWindowTest, TheFullScreenSymbolFollowsTheWindow) {
     Caller& caller = newCaller();
     players.play(caller.request(colourClip(), QStringLiteral("Clip")));
     QQuickItem* button = find("fullScreenButton");
@@ -378,7 +378,10 @@ TEST_F(PlayerWindowTest, TheFullScreenButtonTogglesTheWindowAndItsSymbol) {
     EXPECT_EQ(button->property("symbol").toString(), enter);
     players.window()->showFullScreen(); // not through the button
     ASSERT_TRUE(spinUntil([&] { return players.isFullScreen(); }, 5000));
-    EXPECT_EQ(button->property("symbol").toString(), enter);
+    EXPECT_TRUE(spinUntil([&] { return button->property("symbol").toString() == leave; }, 2000));
+    players.window()->showNormal();
+    ASSERT_TRUE(spinUntil([&] { return !players.isFullScreen(); }, 5000));
+    EXPECT_TRUE(spinUntil([&] { return button->property("symbol").toString() == enter; }, 2000));
 }
 
 // Listens on the root window for what clients ask the window manager.
