@@ -5,6 +5,7 @@
 #include "platform/core/Logging.h"
 #include "plex/PlexAddress.h"
 #include "plex/PlexClient.h"
+#include "plex/PlexResources.h"
 #include "plex/PlexServerListModel.h"
 #include "plex/PlexSession.h"
 #include "net/Web.h"
@@ -60,45 +61,9 @@ QCoro::Task<> pause(std::chrono::milliseconds interval, CancelToken cancel) {
     co_await timer;
 }
 
-struct Connection {
-    std::optional<QString> uri;
-    bool local = false;
-    bool relay = false;
-
-    bool plainHttp() const { return uri && uri->startsWith(QLatin1String("http://")); }
-};
-
-struct Resource {
-    std::optional<QString> name;
-    std::optional<QString> clientIdentifier;
-    std::optional<QString> provides;
-    QList<Connection> connections;
-};
-
-QList<Resource> decodeResources(const QByteArray& body) {
-    return payload::parse(body, [](const payload::Value& root) {
-        return root.list([](const payload::Value& item) {
-            const payload::Object o = item.object();
-            Resource resource{
-                o.optString("name"), o.optString("clientIdentifier"), o.optString("provides"), {}};
-            resource.connections =
-                o.optList("connections", [](const payload::Value& value) {
-                     const payload::Object c = value.object();
-                     return Connection{c.optString("uri"), c.optBoolean("local").value_or(false),
-                                       c.optBoolean("relay").value_or(false)};
-                 }).value_or(QList<Connection>());
-            return resource;
-        });
-    });
-}
-
-// Local before remote, direct before relayed, plain http before the rest; ties keep their order.
-bool triedBefore(const Connection& a, const Connection& b) {
-    if (a.local != b.local) return a.local;
-    if (a.relay != b.relay) return !a.relay;
-    if (a.plainHttp() != b.plainHttp()) return a.plainHttp();
-    return false;
-}
+using plex_resources::Connection;
+using plex_resources::Resource;
+using plex_resources::triedBefore;
 
 PlexAccount::Server makeServer(const Resource& resource) {
     QList<Connection> connections = resource.connections;
@@ -320,7 +285,7 @@ QCoro::Task<> PlexAccount::runLoadServers(QPointer<PlexAccount> self) {
 
     QList<Resource> resources;
     try {
-        resources = decodeResources(reply.body);
+        resources = plex_resources::decode(reply.body);
     } catch (const std::exception&) {
         self->setBusy(false);
         co_return;

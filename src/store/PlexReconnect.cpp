@@ -5,10 +5,10 @@
 // its identity is asked first without the token, and its machine identifier must be the
 // server's.
 
-#include "net/JsonPayload.h"
 #include "platform/core/UserDefaults.h"
 #include "plex/Connectivity.h"
 #include "plex/PlexPayload.h"
+#include "plex/PlexResources.h"
 #include "plex/PlexSession.h"
 #include "store/StoreInternal.h"
 #include "store/StoreSecrets.h"
@@ -28,44 +28,9 @@ QString plexToken() { return StoreSecrets::read(StoreSecrets::plexTokenAccount).
 
 bool succeeded(const Web::Reply& reply) { return reply.status >= 200 && reply.status <= 299; }
 
-// The resources reply, as far as discovery reads it.
-struct Connection {
-    std::optional<QString> uri;
-    bool local = false;
-    bool relay = false;
-    QString server; // the client identifier of the resource it belongs to
-
-    bool plainHttp() const { return uri && uri->startsWith(QLatin1String("http://")); }
-};
-
-struct Resource {
-    std::optional<QString> provides;
-    std::optional<QString> clientIdentifier;
-    QList<Connection> connections;
-};
-
-QList<Resource> decodeResources(const QByteArray& body) {
-    return payload::parse(body, [](const payload::Value& root) {
-        return root.list([](const payload::Value& item) {
-            const payload::Object o = item.object();
-            Resource resource{o.optString("provides"), o.optString("clientIdentifier"), {}};
-            resource.connections = o.optList("connections", [](const payload::Value& value) {
-                                        const payload::Object c = value.object();
-                                        return Connection{c.optString("uri"), c.optBoolean("local").value_or(false),
-                                                          c.optBoolean("relay").value_or(false), QString()};
-                                    }).value_or(QList<Connection>());
-            return resource;
-        });
-    });
-}
-
-// Local before remote, direct before relayed, plain http before the rest; ties keep their order.
-bool triedBefore(const Connection& a, const Connection& b) {
-    if (a.local != b.local) return a.local;
-    if (a.relay != b.relay) return !a.relay;
-    if (a.plainHttp() != b.plainHttp()) return a.plainHttp();
-    return false;
-}
+using plex_resources::Connection;
+using plex_resources::Resource;
+using plex_resources::triedBefore;
 
 } // namespace
 
@@ -122,7 +87,7 @@ QCoro::Task<std::optional<QString>> LibraryStore::discoverServerAddress(CancelTo
     QList<Resource> resources;
     try {
         const Web::Reply reply = co_await PlexSession::send(request, cancel);
-        resources = decodeResources(reply.body);
+        resources = plex_resources::decode(reply.body);
     } catch (const CancelledError&) {
         throw;
     } catch (...) {
@@ -138,27 +103,32 @@ QCoro::Task<std::optional<QString>> LibraryStore::discoverServerAddress(CancelTo
         return r.clientIdentifier == savedID;
     });
 
-    QList<Connection> connections;
+    // Each address with the server it belongs to.
+    struct Candidate {
+        Connection connection;
+        QString server;
+    };
+    QList<Candidate> candidates;
     for (const Resource& r : std::as_const(servers)) {
         if (savedListed && r.clientIdentifier != savedID) continue;
-        for (Connection c : r.connections) {
-            c.server = r.clientIdentifier.value_or(QString());
-            connections.append(c);
-        }
+        for (const Connection& c : r.connections) candidates.append({c, r.clientIdentifier.value_or(QString())});
     }
-    QList<qsizetype> order(connections.size());
+    // Sorted by index: GCC 12 sees the optionals of a moved candidate as maybe uninitialized.
+    QList<qsizetype> order(candidates.size());
     std::iota(order.begin(), order.end(), qsizetype(0));
-    std::stable_sort(order.begin(), order.end(),
-                     [&](qsizetype a, qsizetype b) { return triedBefore(connections[a], connections[b]); });
+    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+        return triedBefore(candidates[a].connection, candidates[b].connection);
+    });
 
     for (const qsizetype index : std::as_const(order)) {
-        const Connection& c = connections[index];
+        const Candidate& candidate = candidates[index];
+        const Connection& c = candidate.connection;
         if (!c.uri) continue;
         if (*c.uri == self->plexBaseURL()) continue; // that address has just failed
         // A server that cannot name itself cannot be told from an impostor, and the token never
         // travels in clear text beyond the local network.
-        if (c.server.isEmpty() || (!c.local && c.plainHttp())) continue;
-        const bool answered = co_await probeIdentity(*c.uri, plexToken(), c.server, cancel);
+        if (candidate.server.isEmpty() || (!c.local && c.plainHttp())) continue;
+        const bool answered = co_await probeIdentity(*c.uri, plexToken(), candidate.server, cancel);
         if (!self) co_return std::nullopt;
         if (answered) co_return *c.uri;
     }

@@ -1,0 +1,35 @@
+#pragma once
+
+// The account service's resources reply (the user's servers and their addresses), as far as
+// choosing and finding a server reads it.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace plex_resources {
+
+struct Connection {
+    std::optional<QString> uri;
+    bool local = false;
+    bool relay = false;
+
+    bool plainHttp() const { return uri && uri->startsWith(QLatin1String("http://")); }
+};
+
+struct Resource {
+    std::optional<QString> name;
+    std::optional<QString> clientIdentifier;
+    std::optional<QString> provides;
+    QList<Connection> connections;
+};
+
+// Throws the payload reader's DecodingError on a reply of the wrong shape.
+QList<Resource> decode(const QByteArray& body);
+
+// Local before remote, direct before relayed, plain http before the rest; ties keep their order.
+bool triedBefore(const Connection& a, const Connection& b);
+
+} // namespace plex_resources
