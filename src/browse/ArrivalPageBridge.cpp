@@ -108,14 +108,16 @@ void ArrivalPageBridge::setItems(const QList<ArrivalItem>& items) {
     updateFeed();
 }
 
-QVariantList ArrivalPageBridge::itemsValue() const {
+QVariantList ArrivalItem::toVariantList(const QList<ArrivalItem>& items) {
     QVariantList out;
-    for (const ArrivalItem& item : m_items)
+    for (const ArrivalItem& item : items)
         out.append(QVariantMap{{QStringLiteral("id"), item.id},
                                {QStringLiteral("title"), item.title},
                                {QStringLiteral("img"), item.img}});
     return out;
 }
+
+QVariantList ArrivalPageBridge::itemsValue() const { return ArrivalItem::toVariantList(m_items); }
 
 void ArrivalPageBridge::setItemsValue(const QVariantList& values) {
     QList<ArrivalItem> items;

@@ -34,6 +34,9 @@ struct ArrivalItem {
     QString img; // "data:image/jpeg;base64,..." or empty
 
     bool operator==(const ArrivalItem&) const = default;
+
+    // The list as QML and the page see it: maps of "id", "title" and "img".
+    static QVariantList toVariantList(const QList<ArrivalItem>& items);
 };
 
 // The application's side of the arrivals page, one per web view that shows it (ArrivalWebDock

@@ -131,11 +131,4 @@ void ArrivalQueue::rebuild() {
         lcArrivalQueue());
 }
 
-QVariantList ArrivalQueue::itemsValue() const {
-    QVariantList out;
-    for (const ArrivalItem& item : m_items)
-        out.append(QVariantMap{{QStringLiteral("id"), item.id},
-                               {QStringLiteral("title"), item.title},
-                               {QStringLiteral("img"), item.img}});
-    return out;
-}
+QVariantList ArrivalQueue::itemsValue() const { return ArrivalItem::toVariantList(m_items); }
