@@ -80,6 +80,7 @@ void TransportState::setWindow(QQuickWindow* window) {
     if (m_window == window) return;
     if (m_window) m_window->removeEventFilter(this);
     m_window = window;
+    m_filtered = window;
     if (m_window) m_window->installEventFilter(this);
     Q_EMIT windowChanged();
 }
@@ -228,7 +229,7 @@ bool TransportState::handleKey(int key, int modifiers) {
 }
 
 bool TransportState::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_window && event->type() == QEvent::KeyPress) {
+    if (watched == m_filtered && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (handleKey(key->key(), int(key->modifiers()))) return true;
     }

@@ -127,6 +127,8 @@ private:
     QPointer<PlayerWindowController> m_presenter;
     QMetaObject::Connection m_presenterWatch;
     QPointer<QQuickWindow> m_window;
+    // The filtered window as a plain object: while it is destroyed it is no QQuickWindow any more.
+    const QObject* m_filtered = nullptr;
     std::unique_ptr<TransportTarget> m_own;
     TransportTarget* m_testTarget = nullptr;
     double m_current = 0;
