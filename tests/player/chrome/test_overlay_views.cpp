@@ -25,13 +25,6 @@ using Phase = PlaybackController::PhaseKind;
 
 namespace {
 
-[[maybe_unused]] const bool onTheXServer = [] {
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    qputenv("QSG_RHI_BACKEND", "opengl");
-    qputenv("LIBGL_ALWAYS_SOFTWARE", "1");
-    return true;
-}();
-
 QString ffmpeg(const QString& name, const QStringList& args) {
     static QTemporaryDir dir;
     const QString file = dir.path() + QLatin1Char('/') + name;

@@ -61,6 +61,15 @@ private:
 // Sets the "C" numeric locale and OpenGL for the scene graph; call before the first window.
 void preparePlayback();
 
+// The X server the suite runs under rather than the offscreen platform, so window states and
+// OpenGL are real: set for every program that includes this, before the application object.
+[[maybe_unused]] inline const bool playbackOnTheXServer = [] {
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    qputenv("QSG_RHI_BACKEND", "opengl");
+    qputenv("LIBGL_ALWAYS_SOFTWARE", "1");
+    return true;
+}();
+
 // Whether an image has a clearly coloured (neither black nor grey) pixel in a good share of it.
 bool looksColourful(const QImage& image);
 

@@ -21,13 +21,6 @@ Q_IMPORT_QML_PLUGIN(Vantile_DesignPlugin)
 
 namespace {
 
-[[maybe_unused]] const bool onTheXServer = [] {
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    qputenv("QSG_RHI_BACKEND", "opengl");
-    qputenv("LIBGL_ALWAYS_SOFTWARE", "1");
-    return true;
-}();
-
 using Reply = FakeHttpServer::Reply;
 using Phase = PlaybackController::PhaseKind;
 

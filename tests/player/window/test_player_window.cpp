@@ -28,15 +28,6 @@ Q_IMPORT_QML_PLUGIN(Vantile_DesignPlugin)
 
 namespace {
 
-// The X server the suite runs under rather than the offscreen platform, so window states and
-// OpenGL are real; set before the application object is made.
-[[maybe_unused]] const bool onTheXServer = [] {
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    qputenv("QSG_RHI_BACKEND", "opengl");
-    qputenv("LIBGL_ALWAYS_SOFTWARE", "1");
-    return true;
-}();
-
 using Phase = PlaybackController::PhaseKind;
 
 // 30 s of one flat colour (#2a9df4), so a grab can look for it.
