@@ -29,8 +29,8 @@ class LibraryViews : public QObject {
     Q_PROPERTY(int revision READ revision NOTIFY revisionChanged)
     Q_PROPERTY(bool offline READ offline NOTIFY revisionChanged)
     Q_PROPERTY(QString entryMimeType READ entryMimeType CONSTANT)
-    // The store the answers come from. The views read the store's properties through it: in
-    // Qt 6.4 the store's own singleton registration default-constructs a second, empty store.
+    // The store the answers come from; the views read the store's properties through it, so a
+    // test can hand the views a store of its own.
     Q_PROPERTY(LibraryStore* store READ store CONSTANT)
 
 public:
