@@ -207,6 +207,7 @@ Item {
 
     NumberAnimation {
         id: scroll
+        objectName: "gridScroll"
         target: grid
         property: "contentY"
         duration: Motion.smooth.duration

@@ -114,13 +114,19 @@ TEST_F(ViewsTest, GridScrollsToItsTopWhenATitleStartsItsFlight) {
     const double top = grid->property("originY").toDouble() - grid->property("topMargin").toDouble();
     grid->setProperty("contentY", top + 1500);
     spinFor(50);
+    // The scroll is an animation, which runs at the pace of the frames drawn (slow on a loaded
+    // machine): wait for it to end, not for a time.
+    QObject* scroll = page->findChild<QObject*>(QStringLiteral("gridScroll"));
+    ASSERT_TRUE(scroll);
     store->setArrivalInFlight(QStringLiteral("t30"));
-    spinFor(1200);
+    ASSERT_TRUE(spinUntil([&] { return scroll->property("running").toBool(); }, 2000));
+    ASSERT_TRUE(spinUntil([&] { return !scroll->property("running").toBool(); }, 20000));
     EXPECT_NEAR(grid->property("contentY").toDouble(), top, 1);
     grid->setProperty("contentY", top + 1500);
     spinFor(50);
     store->setArrivalInFlight(std::nullopt);
     spinFor(700);
+    EXPECT_FALSE(scroll->property("running").toBool());
     EXPECT_NEAR(grid->property("contentY").toDouble(), top + 1500, 1) << "a flight ending moves nothing";
 }
 
