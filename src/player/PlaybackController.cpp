@@ -42,6 +42,7 @@ constexpr std::uint64_t replyPause = 3;
 constexpr std::uint64_t replyCacheStalled = 4;
 constexpr std::uint64_t replyBuffering = 5;
 constexpr std::uint64_t replyEof = 6;
+constexpr std::uint64_t replyVideoOut = 7;
 
 // No entry is current: the last load was stopped, and every end that arrives belongs to it.
 constexpr qint64 noEntry = -2;
@@ -110,6 +111,14 @@ bool isNetworkAddress(const QUrl& url) {
     return scheme == QLatin1String("http") || scheme == QLatin1String("https");
 }
 
+// The engine would open a folder as a playlist of its files and wait on a FIFO or a device: only
+// a regular file (or a link to one) is handed over. Asking does not open the path, so a FIFO
+// cannot block.
+bool isRegularFile(const QString& path) {
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 } // namespace
 
 struct PlaybackController::StateUpdate {
@@ -121,10 +130,11 @@ struct PlaybackController::StateUpdate {
     bool fileLoaded = false;
     std::optional<int> endedReason;
     std::optional<bool> eofReached;
+    std::optional<bool> videoOutConfigured;
 
     bool empty() const {
         return !time && !duration && !paused && !cacheStalled && !bufferingPercent && !fileLoaded &&
-               !endedReason && !eofReached;
+               !endedReason && !eofReached && !videoOutConfigured;
     }
 };
 
@@ -227,6 +237,8 @@ void PlaybackController::startEngine() {
     mpv_observe_property(handle, replyCacheStalled, "paused-for-cache", MPV_FORMAT_FLAG);
     mpv_observe_property(handle, replyBuffering, "cache-buffering-state", MPV_FORMAT_INT64);
     mpv_observe_property(handle, replyEof, "eof-reached", MPV_FORMAT_FLAG);
+    // Configured by the first decoded frame that reaches the video output.
+    mpv_observe_property(handle, replyVideoOut, "vo-configured", MPV_FORMAT_FLAG);
     mpv_set_wakeup_callback(handle, &PlaybackController::wakeup, this);
     m_mpv = handle;
     m_core = std::make_shared<player::EngineCore>(handle);
@@ -287,7 +299,8 @@ void PlaybackController::load(const QUrl& url, double startAt) {
     m_currentURL = url;
     m_eofReported = false;
     m_reloadedAt.reset();
-    if (!isPlayableAddress(url)) {
+    m_hasVideo.reset();
+    if (!isPlayableAddress(url) || (url.isLocalFile() && !isRegularFile(url.toLocalFile()))) {
         // Never handed to the engine; handled as the engine's own error would be.
         cancelWatchdog();
         m_currentEntry = noEntry;
@@ -328,7 +341,7 @@ void PlaybackController::stop() {
     ++m_generation;
     cancelWatchdog();
     m_refitTimer.stop();
-    if (m_timePosition > 0 && m_onProgress) m_onProgress(m_timePosition, positionTotal());
+    if (m_playedPosition > 0 && m_onProgress) m_onProgress(m_playedPosition, positionTotal());
     m_onProgress = nullptr;
     m_onFinished = nullptr;
     m_fallbackProvider = nullptr;
@@ -405,12 +418,14 @@ void PlaybackController::decode(const mpv_event& event, StateUpdate& update) {
             break;
         case replyPause:
         case replyCacheStalled:
-        case replyEof: {
+        case replyEof:
+        case replyVideoOut: {
             if (property->format != MPV_FORMAT_FLAG) break;
             const bool flag = *static_cast<const int*>(property->data) != 0;
             if (event.reply_userdata == replyPause) update.paused = flag;
             else if (event.reply_userdata == replyCacheStalled) update.cacheStalled = flag;
-            else update.eofReached = flag;
+            else if (event.reply_userdata == replyEof) update.eofReached = flag;
+            else update.videoOutConfigured = flag;
             break;
         }
         case replyBuffering:
@@ -444,6 +459,7 @@ void PlaybackController::passLogMessage(const mpv_event& event) {
 
 void PlaybackController::apply(const StateUpdate& update) {
     if (m_stopped) return;
+    if (update.videoOutConfigured && *update.videoOutConfigured) m_frameShown = true;
     if (update.time) {
         const double time = *update.time;
         if (m_timePosition != time) {
@@ -451,7 +467,12 @@ void PlaybackController::apply(const StateUpdate& update) {
             Q_EMIT timePositionChanged();
         }
         endCatchUpIfPassed(time);
-        if (m_onProgress) m_onProgress(time, positionTotal());
+        // Until a frame of the file's video is shown, the position is not progress: a file whose
+        // video never comes jumps to its end.
+        if (m_frameShown || m_hasVideo == false) {
+            m_playedPosition = time;
+            if (m_onProgress) m_onProgress(time, positionTotal());
+        }
         if (time - m_lastRecoveryBaseline > 30) {
             m_eofRecoveriesLeft = 2;
             m_lastRecoveryBaseline = time;
@@ -469,6 +490,8 @@ void PlaybackController::apply(const StateUpdate& update) {
     }
     if (update.fileLoaded) {
         cancelWatchdog();
+        const auto video = tracks(QStringLiteral("video"));
+        m_hasVideo = std::any_of(video.begin(), video.end(), [](const TrackOption& t) { return t.selected; });
         setPhase(Phase::playing());
         Q_EMIT tracksChanged();
         Q_EMIT audioChanged();
@@ -507,13 +530,18 @@ void PlaybackController::handleEnd(int reason) {
     const double total = positionTotal();
     if (reason < 0) return;
     if (reason == MPV_END_FILE_REASON_EOF) {
-        // Only a network stream can end early and come back; a local file whose container runs
-        // longer than its streams simply ends. A reload that ends where it started ends too.
-        const bool early = total > 0 && m_timePosition < total - 10 && m_currentURL &&
-                           isNetworkAddress(*m_currentURL) &&
-                           !(m_reloadedAt && std::abs(m_timePosition - *m_reloadedAt) < 1.0);
+        // A network stream that ends early may come back and is loaded again; a local file that
+        // ends early has lost its data. A reload that ends where it started is the stream's end.
+        const bool network = m_currentURL && isNetworkAddress(*m_currentURL);
+        const bool early = total > 0 && m_timePosition < total - 10 &&
+                           !(network && m_reloadedAt && std::abs(m_timePosition - *m_reloadedAt) < 1.0);
+        // A file with video that ends without showing a frame of it did not play.
+        if (!early && m_hasVideo == true && !m_frameShown) {
+            useFallback(QStringLiteral("playback failed mid-stream"));
+            return;
+        }
         if (early) {
-            if (m_eofRecoveriesLeft > 0) {
+            if (network && m_eofRecoveriesLeft > 0) {
                 m_eofRecoveriesLeft -= 1;
                 m_lastRecoveryBaseline = m_timePosition;
                 setPhase(Phase::opening());
@@ -555,7 +583,7 @@ QCoro::Task<> PlaybackController::runFallback(FallbackProvider provider, QString
         self->fail(reason + QStringLiteral(": ") + substitute.note);
         co_return;
     }
-    self->load(*substitute.url, std::max(self->m_timePosition, self->m_startAt));
+    self->load(*substitute.url, std::max(self->m_playedPosition, self->m_startAt));
 }
 
 // --- controls -----------------------------------------------------------------------------

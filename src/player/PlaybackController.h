@@ -33,7 +33,10 @@ struct EngineCore;
 // Recovery: a start watchdog, a reload at the position when a network stream ends well before its
 // duration (a small budget that refills with progress), and one switch to the presenter's
 // substitute stream; when these are spent the phase becomes Failed with a fixed message and the
-// presenter is told through the finished callback.
+// presenter is told through the finished callback. A local file that ends well before its
+// duration has lost its data: it fails at once. A file with video that ends without having shown
+// a frame of it (the engine then puts the position at the end) did not play: that is handled as
+// an engine error, and its position is no progress.
 class PlaybackController : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -109,8 +112,9 @@ public:
 
     // The presenter's single entry: called once, right after the controller is made. The load
     // waits until the engine and the surface's render context exist. A URL other than file, http
-    // or https never reaches the engine and fails. A Plex token in the URL's query is sent to the
-    // server as a header instead.
+    // or https, or a local path that is not a regular file (a folder, a device, a FIFO), never
+    // reaches the engine and fails. A Plex token in the URL's query is sent to the server as a
+    // header instead.
     void open(const QUrl& url, double startAt, double knownDuration, FallbackProvider fallbackProvider,
               ProgressCallback onProgress, FinishedCallback onFinished);
 
@@ -174,7 +178,8 @@ public:
     // A position as the engine reads it: shortest round-trip form, at least one digit after the
     // point, locale-free ("754.5", "90.0").
     static QString formatPosition(double seconds);
-    // Only file, http and https addresses are handed to the engine.
+    // Only file, http and https addresses are handed to the engine (a file address only when the
+    // path is a regular file, which load() checks).
     static bool isPlayableAddress(const QUrl& url);
     // The failure text of a stream that ended early and could not be recovered: the missing
     // seconds, truncated.
@@ -264,6 +269,12 @@ private:
     CropMode m_crop;
     // The early-end reload of the current load, when one ran: where it started.
     std::optional<double> m_reloadedAt;
+    // Whether a frame of the video reached the engine's output in this presentation.
+    bool m_frameShown = false;
+    // Whether the current load has a video track selected; unknown until it has loaded.
+    std::optional<bool> m_hasVideo;
+    // The latest position reported as progress.
+    double m_playedPosition = 0;
     std::unique_ptr<QFile> m_logFile;
     bool m_stopped = false;
     // Bumped by stop(): a provider answer that arrives afterwards is dropped.

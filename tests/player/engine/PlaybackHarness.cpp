@@ -29,6 +29,23 @@ QByteArray srt(const QString& text, const QString& from, const QString& to) {
     return QStringLiteral("1\n%1,000 --> %2,000\n%3\n\n").arg(from, to, text).toUtf8();
 }
 
+// Where the mp4's top-level "mdat" box starts (-1 when there is none).
+qsizetype mdatOffset(const QByteArray& mp4) {
+    qsizetype at = 0;
+    while (at + 8 <= mp4.size()) {
+        const auto byte = [&](qsizetype i) { return quint64(quint8(mp4[at + i])); };
+        quint64 size = byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
+        if (mp4.mid(at + 4, 4) == "mdat") return at;
+        if (size == 1 && at + 16 <= mp4.size()) {
+            size = 0;
+            for (int i = 8; i < 16; ++i) size = size << 8 | byte(i);
+        }
+        if (size < 8) return -1;
+        at += qsizetype(size);
+    }
+    return -1;
+}
+
 } // namespace
 
 const Clips& Clips::get() {
@@ -58,8 +75,46 @@ const Clips& Clips::get() {
                "-map", "0:v", "-map", "1:a", "-map", "2",
                "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-g", "25",
                "-c:a", "aac", "-c:s", "srt", "-disposition:s:0", "0", clips.longSubtitle});
+    clips.shortClip = d + "/short.mkv";
+    runFfmpeg({"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=3",
+               "-f", "lavfi", "-i", "sine=frequency=440:duration=3",
+               "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-g", "25",
+               "-c:a", "aac", clips.shortClip});
+    clips.audioOnly = d + "/audio.m4a";
+    runFfmpeg({"-f", "lavfi", "-i", "sine=frequency=440:duration=3", "-c:a", "aac", clips.audioOnly});
     clips.broken = d + "/broken.mkv";
     writeFile(clips.broken, QByteArray("this is not a video, only some words in a file\n").repeated(64));
+    return clips;
+}
+
+const DamagedClips& DamagedClips::get() {
+    static QTemporaryDir dir;
+    static DamagedClips clips;
+    static bool made = false;
+    if (made) return clips;
+    made = true;
+    const QString d = dir.path();
+    const QString film = d + "/film.mkv";
+    runFfmpeg({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=10:duration=120",
+               "-f", "lavfi", "-i", "sine=frequency=440:duration=120:sample_rate=22050",
+               "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-g", "10",
+               "-c:a", "aac", film});
+    const QByteArray filmBytes = readFile(film);
+    clips.truncatedFilm = d + "/truncated.mkv";
+    writeFile(clips.truncatedFilm, filmBytes.left(filmBytes.size() / 20));
+
+    const QString mp4 = d + "/film.mp4";
+    runFfmpeg({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=10:duration=60",
+               "-f", "lavfi", "-i", "sine=frequency=440:duration=60:sample_rate=22050",
+               "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-g", "10",
+               "-c:a", "aac", "-movflags", "+faststart", mp4});
+    const QByteArray mp4Bytes = readFile(mp4);
+    clips.truncatedMp4 = d + "/truncated.mp4";
+    writeFile(clips.truncatedMp4, mp4Bytes.left(mp4Bytes.size() / 2));
+    const qsizetype mdat = mdatOffset(mp4Bytes);
+    if (mdat < 0 || mdat > mp4Bytes.size() / 4) ADD_FAILURE() << "the mp4's data does not follow its index";
+    clips.brokenIndex = d + "/broken-index.mp4";
+    writeFile(clips.brokenIndex, mp4Bytes.left(mdat + 16));
     return clips;
 }
 
@@ -106,6 +161,7 @@ void PlayerHarness::open(const QUrl& url, double startAt, double knownDuration,
             ++progressCalls;
             lastProgressPosition = position;
             lastProgressTotal = total;
+            maxProgressPosition = std::max(maxProgressPosition, position);
         },
         [this] { ++finishedCalls; });
 }

@@ -18,11 +18,27 @@ struct Clips {
     QString main;
     // 3 s of video and audio with a subtitle cue at 55-60 s: the container runs to 60 s.
     QString longSubtitle;
+    // 3 s of video and audio that end with the container.
+    QString shortClip;
+    // 3 s of audio alone.
+    QString audioOnly;
     // Text, not a video.
     QString broken;
 
     // Makes them on first use; fails the test when ffmpeg cannot.
     static const Clips& get();
+};
+
+// Damaged copies of real clips, made on first use.
+struct DamagedClips {
+    // A 120 s film of which only the first 5 % of the bytes are left; its header still says 120 s.
+    QString truncatedFilm;
+    // A 60 s mp4 with its index at the front, cut in the middle of its data.
+    QString truncatedMp4;
+    // The same mp4 cut just after its data box begins: its index points past the end.
+    QString brokenIndex;
+
+    static const DamagedClips& get();
 };
 
 // A window with a video surface over its whole area and a controller attached to it.
@@ -49,6 +65,7 @@ public:
     int progressCalls = 0;
     double lastProgressPosition = -1;
     double lastProgressTotal = -1;
+    double maxProgressPosition = -1;
     // The phases in the order they were taken.
     QList<PlaybackController::Phase> phases;
 

@@ -1,15 +1,20 @@
 // Local clips through a real engine: phases, frames, position, seeks, pause, tracks, captions,
-// the end of a file, broken files and refused addresses.
+// the end of a file, broken and damaged files, refused addresses and paths.
 #include "PlaybackHarness.h"
 
 #include "TestSupport.h"
 
 #include <QCoro/QCoroTask>
+#include <QDir>
+#include <QFile>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using Kind = PlaybackController::PhaseKind;
 using Phase = PlaybackController::Phase;
@@ -102,7 +107,7 @@ TEST(Playback, ASurfaceMovesToTheNextPresentationsEngine) {
 
     PlaybackController next;
     int finished = 0;
-    next.open(local(Clips::get().longSubtitle), 0, 0, nullptr, nullptr, [&] { ++finished; });
+    next.open(local(Clips::get().shortClip), 0, 0, nullptr, nullptr, [&] { ++finished; });
     player.controller().stop();
     player.surface().setController(&next);
     ASSERT_TRUE(spinUntil([&] { return next.phaseKind() == Kind::Playing; }, 20000))
@@ -313,19 +318,88 @@ TEST_F(Playing, TheEndIsReportedOnceAndKeepsTheLastFrame) {
     EXPECT_EQ(player.finishedCalls, 1);
 }
 
-// A local file whose container runs past its audio and video (a late caption) ends where its
-// streams end: no reload, no failure.
-TEST(Playback, LocalFileWithALongerContainerEndsNormally) {
-    PlayerHarness player;
-    player.open(local(Clips::get().longSubtitle));
-    ASSERT_TRUE(player.waitForPhase(Kind::Playing));
-    ASSERT_TRUE(spinUntil([&] { return player.finishedCalls > 0; }, 20000));
-    EXPECT_GT(player.controller().duration(), 50) << "the clip does not run past its streams";
-    EXPECT_LT(player.controller().timePosition(), 10);
-    spinFor(1500);
-    EXPECT_EQ(player.finishedCalls, 1);
-    EXPECT_FALSE(sawAfterPlaying(player.phases, Kind::Opening)) << "the local file was reloaded";
-    EXPECT_EQ(player.controller().phaseKind(), Kind::Playing);
+// Files that play to their end finish, with or without video.
+TEST(Playback, FilesThatPlayToTheirEndFinish) {
+    for (const QString& path : {Clips::get().shortClip, Clips::get().audioOnly}) {
+        SCOPED_TRACE(path.toStdString());
+        PlayerHarness player(QSize(160, 120));
+        player.open(local(path));
+        ASSERT_TRUE(player.waitForPhase(Kind::Playing));
+        ASSERT_TRUE(spinUntil([&] { return player.finishedCalls > 0; }, 20000));
+        spinFor(500);
+        EXPECT_EQ(player.controller().phase(), Phase::playing());
+        EXPECT_EQ(player.finishedCalls, 1);
+        EXPECT_GT(player.progressCalls, 0);
+    }
+}
+
+// A local file that ends well before its duration has lost its data: it fails with the early-end
+// message at once (a reload would end at the same place), and what was played is its progress.
+TEST(Playback, ALocalFileThatEndsEarlyFailsWithoutAReload) {
+    const struct {
+        const char* name;
+        QString path;
+        double duration;
+    } cases[] = {
+        {"the first 5 % of a film", DamagedClips::get().truncatedFilm, 120},
+        {"an mp4 cut in the middle of its data", DamagedClips::get().truncatedMp4, 60},
+        {"a container that runs far past its streams", Clips::get().longSubtitle, 60},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlayerHarness player(QSize(160, 120));
+        player.open(local(c.path));
+        ASSERT_TRUE(player.waitForPhase(Kind::Failed, 30000))
+            << "ended as " << testing::PrintToString(player.controller().phase());
+        EXPECT_TRUE(player.phases.contains(Phase::playing()));
+        PlaybackController& controller = player.controller();
+        EXPECT_NEAR(controller.positionTotal(), c.duration, 0.5);
+        EXPECT_LT(controller.timePosition(), c.duration - 10);
+        EXPECT_EQ(controller.failureMessage(),
+                  PlaybackController::earlyEndMessage(controller.positionTotal(), controller.timePosition()));
+        spinFor(1000);
+        EXPECT_EQ(player.finishedCalls, 1);
+        EXPECT_FALSE(sawAfterPlaying(player.phases, Kind::Opening)) << "the local file was reloaded";
+        EXPECT_GT(player.maxProgressPosition, 0.5);
+        EXPECT_LT(player.maxProgressPosition, c.duration - 10);
+    }
+}
+
+// An mp4 whose index points past its end shows no frame and jumps to its end at once: that is the
+// engine failing to play it, not the end of the film, and the jump is no progress.
+TEST(Playback, AnEndReachedWithoutPlayingIsAFailure) {
+    const struct {
+        const char* name;
+        bool substitute;
+        Kind expected;
+    } cases[] = {
+        {"no substitute", false, Kind::Failed},
+        {"the substitute plays", true, Kind::Playing},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlayerHarness player(QSize(160, 120));
+        int calls = 0;
+        player.open(local(DamagedClips::get().brokenIndex), 0, 0,
+                    c.substitute ? answering(local(Clips::get().main), {}, &calls) : nullptr);
+        ASSERT_TRUE(spinUntil([&] { return player.finishedCalls > 0 || calls > 0; }, 20000));
+        ASSERT_TRUE(player.waitForPhase(c.expected));
+        spinFor(700);
+        PlaybackController& controller = player.controller();
+        if (c.substitute) {
+            EXPECT_EQ(controller.phase(), Phase::playing());
+            EXPECT_EQ(calls, 1);
+            EXPECT_EQ(player.finishedCalls, 0);
+            // The substitute starts where the file really was, not at the end it jumped to.
+            EXPECT_TRUE(player.waitForPosition(0.3));
+            EXPECT_LT(controller.timePosition(), 15);
+        } else {
+            EXPECT_EQ(controller.phase(), Phase::failed("playback failed mid-stream"));
+            EXPECT_EQ(player.finishedCalls, 1);
+            controller.stop();
+            EXPECT_LT(player.maxProgressPosition, 1) << "the jump to the end was reported as progress";
+        }
+    }
 }
 
 TEST(Playback, BrokenFileFailsOrSwitchesToTheSubstituteOnce) {
@@ -361,30 +435,55 @@ TEST(Playback, BrokenFileFailsOrSwitchesToTheSubstituteOnce) {
     }
 }
 
-// Only file, http and https addresses reach the engine; anything else fails as an engine error.
-TEST(Playback, RefusesOtherAddressSchemes) {
+// Only file, http and https addresses reach the engine, and of local paths only regular files;
+// anything else fails as an engine error.
+TEST(Playback, RefusesOtherAddressSchemesAndPathsThatAreNotFiles) {
+    // A folder holding a clip (the engine would play its files), a link to it, a FIFO (the engine
+    // would wait on it) and a device.
+    QTemporaryDir scratch;
+    const QString folder = scratch.path() + QStringLiteral("/Film.mkv");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QFile::copy(Clips::get().main, folder + QStringLiteral("/part1.mkv")));
+    const QString folderLink = scratch.path() + QStringLiteral("/Link.mkv");
+    ASSERT_TRUE(QFile::link(folder, folderLink));
+    const QString fifo = scratch.path() + QStringLiteral("/pipe.mkv");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+
     // Schemes the engine itself would open, playing the clip, come first.
-    const QString addresses[] = {
-        "edl://" + Clips::get().main, "mf://" + Clips::get().main, "ftp://127.0.0.1/clip.mkv",
-        "smb://server/share/clip.mkv", "data:video/mp4;base64,AAAA", "about:blank",
-        "http:///no-host", "file:", "relative/clip.mkv",
+    const QUrl addresses[] = {
+        QUrl("edl://" + Clips::get().main), QUrl("mf://" + Clips::get().main),
+        QUrl("ftp://127.0.0.1/clip.mkv"), QUrl("smb://server/share/clip.mkv"),
+        QUrl("data:video/mp4;base64,AAAA"), QUrl("about:blank"), QUrl("http:///no-host"), QUrl("file:"),
+        QUrl("relative/clip.mkv"),
+        local(folder), local(folderLink), local(fifo), local(QStringLiteral("/dev/zero")),
     };
-    for (const QString& address : addresses) {
-        SCOPED_TRACE(address.toStdString());
+    for (const QUrl& address : addresses) {
+        SCOPED_TRACE(address.toString().toStdString());
         PlayerHarness player(QSize(160, 120));
-        player.open(QUrl(address));
+        player.open(address);
         ASSERT_TRUE(player.waitForPhase(Kind::Failed));
         EXPECT_EQ(player.controller().failureMessage(), QStringLiteral("playback failed mid-stream"));
         EXPECT_EQ(player.finishedCalls, 1);
         EXPECT_FALSE(sawAfterPlaying(player.phases, Kind::Playing));
+        EXPECT_EQ(player.progressCalls, 0);
     }
-    // A substitute with such an address is refused the same way.
+    // A substitute with such an address or path is refused the same way.
+    for (const QUrl& substitute : {QUrl("ftp://127.0.0.1/x.mkv"), local(folder)}) {
+        SCOPED_TRACE(substitute.toString().toStdString());
+        PlayerHarness player(QSize(160, 120));
+        int calls = 0;
+        player.open(local(Clips::get().broken), 0, 0, answering(substitute, {}, &calls));
+        ASSERT_TRUE(player.waitForPhase(Kind::Failed));
+        EXPECT_EQ(player.controller().failureMessage(), QStringLiteral("playback failed mid-stream"));
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(player.finishedCalls, 1);
+    }
+    // A link to a clip is a file and plays.
+    const QString fileLink = scratch.path() + QStringLiteral("/clip-link.mkv");
+    ASSERT_TRUE(QFile::link(Clips::get().main, fileLink));
     PlayerHarness player(QSize(160, 120));
-    int calls = 0;
-    player.open(local(Clips::get().broken), 0, 0, answering(QUrl("ftp://127.0.0.1/x.mkv"), {}, &calls));
-    ASSERT_TRUE(player.waitForPhase(Kind::Failed));
-    EXPECT_EQ(calls, 1);
-    EXPECT_EQ(player.finishedCalls, 1);
+    player.open(local(fileLink));
+    EXPECT_TRUE(player.waitForPhase(Kind::Playing)) << player.controller().failureMessage().toStdString();
 }
 
 TEST_F(Playing, StopReportsOnceMoreThenNothing) {

@@ -1,6 +1,6 @@
 // The store's play path through the real player window: server streams from a loopback Plex
 // server with the token only in a header, the transcode fallback and the end of its session, a
-// presentation that fails, and no token in any file written.
+// presentation that fails (a broken or damaged file, a folder), and no token in any file written.
 #include "StoreTestSupport.h"
 
 #include "AwaitTask.h"
@@ -11,6 +11,7 @@
 #include "player/StorePlayer.h"
 #include "plex/Connectivity.h"
 
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
@@ -152,6 +153,46 @@ TEST_F(PlayPathTest, AFailedPresentationIsReportedAndNotMarkedWatched) {
     EXPECT_EQ(store->playbackProblem()->file.path, Clips::get().broken);
     spinFor(500);
     EXPECT_FALSE(store->watch().watchedMovies.contains(broken.id));
+}
+
+// A film whose data ends early, an mp4 whose index points past its end and a folder in place of
+// the file each fail: the user is told, nothing is marked watched, and the resume mark holds no
+// position the film did not play.
+TEST_F(PlayPathTest, ADamagedFileOrAFolderFailsAndIsNotMarkedWatched) {
+    QTemporaryDir scratch;
+    const QString folder = scratch.path() + QStringLiteral("/Film.mkv");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QFile::copy(Clips::get().main, folder + QStringLiteral("/part1.mkv")));
+    const struct {
+        const char* id;
+        QString path;
+        bool early;
+    } cases[] = {
+        {"movie:truncated", DamagedClips::get().truncatedFilm, true},
+        {"movie:index", DamagedClips::get().brokenIndex, false},
+        {"movie:folder", folder, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        MediaEntry damaged = movie(QString::fromLatin1(c.id));
+        damaged.files.first().path = c.path;
+        store->setEntries({damaged});
+        store->resume(damaged);
+        ASSERT_TRUE(spinUntil([&] { return players.vlc() && players.vlc()->phaseKind() == Phase::Failed; },
+                              40000));
+        const PlaybackController* engine = players.vlc();
+        const QString expected =
+            c.early ? PlaybackController::earlyEndMessage(engine->positionTotal(), engine->timePosition())
+                    : QStringLiteral("playback failed mid-stream");
+        EXPECT_EQ(engine->failureMessage(), expected);
+        const auto& problem = store->playbackProblem();
+        ASSERT_TRUE(spinUntil([&] { return problem && problem->entryID == damaged.id; }, 5000));
+        spinFor(500);
+        players.close();
+        spinFor(300);
+        EXPECT_FALSE(store->watch().watchedMovies.contains(damaged.id));
+        EXPECT_LT(store->watch().resume.value(damaged.id).position, 10);
+    }
 }
 
 // Played, handed over and opened: nothing written under the data, config or cache folders

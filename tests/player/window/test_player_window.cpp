@@ -345,7 +345,7 @@ TEST_F(PlayerWindowTest, TheFallbackProviderReachesTheEngine) {
 
 TEST_F(PlayerWindowTest, APlaybackThatEndsIsFinishedNotFailed) {
     Caller& caller = newCaller();
-    players.play(caller.request(Clips::get().longSubtitle, QStringLiteral("Short")));
+    players.play(caller.request(Clips::get().shortClip, QStringLiteral("Short")));
     ASSERT_TRUE(spinUntil([&] { return !caller.events.filter(QRegularExpression("finished|failed")).isEmpty(); }, 90000));
     EXPECT_EQ(caller.events.filter(QStringLiteral("failed: ")).size(), 0) << caller.events.join(", ").toStdString();
     EXPECT_EQ(caller.count(QStringLiteral("finished")), 1);
