@@ -80,7 +80,7 @@ PlexAccount::Server makeServer(const Resource& resource) {
         if (!url.isValid()) continue;
         // The token goes with every request to the server: never in clear text beyond the
         // local network.
-        if (!connection.local && url.scheme() == QLatin1String("http")) {
+        if (!connection.mayCarryToken()) {
             ++plainRemote;
             continue;
         }
