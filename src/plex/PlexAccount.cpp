@@ -282,6 +282,11 @@ QCoro::Task<> PlexAccount::runLoadServers(QPointer<PlexAccount> self) {
         co_return;
     }
     if (!self) co_return;
+    // An error reply says nothing about the servers, whatever its body holds.
+    if (reply.status != 0 && (reply.status < 200 || reply.status > 299)) {
+        self->setBusy(false);
+        co_return;
+    }
 
     QList<Resource> resources;
     try {
