@@ -103,17 +103,6 @@ bool isLoopback(const QUrl& url) {
     return !address.isNull() && address.isLoopback();
 }
 
-// Whether a request to `url` has to wait for a network. This machine itself is always reachable.
-bool isOffline(const QUrl& url) {
-    std::function<bool()> probe;
-    {
-        QMutexLocker locker(&settings().lock);
-        probe = settings().offlineProbe;
-    }
-    if (probe) return probe();
-    return !isLoopback(url) && systemSaysOffline();
-}
-
 std::chrono::milliseconds offlineWait() {
     QMutexLocker locker(&settings().lock);
     return settings().offlineWait;
@@ -142,6 +131,16 @@ std::unique_ptr<QNetworkAccessManager> Web::makeSession() {
     QDir().mkpath(folder);
     m->setCache(new WebCache(memoryCacheBytes, diskCacheBytes, folder, m.get()));
     return m;
+}
+
+bool Web::isOffline(const QUrl& url) {
+    std::function<bool()> probe;
+    {
+        QMutexLocker locker(&settings().lock);
+        probe = settings().offlineProbe;
+    }
+    if (probe) return probe();
+    return !isLoopback(url) && systemSaysOffline();
 }
 
 void Web::setOfflineProbe(std::function<bool()> probe) {

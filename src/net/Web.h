@@ -120,6 +120,10 @@ public:
     static QCoro::Task<Reply> load(QUrl url, Headers headers = {}, Options options = Options(),
                                    CancelToken cancel = CancelToken());
 
+    // Whether a request to `url` would wait for a network now: the machine is offline and the
+    // address is not this machine's own. A run of many requests asks once, before them.
+    static bool isOffline(const QUrl& url);
+
     // Fetches `url` and decodes the body as T with `T::fromJson(const QByteArray&)`, which
     // throws DecodingError. A status outside 200...299 throws MetadataError::badResponse; a
     // reply that is not HTTP is decoded as it is. Idle time-out 20 s, whole request 60 s.

@@ -80,7 +80,7 @@ PlexAccount::Server makeServer(const Resource& resource) {
         if (!url.isValid()) continue;
         // The token goes with every request to the server: never in clear text beyond the
         // local network.
-        if (!connection.local && url.scheme() == QLatin1String("http")) {
+        if (!connection.mayCarryToken()) {
             ++plainRemote;
             continue;
         }
@@ -282,6 +282,11 @@ QCoro::Task<> PlexAccount::runLoadServers(QPointer<PlexAccount> self) {
         co_return;
     }
     if (!self) co_return;
+    // An error reply says nothing about the servers, whatever its body holds.
+    if (reply.status != 0 && (reply.status < 200 || reply.status > 299)) {
+        self->setBusy(false);
+        co_return;
+    }
 
     QList<Resource> resources;
     try {

@@ -111,8 +111,9 @@ public:
     void cancelSignIn();
     // Stops polling, removes the token and forgets the servers.
     void signOut();
-    // Replaces `servers` with the account's servers. A failed request or an unreadable reply
-    // leaves them as they were; without a token nothing is asked.
+    // Replaces `servers` with the account's servers. A failed request (no answer, or a status
+    // outside 200...299 whatever its body) or an unreadable reply leaves them as they were;
+    // without a token nothing is asked.
     QCoro::Task<> loadServers();
 
     StateKind stateKind() const { return m_state.kind; }

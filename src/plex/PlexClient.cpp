@@ -123,6 +123,10 @@ QCoro::Task<PlexClient::Identity> PlexClient::identityOf(PlexClient self, Cancel
 
 // ---- the token in addresses
 
+bool PlexClient::mayCarryToken(const QString& address, bool local) {
+    return local || QUrl(address).scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) != 0;
+}
+
 QString PlexClient::addingToken(const QString& address, const QString& token) {
     if (token.isEmpty()) return address;
     return PlexAddress::appendingQueryItem(removingToken(address), kTokenItem, token);

@@ -191,6 +191,11 @@ public:
 
     // ---- the token in addresses
 
+    // Whether requests to `address` may carry the token: not over plain http beyond the local
+    // network. The scheme is compared as QUrl reads it, in any letter case ("HTTP://" is plain
+    // http too); `local` is what the account's server list says of the address.
+    static bool mayCarryToken(const QString& address, bool local);
+
     // The address with the query item "X-Plex-Token" = token added (for file addresses handed
     // to the player or another application). An empty token leaves it unchanged.
     static QString addingToken(const QString& address, const QString& token);

@@ -1,6 +1,7 @@
 #include "plex/PlexResources.h"
 
 #include "net/JsonPayload.h"
+#include "plex/PlexClient.h"
 
 namespace plex_resources {
 
@@ -19,10 +20,14 @@ QList<Resource> decode(const QByteArray& body) {
     });
 }
 
+bool Connection::mayCarryToken() const {
+    return uri && PlexClient::mayCarryToken(*uri, local);
+}
+
 bool triedBefore(const Connection& a, const Connection& b) {
     if (a.local != b.local) return a.local;
     if (a.relay != b.relay) return !a.relay;
-    if (a.plainHttp() != b.plainHttp()) return a.plainHttp();
+    if (a.beginsWithHttp() != b.beginsWithHttp()) return a.beginsWithHttp();
     return false;
 }
 

@@ -16,7 +16,10 @@ struct Connection {
     bool local = false;
     bool relay = false;
 
-    bool plainHttp() const { return uri && uri->startsWith(QLatin1String("http://")); }
+    // The order's test: the address text begins with "http://", as written.
+    bool beginsWithHttp() const { return uri && uri->startsWith(QLatin1String("http://")); }
+    // Whether requests to this address may carry the token (PlexClient::mayCarryToken).
+    bool mayCarryToken() const;
 };
 
 struct Resource {

@@ -127,7 +127,7 @@ QCoro::Task<std::optional<QString>> LibraryStore::discoverServerAddress(CancelTo
         if (*c.uri == self->plexBaseURL()) continue; // that address has just failed
         // A server that cannot name itself cannot be told from an impostor, and the token never
         // travels in clear text beyond the local network.
-        if (candidate.server.isEmpty() || (!c.local && c.plainHttp())) continue;
+        if (candidate.server.isEmpty() || !c.mayCarryToken()) continue;
         const bool answered = co_await probeIdentity(*c.uri, plexToken(), candidate.server, cancel);
         if (!self) co_return std::nullopt;
         if (answered) co_return *c.uri;

@@ -146,6 +146,18 @@ QCoro::Task<Lookup> lookup(std::shared_ptr<const MetadataProviding> provider, Me
     co_return out;
 }
 
+// Whether the source's catalogue cannot be reached for want of a network, asked once before a
+// run's lookups: every request would first wait the session's whole offline wait.
+bool catalogueOffline(MetadataSource source, const CatalogueAddresses& addresses) {
+    switch (source) {
+    case MetadataSource::TVmaze: return Web::isOffline(addresses.tvmaze);
+    case MetadataSource::TMDB: return Web::isOffline(addresses.tmdb);
+    case MetadataSource::Cinemeta:
+    case MetadataSource::Automatic: break;
+    }
+    return Web::isOffline(addresses.cinemeta);
+}
+
 QString rootPath(const QUrl& url) {
     return QDir::cleanPath(url.isLocalFile() ? url.toLocalFile() : url.path());
 }
@@ -421,7 +433,10 @@ QCoro::Task<> LibraryStore::performScan(QPointer<LibraryStore> store, CancelToke
     const int total = int(groups.size());
     QList<MediaEntry> titles;
     titles.reserve(total);
-    bool offline = false; // once a lookup found no network, the rest do not ask
+    // Offline, no title is asked; once a lookup finds no network, the rest are not asked either.
+    bool offline =
+        catalogueOffline(store->m_source, store->m_catalogueAddresses.value_or(CatalogueAddresses()));
+    if (offline && total > 0) qCInfo(lcScan) << "offline: the titles keep their catalogue data";
     for (int i = 0; i < total; ++i) {
         if (!store || run.isCancelled()) co_return;
         const Group& group = groups[i];

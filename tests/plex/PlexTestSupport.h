@@ -47,6 +47,18 @@ inline QByteArray metadataReply(const QByteArray& items) {
     return container("\"Metadata\":[" + items + "]");
 }
 
+// The word in every letter case: "http", "Http", "hTtp" ... "HTTP".
+inline QStringList everyLetterCase(const QString& word) {
+    QStringList out;
+    for (int mask = 0; mask < (1 << word.size()); ++mask) {
+        QString spelled = word;
+        for (int i = 0; i < word.size(); ++i)
+            if (mask & (1 << i)) spelled[i] = spelled[i].toUpper();
+        out.append(spelled);
+    }
+    return out;
+}
+
 // A port on 127.0.0.1 that nobody listens on.
 inline quint16 closedPort() {
     QTcpServer probe;

@@ -648,6 +648,12 @@ TEST_F(PlexAccountTest, FailedLoadLeavesTheListAsItWas) {
         {"wrong type inside",
          Reply::json(R"([{"provides":"server","connections":[{"uri":"http://x:1","local":"yes"}]}])")},
         {"connection dropped", dropped},
+        // A failed request is failed whatever its body holds.
+        {"401 with a server list",
+         Reply::json(R"([{"name":"Other","clientIdentifier":"s2","provides":"server"}])", 401)},
+        {"404 with a server list",
+         Reply::json(R"([{"name":"Other","clientIdentifier":"s2","provides":"server"}])", 404)},
+        {"500 with an empty list", Reply::json("[]", 500)},
     };
     server.route("GET", QStringLiteral("/api/v2/resources"),
                  Reply::json(R"([{"name":"Den","clientIdentifier":"s1","provides":"server"}])"));

@@ -416,6 +416,25 @@ TEST_F(PlexTest, TheTokenHeaderFollowsRedirectsOnlyWithinItsOrigin) {
 
 // ---- the token in addresses
 
+// One rule for every address the token may go to: plain http, however its scheme is written,
+// only on the local network.
+TEST(PlexTokenTest, PlainHttpCarriesTheTokenOnlyOnTheLocalNetworkInEveryLetterCase) {
+    for (const QString& scheme : plex_test::everyLetterCase(QStringLiteral("http"))) {
+        for (const QString& rest : {QStringLiteral("://203.0.113.9:32400"), QStringLiteral(":203.0.113.9")}) {
+            const QString address = scheme + rest;
+            SCOPED_TRACE(address.toStdString());
+            EXPECT_FALSE(PlexClient::mayCarryToken(address, false));
+            EXPECT_TRUE(PlexClient::mayCarryToken(address, true));
+        }
+    }
+    for (const QString& scheme : plex_test::everyLetterCase(QStringLiteral("https"))) {
+        const QString address = scheme + QStringLiteral("://203-0-113-9.abc.plex.direct:32400");
+        SCOPED_TRACE(address.toStdString());
+        EXPECT_TRUE(PlexClient::mayCarryToken(address, false));
+        EXPECT_TRUE(PlexClient::mayCarryToken(address, true));
+    }
+}
+
 TEST(PlexTokenTest, RemovalKeepsEverythingElse) {
     struct Case {
         QString address;

@@ -170,6 +170,31 @@ TEST_F(PlexReconnectTest, DiscoveryTriesEveryServerWhenTheSavedOneIsNotListedAnd
     EXPECT_EQ(unnamed.http.requestCount(), 0);
 }
 
+// A remote plain-http address is never asked, however its scheme is written: the token would go
+// in clear text to its identity and library.
+TEST_F(PlexReconnectTest, DiscoveryNeverAsksARemotePlainHttpAddressInAnyLetterCase) {
+    FakePlexServer remote(QStringLiteral("machine-A"));
+    remote.library.sections = {films({"Over plain http"})};
+    const QString hostAndPort = remote.base().mid(QStringLiteral("http").size());
+    for (const QString& scheme : plex_test::everyLetterCase(QStringLiteral("http"))) {
+        SCOPED_TRACE(scheme.toStdString());
+        remote.http.clearRequests();
+        const QString saved = nobody();
+        defaults().set("plexBaseURL", saved);
+        account.resources = {{"machine-A", {{scheme + hostAndPort, false, false}}}};
+        start();
+        reconnect();
+
+        EXPECT_EQ(account.http.requests("/api/v2/resources").size(), 1);
+        EXPECT_EQ(remote.http.requestCount(), 0);
+        EXPECT_FALSE(remote.receivedToken());
+        EXPECT_EQ(savedAddress(), saved);
+        EXPECT_TRUE(store->entries().isEmpty());
+        EXPECT_EQ(connectivity().serverReachable(), std::optional<bool>(false));
+        account.http.clearRequests();
+    }
+}
+
 TEST_F(PlexReconnectTest, WhenNoAddressAnswersTheSavedOneStaysAndTheServerIsUnreachable) {
     const QString saved = nobody();
     defaults().set("plexBaseURL", saved);

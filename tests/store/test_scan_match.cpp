@@ -318,9 +318,40 @@ TEST_F(ScanTest, TransportFailureKeepsCatalogueDataNoMatchDropsIt) {
     EXPECT_EQ(alder->title, QStringLiteral("Alder Creek"));
 }
 
-// Offline, the first lookup that finds no network ends the asking: the other titles do not wait
-// for one and keep their catalogue data.
-TEST_F(ScanTest, OfflineRunStopsAskingAfterTheFirstFailure) {
+// Offline from the start, the match phase asks no catalogue and waits for no network: every
+// title keeps its catalogue data, a pinned one too, and the run ends at once.
+TEST_F(ScanTest, OfflineRescanAsksNothingAndEndsAtOnce) {
+    const QStringList names{"Alder Creek", "Paper Comets", "Salt Ferry", "North Signal", "Amber Vale"};
+    for (int i = 0; i < names.size(); ++i) {
+        catalogue[names[i]] = {QStringLiteral("tt%1").arg(i + 1), names[i], "2001"};
+        add(names[i] + " (2001).mkv");
+    }
+    start();
+    scanned();
+    ASSERT_EQ(store->document().entries.size(), 5);
+    defaults().set("manualMatches", QVariantMap{{"movie:salt ferry:2001", "cinemeta:tt3"}});
+
+    // A request would wait far longer than the scan is given to end.
+    Web::setOfflineWait(std::chrono::hours(1));
+    Web::setOfflineProbe([] { return true; });
+    const int requestsBefore = cinemeta.requestCount();
+    QList<LibraryPhase::Kind> kinds;
+    QObject::connect(store.get(), &LibraryStore::phaseChanged, [&] { kinds.append(store->phase().kind); });
+    scanned();
+    EXPECT_EQ(cinemeta.requestCount(), requestsBefore);
+    EXPECT_EQ(tvmaze.requestCount(), 0);
+    EXPECT_TRUE(kinds.contains(LibraryPhase::Kind::Matching));
+    EXPECT_EQ(store->phase().kind, LibraryPhase::Kind::Finished);
+    ASSERT_EQ(store->document().entries.size(), 5);
+    for (const MediaEntry& e : store->document().entries) {
+        EXPECT_EQ(e.matchState, MatchState::Matched) << e.id.toStdString();
+        EXPECT_TRUE(e.metaID) << e.id.toStdString();
+    }
+}
+
+// When the network goes during a run, the first lookup that finds none ends the asking: the
+// other titles do not wait for one and keep their catalogue data.
+TEST_F(ScanTest, NetworkLostDuringARunStopsAskingAfterTheFirstFailure) {
     const QStringList names{"Alder Creek", "Paper Comets", "Salt Ferry", "North Signal", "Amber Vale"};
     for (int i = 0; i < names.size(); ++i) {
         catalogue[names[i]] = {QStringLiteral("tt%1").arg(i + 1), names[i], "2001"};
@@ -330,17 +361,15 @@ TEST_F(ScanTest, OfflineRunStopsAskingAfterTheFirstFailure) {
     scanned();
     ASSERT_EQ(store->document().entries.size(), 5);
 
+    // Online when the run begins, offline from its first request on.
     std::atomic<int> probes{0};
     Web::setOfflineWait(std::chrono::milliseconds(0));
-    Web::setOfflineProbe([&probes] {
-        ++probes;
-        return true;
-    });
+    Web::setOfflineProbe([&probes] { return ++probes > 1; });
     const int requestsBefore = cinemeta.requestCount();
     scanned();
     EXPECT_EQ(cinemeta.requestCount(), requestsBefore);
-    // One request asked the network (two looks: before waiting and in the wait).
-    EXPECT_LE(probes.load(), 2);
+    // The run asked once, and one request asked the network (before waiting and in the wait).
+    EXPECT_LE(probes.load(), 3);
     EXPECT_EQ(store->phase().kind, LibraryPhase::Kind::Finished);
     for (const MediaEntry& e : store->document().entries) {
         EXPECT_EQ(e.matchState, MatchState::Matched) << e.id.toStdString();
