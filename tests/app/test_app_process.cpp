@@ -2,12 +2,13 @@
 #include "TestSupport.h"
 
 #include "app/InstanceChannel.h"
+#include "library/Persistence.h"
+#include "models/Json.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -23,13 +24,13 @@ namespace {
 
 class AppProcessTest : public ::testing::Test {
 protected:
-    QTemporaryDir home;
+    // The program's data, config and cache folders, shared with this test program.
+    ScopedXdgHome home;
     std::vector<std::unique_ptr<QProcess>> processes;
+    QProcessEnvironment extraEnvironment;
 
     void SetUp() override {
-        ASSERT_TRUE(home.isValid());
-        for (const char* folder : {"data", "config", "cache", "runtime"})
-            ASSERT_TRUE(QDir(home.path()).mkpath(QString::fromLatin1(folder)));
+        ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral("runtime")));
         QFile::setPermissions(runtime(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
     void TearDown() override {
@@ -48,10 +49,9 @@ protected:
     QProcess& launch(const QStringList& arguments) {
         auto process = std::make_unique<QProcess>();
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/data"));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
-        environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.path() + QStringLiteral("/cache"));
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime());
+        for (const QString& name : extraEnvironment.keys())
+            environment.insert(name, extraEnvironment.value(name));
         environment.insert(
             QStringLiteral("QT_LOGGING_RULES"),
             QStringLiteral("com.morvane.vantile.url.info=true;com.morvane.vantile.app.info=true"));
@@ -137,6 +137,54 @@ TEST_F(AppProcessTest, AQuitSignalQuitsTheWayTheQuitCommandDoes) {
         EXPECT_TRUE(output(app).contains(QStringLiteral("quitting on ") + name)) << output(app).toStdString();
         EXPECT_FALSE(QFile::exists(socket())) << "the channel closed on the way out";
     }
+}
+
+// The quit path a signal now takes also ends playback the way closing the player does: the
+// position played since the last periodic save is kept.
+TEST_F(AppProcessTest, AQuitSignalDuringPlaybackKeepsThePositionPlayedSinceTheLastSave) {
+    const QString clip = home.path() + QStringLiteral("/clip.mp4");
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                  "testsrc=size=160x120:rate=10", "-t", "60", "-pix_fmt", "yuv420p", clip});
+    ASSERT_TRUE(ffmpeg.waitForFinished(120000) && ffmpeg.exitCode() == 0)
+        << ffmpeg.readAllStandardError().data();
+    MediaEntry film;
+    film.id = QStringLiteral("movie:clip");
+    film.kind = MediaKind::Movie;
+    film.parsedTitle = QStringLiteral("Clip");
+    film.addedAt = QDateTime(QDate(2025, 1, 1), QTime(0, 0), Qt::UTC);
+    MediaFileRef file;
+    file.path = clip;
+    file.filename = QStringLiteral("clip.mp4");
+    film.files = {file};
+    LibraryDocument library;
+    library.entries = {film};
+    library.lastScan = film.addedAt;
+    ASSERT_TRUE(Persistence::save(library).result());
+    const QString watchFile = Persistence::supportDirectory() + QLatin1Char('/') + Persistence::watchFile;
+    const auto savedPosition = [&]() -> double {
+        const auto watch = decodeJson<WatchState>(readFile(watchFile));
+        return watch && watch->resume.contains(film.id) ? watch->resume.value(film.id).position : -1;
+    };
+
+    // Playback needs the X server and OpenGL.
+    extraEnvironment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    extraEnvironment.insert(QStringLiteral("QSG_RHI_BACKEND"), QStringLiteral("opengl"));
+    extraEnvironment.insert(QStringLiteral("LIBGL_ALWAYS_SOFTWARE"), QStringLiteral("1"));
+    QProcess& app = launch({QStringLiteral("vantile://play?id=movie:clip")});
+    // The periodic save after the first: some seconds in.
+    ASSERT_TRUE(
+        spinUntil([&] { return savedPosition() >= 1 || app.state() == QProcess::NotRunning; }, 120000));
+    ASSERT_EQ(app.state(), QProcess::Running) << output(app).toStdString();
+    // Well short of the next periodic save, but long enough to play on past the last one.
+    spinFor(1500);
+    const double beforeTheSignal = savedPosition();
+
+    ::kill(pid_t(app.processId()), SIGTERM);
+    ASSERT_TRUE(spinUntil([&] { return app.state() == QProcess::NotRunning; }, 60000));
+    EXPECT_EQ(exitCode(app), 0) << output(app).toStdString();
+    EXPECT_GT(savedPosition(), beforeTheSignal) << "the position at the quit was saved";
 }
 
 } // namespace
