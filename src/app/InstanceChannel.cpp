@@ -126,8 +126,9 @@ bool InstanceChannel::listen(const QString& path) {
     if (m_server) return m_server->isListening();
     auto lock = std::make_unique<InstanceLock>(path);
     if (!lock->held()) return false;
+    if (!startListening(path)) return false;
     m_ownLock = std::move(lock);
-    return startListening(path);
+    return true;
 }
 
 bool InstanceChannel::listen(const InstanceLock& lock) {
