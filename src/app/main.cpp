@@ -1,12 +1,14 @@
-// vantile-app: the application. A launch while another instance of the user runs hands its
-// "vantile:" URL over (or asks for the window) and exits.
+// vantile-app: the application. A launch while another instance of the user runs (or starts)
+// hands its "vantile:" URL over (or asks for the window) and exits.
 #include "app/AppServices.h"
 #include "app/InstanceChannel.h"
 #include "app/LaunchArguments.h"
 #include "app/VantilePlexApp.h"
 #include "design/Motion.h"
 #include "design/Theme.h"
+#include "platform/QuitSignals.h"
 #include "platform/ReduceMotion.h"
+#include "platform/core/Logging.h"
 #include "platform/core/UserDefaults.h"
 #include "store/StoreSecrets.h"
 
@@ -34,31 +36,37 @@ QStringList rawArguments(int argc, char** argv) {
     return arguments;
 }
 
-// Hands the launch's URL (or a request for the window) to a running instance. Returns the exit
-// code when this launch is done, or -1 when it is the first.
-int handOff(const LaunchArguments& arguments) {
+// Hands the launch's URL (or a request for the window) to the running instance, or makes this
+// launch the instance (`lock` is then held). Returns the exit code when this launch is done,
+// or -1 when it is the instance.
+int handOff(const LaunchArguments& arguments, InstanceLock& lock) {
     const QStringList urls = arguments.urls();
     const QString url = urls.isEmpty() ? QString() : urls.first();
-    if (!url.isEmpty() && !InstanceChannel::acceptable(url)) {
-        // Only the application's own URLs are handed over; anything else is not opened here.
-        if (InstanceChannel::forward(QString()) == InstanceChannel::Forward::NotRunning) return -1;
-        std::fprintf(stderr, "vantile-app: refusing %s: not a vantile: URL\n", qPrintable(url));
+    // Only the application's own URLs are handed over; anything else is not opened here.
+    const bool ours = url.isEmpty() || InstanceChannel::acceptable(url);
+    switch (InstanceChannel::handOver(ours ? url : QString(), lock)) {
+    case InstanceChannel::Forward::NotRunning:
+        return -1;
+    case InstanceChannel::Forward::Delivered:
+        if (ours) return 0;
+        std::fprintf(stderr, "vantile-app: refusing %s: not a vantile: URL\n", qPrintable(logSafe(url)));
         return 1;
-    }
-    switch (InstanceChannel::forward(url)) {
-    case InstanceChannel::Forward::Delivered: return 0;
     case InstanceChannel::Forward::Refused:
-        std::fprintf(stderr, "vantile-app: the running application refused %s\n", qPrintable(url));
+        std::fprintf(stderr, "vantile-app: the running application refused %s\n", qPrintable(logSafe(url)));
         return 1;
-    case InstanceChannel::Forward::NotRunning: return -1;
+    case InstanceChannel::Forward::Unanswered:
+        std::fprintf(stderr, "vantile-app: the running application did not answer\n");
+        return 1;
     }
-    return -1;
+    return 1;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    const int handedOff = handOff(LaunchArguments(rawArguments(argc, argv)));
+    // Held until the process ends: while it is, no other launch becomes the instance.
+    InstanceLock lock;
+    const int handedOff = handOff(LaunchArguments(rawArguments(argc, argv)), lock);
     if (handedOff >= 0) return handedOff;
 
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
@@ -67,21 +75,18 @@ int main(int argc, char** argv) {
     if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QtWebEngineQuick::initialize();
     QGuiApplication app(argc, argv);
+    QuitSignals quitSignals;
     std::setlocale(LC_NUMERIC, "C");
     QGuiApplication::setApplicationName(QStringLiteral("Vantile"));
     QGuiApplication::setApplicationVersion(QStringLiteral(VANTILE_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("vantile"));
     const LaunchArguments arguments(QCoreApplication::arguments());
 
+    // Other launches hand over from now on; what they send waits for the store.
     InstanceChannel channel;
-    if (!channel.listen()) {
-        // Another launch got there first.
-        const QStringList urls = arguments.urls();
-        const QString url = urls.isEmpty() ? QString() : urls.first();
-        return InstanceChannel::forward(InstanceChannel::acceptable(url) ? url : QString()) ==
-                       InstanceChannel::Forward::Delivered
-                   ? 0
-                   : 1;
+    if (!channel.listen(lock)) {
+        std::fprintf(stderr, "vantile-app: cannot listen for other launches\n");
+        return 1;
     }
 
     const AppServices services;
@@ -98,5 +103,7 @@ int main(int argc, char** argv) {
     QObject::connect(&channel, &InstanceChannel::raiseRequested, &vantile, &VantilePlexApp::raise);
     if (!vantile.showMainWindow()) return 1;
     for (const QString& url : arguments.urls()) vantile.openURL(url);
+    channel.deliver();
+    quitSignals.start();
     return app.exec();
 }

@@ -218,11 +218,12 @@ void ArrivalPageBridge::loadSucceeded() {
 void ArrivalPageBridge::feedRan() { m_firstFeedRunning = false; }
 
 void ArrivalPageBridge::consoleError(const QString& message) {
-    if (m_firstFeedRunning) qCCritical(lcArrival).noquote() << "arrival page feed failed:" << message;
+    if (m_firstFeedRunning)
+        qCCritical(lcArrival).noquote() << "arrival page feed failed:" << logSafe(message);
 }
 
 void ArrivalPageBridge::loadFailed(const QString& error) {
-    qCCritical(lcArrival).noquote() << "arrival page failed:" << error;
+    qCCritical(lcArrival).noquote() << "arrival page failed:" << logSafe(error);
     QTimer::singleShot(0, ArrivalController::shared(), [] { ArrivalController::shared()->setPageFailed(true); });
 }
 

@@ -143,20 +143,20 @@ QCoro::Task<Web::Reply> exchange(QNetworkReply* reply, Limits limits, std::optio
 
     if (cancel.isCancelled()) throw CancelledError();
     if (stop == Stop::timedOut) {
-        qCDebug(lcHttp) << "timed out:" << Web::redacted(url);
+        qCDebug(lcHttp).noquote() << "timed out:" << logSafe(Web::redacted(url));
         throw TransportError(TransportError::Code::timedOut);
     }
     Web::Reply result;
     result.url = reply->url();
     if (stop == Stop::refusedRedirect) {
-        qCDebug(lcHttp) << "refused a redirect to another origin:" << Web::redacted(url);
+        qCDebug(lcHttp).noquote() << "refused a redirect to another origin:" << logSafe(Web::redacted(url));
         result.status = refusedStatus;
         co_return result;
     }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError error = reply->error();
     if (error != QNetworkReply::NoError && !(status.isValid() && isHttpStatusError(error))) {
-        qCDebug(lcHttp) << "failed:" << Web::redacted(url) << "error" << int(error);
+        qCDebug(lcHttp).noquote() << "failed:" << logSafe(Web::redacted(url)) << "error" << int(error);
         throw TransportError(transportCode(error));
     }
     result.status = status.isValid() ? status.toInt() : 0;

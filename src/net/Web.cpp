@@ -189,7 +189,7 @@ QCoro::Task<Web::Reply> Web::load(QUrl url, Headers headers, Options options, Ca
             options.totalTimeout > 0ms ? std::min(offlineWait(), options.totalTimeout) : offlineWait();
         while (isOffline(url)) {
             if (clock.elapsed() >= limit.count()) {
-                qCDebug(lcWeb) << "offline, giving up on" << redacted(url);
+                qCDebug(lcWeb).noquote() << "offline, giving up on" << logSafe(redacted(url));
                 throw TransportError(TransportError::Code::notConnectedToInternet);
             }
             co_await QCoro::sleepFor(std::min<std::chrono::milliseconds>(100ms, limit));

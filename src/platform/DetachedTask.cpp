@@ -1,5 +1,7 @@
 #include "platform/DetachedTask.h"
 
+#include "platform/core/Logging.h"
+
 #include <exception>
 
 namespace {
@@ -8,7 +10,8 @@ QCoro::Task<> watch(QCoro::Task<> task, const QLoggingCategory* category) {
     try {
         co_await task;
     } catch (const std::exception& error) {
-        qCWarning(*category).noquote() << "a task left running failed:" << QString::fromUtf8(error.what());
+        qCWarning(*category).noquote()
+            << "a task left running failed:" << logSafe(QString::fromUtf8(error.what()));
     } catch (...) {
         qCWarning(*category) << "a task left running failed with an exception that is not a std::exception";
     }

@@ -68,7 +68,8 @@ void DisplayInhibit::request() {
         if (ok) {
             self->granted(reply.arguments().constFirst().toUInt(), {});
         } else {
-            qCDebug(lcInhibit()) << "screen saver inhibit refused:" << reply.errorName() << reply.errorMessage();
+            qCDebug(lcInhibit()).noquote() << "screen saver inhibit refused:" << logSafe(reply.errorName())
+                                           << logSafe(reply.errorMessage());
             self->requestFromPortal();
         }
     });
@@ -92,7 +93,8 @@ void DisplayInhibit::requestFromPortal() {
             return;
         }
         if (handle.isEmpty()) {
-            qCWarning(lcInhibit()) << "no service keeps the display awake:" << reply.errorName();
+            qCWarning(lcInhibit()).noquote()
+                << "no service keeps the display awake:" << logSafe(reply.errorName());
             self->m_asking = false;
             self->m_unavailable = true;
             return;

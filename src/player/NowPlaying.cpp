@@ -38,7 +38,8 @@ NowPlaying::NowPlaying(NowPlayingSource* source, QString title, QString subtitle
             && m_bus.registerService(serviceName);
         if (!m_published) {
             m_bus.unregisterObject(objectPath);
-            qCWarning(lcNowPlaying()) << "could not publish" << serviceName << m_bus.lastError().message();
+            qCWarning(lcNowPlaying()).noquote()
+                << "could not publish" << serviceName << logSafe(m_bus.lastError().message());
         }
     }
     sync();

@@ -445,7 +445,7 @@ void PlaybackController::decode(const mpv_event& event, StateUpdate& update) {
 void PlaybackController::passLogMessage(const mpv_event& event) {
     const auto* message = static_cast<const mpv_event_log_message*>(event.data);
     if (!message) return;
-    const QString text = maskTokens(QString::fromUtf8(message->text).trimmed());
+    const QString text = logSafe(maskTokens(QString::fromUtf8(message->text).trimmed()));
     if (text.isEmpty()) return;
     const QString prefix = QString::fromUtf8(message->prefix);
     if (m_logFile) {

@@ -91,13 +91,13 @@ PlexAccount::Server makeServer(const Resource& resource) {
             << QStringLiteral("server \"%1\" (%2) offers no secure connection: its %3 remote plain-http "
                               "address(es) were left out, as the token is never sent in clear text beyond "
                               "the local network")
-                   .arg(server.name, server.id)
+                   .arg(logSafe(server.name), logSafe(server.id))
                    .arg(plainRemote);
     } else if (plainRemote > 0) {
         qCInfo(lcPlex).noquote()
             << QStringLiteral("server \"%1\" (%2): %3 remote plain-http address(es) left out, as the token "
                               "is never sent in clear text beyond the local network")
-                   .arg(server.name, server.id)
+                   .arg(logSafe(server.name), logSafe(server.id))
                    .arg(plainRemote);
     }
     return server;

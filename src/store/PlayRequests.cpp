@@ -177,7 +177,7 @@ void LibraryStore::present(const MediaFileRef& file, const MediaEntry& entry, st
     // A file that never played is not watched: the user is told instead.
     request.onFailed = [self, serial, entry, file](const QString& message) {
         if (!self || self->m_presentation != serial) return;
-        qCInfo(lcPlay()) << "playback failed:" << message;
+        qCInfo(lcPlay()).noquote() << "playback failed:" << logSafe(message);
         self->setPlaybackProblem(PlaybackProblem{entry.displayTitle(), file, entry.id});
     };
     request.onClosed = [self, serial, serverStream] {

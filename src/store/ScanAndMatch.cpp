@@ -418,7 +418,8 @@ QCoro::Task<> LibraryStore::performScan(QPointer<LibraryStore> store, CancelToke
     }
     if (!store || run.isCancelled()) co_return;
     for (const QString& folder : std::as_const(unreachable))
-        qCWarning(lcScan) << "library folder not reachable, its titles are kept as they were:" << folder;
+        qCWarning(lcScan).noquote() << "library folder not reachable, its titles are kept as they were:"
+                                    << logSafe(folder);
 
     const QHash<QString, QString> manual = store->manualMatches();
     const QList<MediaEntry> previousTitles = store->m_document.entries;

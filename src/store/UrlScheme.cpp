@@ -1,5 +1,6 @@
 // "vantile://" URLs, read from their raw text: QUrl would lower-case the scheme and the host.
 
+#include "platform/core/Logging.h"
 #include "store/StoreInternal.h"
 
 #include <QRegularExpression>
@@ -93,8 +94,9 @@ void LibraryStore::handle(const QString& text) {
 
     const std::optional<QString> id = value(url, QStringLiteral("id"));
     const std::optional<MediaEntry> title = id ? entry(*id) : std::nullopt;
-    qCInfo(urlLog(), "vantile:// %s id=%s found=%d", qUtf8Printable(url.host.value_or(QStringLiteral("-"))),
-           qUtf8Printable(id.value_or(QStringLiteral("-"))), title ? 1 : 0);
+    qCInfo(urlLog(), "vantile:// %s id=%s found=%d",
+           qUtf8Printable(logSafe(url.host.value_or(QStringLiteral("-")))),
+           qUtf8Printable(logSafe(id.value_or(QStringLiteral("-")))), title ? 1 : 0);
 
     const QString host = url.host.value_or(QString());
     if (host == QLatin1String("play")) {

@@ -7,6 +7,10 @@
 #include "updates/Ticket.h"
 #include "updates/Updater.h"
 
+#include <QLoggingCategory>
+
+#include <utility>
+
 namespace {
 
 const bool noSecretService = [] {
@@ -15,6 +19,30 @@ const bool noSecretService = [] {
 }();
 
 class AppObjectTest : public AppTest {};
+
+// The messages of one logging category while alive, with its info messages on.
+class CategoryLog {
+public:
+    explicit CategoryLog(const char* category) {
+        s_category = category;
+        s_messages.clear();
+        QLoggingCategory::setFilterRules(QString::fromLatin1(category) + QStringLiteral(".info=true"));
+        m_previous =
+            qInstallMessageHandler([](QtMsgType, const QMessageLogContext& context, const QString& text) {
+                if (context.category && qstrcmp(context.category, s_category) == 0) s_messages.append(text);
+            });
+    }
+    ~CategoryLog() {
+        qInstallMessageHandler(m_previous);
+        QLoggingCategory::setFilterRules(QString());
+    }
+    QStringList takeMessages() { return std::exchange(s_messages, {}); }
+
+private:
+    static inline const char* s_category = nullptr;
+    static inline QStringList s_messages;
+    QtMessageHandler m_previous = nullptr;
+};
 
 TEST_F(AppObjectTest, TheLongLivedObjectsAreMadeOnceInOrderWithTheStoreLoadedFirst) {
     putLibrary({titled(QStringLiteral("movie:a"), QStringLiteral("Amber Coast"))});
@@ -59,6 +87,36 @@ TEST_F(AppObjectTest, EveryOpenedUrlGoesToTheStoreWhichActsOnVantileUrlsOnly) {
     EXPECT_EQ(store.searchText(), QStringLiteral("a+b c")) << "a plus stays a plus; the first item counts";
     app.openURL(QStringLiteral("vantile://search"));
     EXPECT_EQ(store.searchText(), QString());
+}
+
+TEST_F(AppObjectTest, AUrlIsLoggedAsOneLineWhateverItCarries) {
+    putLibrary({titled(QStringLiteral("movie:a"), QStringLiteral("Amber Coast"))});
+    VantilePlexApp app({QStringLiteral("vantile-app")});
+    CategoryLog log("com.morvane.vantile.url");
+    struct Case {
+        const char* url;
+        QString logged; // what the message says of the id
+    };
+    const Case cases[] = {
+        {"vantile://open?id=x%0Acom.morvane.vantile.url:%20vantile://%20play%20id=movie:a%20found=1",
+         QStringLiteral("id=x\\ncom.morvane.vantile.url: vantile:// play id=movie:a found=1 found=0")},
+        {"vantile://open?id=%1B%5B2J%1B%5D0owned%07%0D",
+         QStringLiteral("id=\\x1B[2J\\x1B]0owned\\x07\\r found=0")},
+        {"vantile://play?id=a%C2%85b%E2%80%A8c%E2%80%A9d%7F",
+         QStringLiteral("id=a\\u0085b\\u2028c\\u2029d\\x7F found=0")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        app.openURL(QString::fromLatin1(c.url));
+        const QStringList messages = log.takeMessages();
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages[0].endsWith(c.logged)) << messages[0].toStdString();
+        for (const QChar ch : messages[0]) {
+            const char16_t u = ch.unicode();
+            EXPECT_FALSE(u < 0x20 || (u >= 0x7f && u <= 0x9f) || u == 0x2028 || u == 0x2029)
+                << "control character " << int(u) << " in " << messages[0].toStdString();
+        }
+    }
 }
 
 } // namespace

@@ -33,14 +33,15 @@ protected:
         ASSERT_TRUE(channel.listen(path));
         QObject::connect(&channel, &InstanceChannel::urlReceived, [this](const QString& url) { received.append(url); });
         QObject::connect(&channel, &InstanceChannel::raiseRequested, [this] { ++raises; });
+        channel.deliver();
     }
 
     // Forwards from a thread of its own while this one serves.
-    InstanceChannel::Forward forward(const QString& url) {
+    InstanceChannel::Forward forward(const QString& url, const QString& to = {}) {
         InstanceChannel::Forward result = InstanceChannel::Forward::NotRunning;
         std::atomic<bool> done = false;
         std::thread sender([&] {
-            result = InstanceChannel::forward(url, path);
+            result = InstanceChannel::forward(url, to.isEmpty() ? path : to);
             done = true;
         });
         spinUntil([&] { return done.load(); }, 10000);
@@ -134,6 +135,103 @@ TEST_F(InstanceChannelTest, ASecondLaunchForwardsItsUrlAndExits) {
     spinFor(50);
     EXPECT_EQ(received.size(), 1);
     EXPECT_EQ(raises, 2) << "another scheme still brings the window forward";
+}
+
+TEST_F(InstanceChannelTest, RequestsBeforeTheStoreTakesThemWaitForItInOrder) {
+    QTemporaryDir otherRuntime;
+    const QString otherPath = InstanceChannel::socketPath(otherRuntime.path());
+    InstanceChannel starting;
+    ASSERT_TRUE(starting.listen(otherPath));
+    QStringList order;
+    QObject::connect(&starting, &InstanceChannel::urlReceived,
+                     [&](const QString& url) { order.append(url); });
+    QObject::connect(&starting, &InstanceChannel::raiseRequested,
+                     [&] { order.append(QStringLiteral("raise")); });
+
+    EXPECT_EQ(forward(QStringLiteral("vantile://open?id=movie:a"), otherPath),
+              InstanceChannel::Forward::Delivered);
+    EXPECT_EQ(forward(QString(), otherPath), InstanceChannel::Forward::Delivered);
+    EXPECT_EQ(forward(QStringLiteral("vantile://open?id=movie:b"), otherPath),
+              InstanceChannel::Forward::Delivered);
+    EXPECT_TRUE(order.isEmpty()) << "nothing is passed on before the store is there";
+
+    starting.deliver();
+    EXPECT_EQ(order, (QStringList{"vantile://open?id=movie:a", "raise", "vantile://open?id=movie:b"}));
+    EXPECT_EQ(forward(QStringLiteral("vantile://open?id=movie:c"), otherPath),
+              InstanceChannel::Forward::Delivered);
+    EXPECT_EQ(order.size(), 4);
+    EXPECT_EQ(order.last(), "vantile://open?id=movie:c");
+}
+
+TEST_F(InstanceChannelTest, ALaunchWhileTheFirstStartsWaitsForItToListen) {
+    QTemporaryDir otherRuntime;
+    const QString otherPath = InstanceChannel::socketPath(otherRuntime.path());
+    // The first launch holds the lock and is still on its way to listening.
+    InstanceLock first(otherPath);
+    ASSERT_TRUE(first.held());
+
+    std::atomic<bool> done = false;
+    InstanceChannel::Forward result = InstanceChannel::Forward::NotRunning;
+    bool secondHeld = true;
+    std::thread second([&] {
+        InstanceLock lock(otherPath);
+        result = InstanceChannel::handOver(QStringLiteral("vantile://open?id=movie:late"), lock, 60000);
+        secondHeld = lock.held();
+        done = true;
+    });
+    spinFor(300);
+    EXPECT_FALSE(done.load()) << "neither took over nor gave up";
+
+    InstanceChannel listening;
+    QStringList urls;
+    QObject::connect(&listening, &InstanceChannel::urlReceived,
+                     [&](const QString& url) { urls.append(url); });
+    ASSERT_TRUE(listening.listen(first));
+    spinUntil([&] { return done.load(); }, 60000);
+    second.join();
+    EXPECT_EQ(result, InstanceChannel::Forward::Delivered);
+    EXPECT_FALSE(secondHeld);
+    listening.deliver();
+    EXPECT_EQ(urls, QStringList{QStringLiteral("vantile://open?id=movie:late")});
+}
+
+TEST_F(InstanceChannelTest, WhatARunThatEndedLeftIsNoObstacle) {
+    QTemporaryDir otherRuntime;
+    const QString otherPath = InstanceChannel::socketPath(otherRuntime.path());
+    // A socket nobody listens on any more, and the lock file, as a killed run leaves them.
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, QFile::encodeName(otherPath).constData(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ::close(fd);
+    { InstanceLock ended(otherPath); }
+    ASSERT_TRUE(QFile::exists(otherPath));
+    ASSERT_TRUE(QFile::exists(InstanceLock::pathFor(otherPath)));
+
+    InstanceLock lock(otherPath);
+    EXPECT_EQ(InstanceChannel::handOver(QString(), lock, 60000), InstanceChannel::Forward::NotRunning);
+    ASSERT_TRUE(lock.held()) << "nobody holds the lock: this launch is the instance";
+    InstanceChannel next;
+    ASSERT_TRUE(next.listen(lock));
+    next.deliver();
+    EXPECT_EQ(forward(QStringLiteral("vantile://open?id=x"), otherPath), InstanceChannel::Forward::Delivered);
+}
+
+TEST_F(InstanceChannelTest, ALockFileThatIsNotAPlainFileOfOursIsNotUsed) {
+    QTemporaryDir otherRuntime;
+    const QString otherPath = InstanceChannel::socketPath(otherRuntime.path());
+    ASSERT_TRUE(
+        QFile::link(otherRuntime.filePath(QStringLiteral("elsewhere")), InstanceLock::pathFor(otherPath)));
+    InstanceLock lock(otherPath);
+    EXPECT_FALSE(lock.held());
+    EXPECT_TRUE(lock.unusable());
+    EXPECT_FALSE(QFile::exists(otherRuntime.filePath(QStringLiteral("elsewhere"))))
+        << "the link was not followed";
+    EXPECT_EQ(InstanceChannel::handOver(QString(), lock, 60000), InstanceChannel::Forward::Unanswered)
+        << "gives up at once";
+    InstanceChannel channel;
+    EXPECT_FALSE(channel.listen(otherPath));
 }
 
 } // namespace

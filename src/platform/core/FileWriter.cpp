@@ -108,13 +108,14 @@ bool FileWriter::State::write(const QString& path, const Encoder& encode) {
     try {
         bytes = encode();
     } catch (const std::exception& error) {
-        qCWarning(lcFiles).noquote() << "Could not encode" << path << ":" << error.what();
+        qCWarning(lcFiles).noquote() << "Could not encode" << logSafe(path) << ":"
+                                     << logSafe(QString::fromUtf8(error.what()));
         return false;
     }
     if (!bytes) return false;
     QString error;
     if (sink(path, *bytes, &error)) return true;
-    qCWarning(lcFiles).noquote() << "Could not write" << path << ":" << error;
+    qCWarning(lcFiles).noquote() << "Could not write" << logSafe(path) << ":" << logSafe(error);
     return false;
 }
 

@@ -1,10 +1,16 @@
 #pragma once
 
 #include <QLoggingCategory>
+#include <QString>
+#include <QStringView>
 
 // One logging category per area, all named "com.morvane.vantile.<area>", so a run can be
 // filtered with QT_LOGGING_RULES="com.morvane.vantile.*=true". Arguments are logged as they
 // are, so a secret (token, key, credential) must never be one of them.
+//
+// A value that comes from outside (a URL, an id, a file name, a server's or a page's text) is
+// logged through logSafe(), so it can neither start a line of its own nor reach a terminal as
+// a control sequence. Stream it with noquote(): QDebug's quoting would escape the escapes.
 //
 // A category used by several files is declared here and defined in Logging.cpp:
 //     VANTILE_DECLARE_LOG(lcUrl)             // here
@@ -25,6 +31,11 @@
         return category;                                                                                     \
     }                                                                                                        \
     }
+
+// The text with every control character written as an escape: "\n", "\r" and "\t", "\xHH" for
+// the rest of C0 and for DEL, "\uHHHH" for C1 and the line and paragraph separators (U+2028,
+// U+2029). Everything else is kept as it is.
+QString logSafe(QStringView text);
 
 VANTILE_DECLARE_LOG(lcKeychain)
 VANTILE_DECLARE_LOG(lcDefaults)
