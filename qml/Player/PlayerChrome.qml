@@ -103,9 +103,7 @@ Item {
                     x: keep.x - 12 - width
                     symbol: "info.circle"
                     onClicked: chromeState.toggleInfo()
-                    HoverHandler { id: infoHover }
-                    ToolTip.visible: infoHover.hovered
-                    ToolTip.text: "About this title"
+                    HelpTip { text: "About this title" }
                 }
 
                 AbstractButton {
@@ -115,8 +113,7 @@ Item {
                     width: keepRow.implicitWidth + 28
                     height: keepRow.implicitHeight + 16
                     hoverEnabled: true
-                    ToolTip.visible: hovered
-                    ToolTip.text: "Shrink to a floating window and carry on browsing"
+                    HelpTip { text: "Shrink to a floating window and carry on browsing" }
                     onClicked: chrome.keepBrowsing()
                     background: Rectangle {
                         radius: height / 2

@@ -68,13 +68,18 @@ void KeyMonitor::updateInstallation() {
     if (install(this, m_installed, onScreen(this))) Q_EMIT installedChanged();
 }
 
-bool KeyMonitor::showsPopup(const QQuickWindow* window) {
-    // Open popups live in the window's overlay layer, a child of its content item.
+bool KeyMonitor::showsPopup(const QQuickWindow* window, const QQuickItem* inside) {
+    // Open popups live in the window's overlay layer, a child of its content item; each one's
+    // item there belongs to its popup object.
     if (!window || !window->contentItem()) return false;
     for (const QQuickItem* child : window->contentItem()->childItems()) {
         if (!child->inherits("QQuickOverlay")) continue;
-        for (const QQuickItem* layer : child->childItems())
-            if (layer->isVisible()) return true;
+        for (const QQuickItem* layer : child->childItems()) {
+            if (!layer->isVisible()) continue;
+            if (layer->parent() && layer->parent()->inherits("QQuickToolTip")) continue;
+            if (inside && (layer == inside || layer->isAncestorOf(inside))) continue;
+            return true;
+        }
     }
     return false;
 }

@@ -68,8 +68,9 @@ public:
 
     bool installed() const { return m_installed; }
 
-    // Whether a window shows a popup of Qt Quick Controls (menu, dialog, drawer ...).
-    static bool showsPopup(const QQuickWindow* window);
+    // Whether a window shows a popup of Qt Quick Controls (menu, dialog, drawer ...). Tooltips do
+    // not count, nor the popup that holds `inside` when one is given.
+    static bool showsPopup(const QQuickWindow* window, const QQuickItem* inside = nullptr);
     // Whether the focused item of a window takes text.
     static bool editsText(const QWindow* window);
 

@@ -71,6 +71,7 @@ Item {
     TextField { objectName: "field"; y: 200; width: 200 }
     Popup { objectName: "sheet"; width: 200; height: 100; modal: true }
     Menu { objectName: "menu"; MenuItem { text: "One" } }
+    ToolTip { objectName: "tip"; text: "Rescan library" }
 }
 )",
                           QUrl::fromLocalFile(QDir::tempPath() + QStringLiteral("/Page.qml")));
@@ -172,6 +173,15 @@ TEST_F(KeyMonitorTest, KeysWhileASheetOrMenuIsOpenAreLeftAlone) {
         page->forceActiveFocus();
     }
     // Closed again, the page has its keys back.
+    QTest::keyClick(&main, Qt::Key_Right);
+    EXPECT_EQ(seen, QList<NavigationKey>{arrow(D::Right)});
+}
+
+// A tooltip is no popup over the page: the page keeps its keys.
+TEST_F(KeyMonitorTest, KeysReachThePageUnderATooltip) {
+    QObject* tip = part("tip");
+    QMetaObject::invokeMethod(tip, "open");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tip->property("opened").toBool(); }, 3000));
     QTest::keyClick(&main, Qt::Key_Right);
     EXPECT_EQ(seen, QList<NavigationKey>{arrow(D::Right)});
 }
