@@ -6,7 +6,9 @@ import Vantile.Player
 
 // The bar along the top of the player: close, the titles, "About this title" with the
 // information panel under the bar, and "Keep browsing". It shows when the pointer moves over
-// it and fades 3 s after the last movement; it stays drawn while the panel is open.
+// the window (the chrome covers it) and fades 3 s after the last movement; it stays drawn while
+// the panel is open. Hover is not movement: Qt Quick hovers a resting pointer again whenever the
+// scene under it changes, which a playing video does with every frame.
 Item {
     id: chrome
     objectName: "playerChrome"
@@ -24,9 +26,8 @@ Item {
     function wake() { chromeState.wake() }
     Component.onCompleted: chromeState.wake()
 
-    HoverHandler {
-        onPointChanged: if (hovered) chromeState.wake()
-        onHoveredChanged: if (hovered) chromeState.wake()
+    MouseMoveMonitor {
+        onMoved: chromeState.wake()
     }
 
     Item {

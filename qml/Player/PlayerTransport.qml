@@ -24,6 +24,11 @@ Item {
     }
     Component.onCompleted: transportState.start()
 
+    // Every pointer movement in the window wakes the bar; a resting pointer does not.
+    MouseMoveMonitor {
+        onMoved: position => transportState.pointerMoved(position.y, transport.Window.height)
+    }
+
     opacity: transportState.visible ? 1 : 0
     Behavior on opacity { NumberAnimation { duration: 280; easing.type: Easing.OutCubic } }
     layer.enabled: blurRadius > 0

@@ -139,7 +139,10 @@ bool MouseMoveMonitor::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::MouseMove || !watched->isWindowType()) return false;
     if (watched->objectName() != QLatin1String(KeyMonitor::playerWindowName)) return false;
     const auto* move = static_cast<QMouseEvent*>(event);
-    if (move->buttons() == Qt::NoButton || move->buttons().testFlag(Qt::LeftButton))
-        Q_EMIT moved(move->position());
+    const bool dragging = move->buttons().testFlag(Qt::LeftButton);
+    if (move->buttons() != Qt::NoButton && !dragging) return false;
+    if (!dragging && m_last == move->globalPosition()) return false;
+    m_last = move->globalPosition();
+    Q_EMIT moved(move->position());
     return false;
 }

@@ -93,8 +93,10 @@ private:
 };
 
 // Reports the pointer's movements over the player window (moving, or dragging with the left
-// button) while it is on screen, in the window's coordinates (origin at the top left). Events
-// are never held back; other windows are not reported.
+// button) while it is on screen, in the window's coordinates (origin at the top left). A move
+// event that finds the pointer where the last one left it is no movement and is not reported
+// (the pointer resting while the window changes under it). Events are never held back; other
+// windows are not reported.
 //
 //     MouseMoveMonitor { onMoved: position => transport.reveal() }
 class MouseMoveMonitor : public QQuickItem {
@@ -119,4 +121,6 @@ protected:
 private:
     void updateInstallation();
     bool m_installed = false;
+    // Where on the screen the last reported move left the pointer.
+    std::optional<QPointF> m_last;
 };

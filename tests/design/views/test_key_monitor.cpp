@@ -1,6 +1,7 @@
 #include "design/KeyMonitor.h"
 
 #include <QDir>
+#include <QMouseEvent>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -277,6 +278,31 @@ TEST_F(KeyMonitorTest, PointerMovesAreReportedForThePlayerWindowOnly) {
     ASSERT_EQ(moves.count(), 3);
     EXPECT_EQ(moves[0][0].toPointF(), QPointF(20, 30));
     EXPECT_EQ(moves[2][0].toPointF(), QPointF(80, 90));
+}
+
+// A move event that finds the pointer where the last one left it is the window or the scene
+// changing under a resting pointer: no movement.
+TEST_F(KeyMonitorTest, APointerAtRestIsNoMovement) {
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick\nimport Vantile.Design\nMouseMoveMonitor {}",
+                      QUrl::fromLocalFile(QDir::tempPath() + QStringLiteral("/Mouse.qml")));
+    std::unique_ptr<QQuickItem> mouse(qobject_cast<QQuickItem*>(component.create()));
+    ASSERT_TRUE(mouse);
+    player.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&player));
+    mouse->setParentItem(player.contentItem());
+    QSignalSpy moves(qobject_cast<MouseMoveMonitor*>(mouse.get()), &MouseMoveMonitor::moved);
+    const auto send = [&](QPointF local, QPointF global) {
+        QMouseEvent move(QEvent::MouseMove, local, global, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&player, &move);
+    };
+    send({20, 30}, {120, 130});
+    send({20, 30}, {120, 130});
+    send({25, 35}, {120, 130}); // the window moved, the pointer did not
+    EXPECT_EQ(moves.count(), 1);
+    send({26, 35}, {121, 130});
+    ASSERT_EQ(moves.count(), 2);
+    EXPECT_EQ(moves[1][0].toPointF(), QPointF(26, 35));
 }
 
 } // namespace
