@@ -150,8 +150,9 @@ Item {
         Loader {
             id: infoLoader
             objectName: "infoLoader"
-            x: 18
-            width: parent.width - 36
+            // At most 900 wide, centred between insets of 18.
+            width: Math.min(900, parent.width - 36)
+            x: (parent.width - width) / 2
             y: bar.height + (chromeState.infoShown ? 0 : -24)
             active: chromeState.infoShown || opacity > 0
             opacity: chromeState.infoShown ? 1 : 0

@@ -1,6 +1,7 @@
 // The overlays in the player window over real clips made by ffmpeg: the commentary choice
 // switching the engine's audio track, and pictures of the transport bar, the chrome, the up-next
 // card, the film suggestions, the failure overlay and the information panel for looking at.
+#include "design/Theme.h"
 #include "player/ChromeState.h"
 #include "player/InfoPanelState.h"
 #include "player/OverlayClock.h"
@@ -367,6 +368,39 @@ TEST_F(OverlayViewTest, TransportHelpMakesWayForItsMenu) {
     spinFor(1200); // longer than the help's delay
     EXPECT_FALSE(help->property("shown").toBool()) << "over the open menu";
     keepShot(grab(0), QStringLiteral("player-transport-menu.png"));
+}
+
+// The information panel is at most 900 wide, centred under the bar between insets of 18; a film's
+// headline is its title. Pictures of the chrome and the panel at two sizes, dark and light (the
+// player draws the same in both).
+TEST_F(OverlayViewTest, ChromeAndPanelPictures) {
+    play(longClip(), QStringLiteral("Ember"), QStringLiteral("2001"), QStringLiteral("movie:ember"));
+    ASSERT_TRUE(waitForPlaying());
+    seekAndWait(130);
+    openPanel(QStringLiteral("Info"));
+    QQuickItem* panelItem = find("infoPanel");
+    ASSERT_NE(panelItem, nullptr);
+    EXPECT_EQ(panel()->headline(), QStringLiteral("Ember"));
+    const struct {
+        QSize size;
+        const char* suffix;
+        qreal width;
+    } sizes[] = {{{1280, 800}, "", 900}, {{1920, 1080}, "-1920", 900}, {{480, 270}, "-mini", 444}};
+    for (const auto& c : sizes) {
+        SCOPED_TRACE(c.size.width());
+        players.window()->resize(c.size);
+        ASSERT_TRUE(spinUntil([&] { return players.window()->contentItem()->width() == c.size.width(); }, 5000));
+        EXPECT_EQ(panelItem->width(), c.width);
+        EXPECT_NEAR(panelItem->mapToScene(QPointF(0, 0)).x(), (c.size.width() - c.width) / 2, 0.5);
+        if (*c.suffix == 'm') continue;
+        for (const bool dark : {true, false}) {
+            Theme::instance()->setDark(dark);
+            state<TransportState>("transport")->wake();
+            state<ChromeState>("playerChrome")->wake();
+            keepShot(grab(900), QStringLiteral("player-info-film-%1%2.png").arg(dark ? "dark" : "light", c.suffix));
+        }
+    }
+    Theme::instance()->setDark(false);
 }
 
 TEST_F(OverlayViewTest, FilmSuggestionPictures) {
