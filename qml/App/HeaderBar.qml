@@ -123,9 +123,7 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                 }
             }
-            HoverHandler { id: badgeHover }
-            ToolTip.visible: badgeHover.hovered
-            ToolTip.text: "The Plex server can't be reached. Browsing the saved library."
+            HelpTip { text: "The Plex server can't be reached. Browsing the saved library." }
         }
 
         UpdatePill {

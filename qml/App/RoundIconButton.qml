@@ -32,9 +32,7 @@ AbstractButton {
         }
     }
 
-    ToolTip.visible: hovered && help.length > 0
-    ToolTip.delay: 700
-    ToolTip.text: help
+    HelpTip { text: button.help; delay: 700 }
 
     PressableStyle { pressedScale: 0.96 }
 }

@@ -75,9 +75,7 @@ Item {
                 }
                 background: null
                 hoverEnabled: true
-                Controls.ToolTip.visible: hovered
-                Controls.ToolTip.text: tooltipText
-                Controls.ToolTip.delay: 600
+                HelpTip { text: pill.tooltipText; delay: 600 }
                 onClicked: pills.selected = modelData
                 PressableStyle { pressedScale: 0.96 }
             }

@@ -163,9 +163,7 @@ Item {
                     text: queue.pendingCount === 1 ? qsTr("1 new arrival")
                                                    : qsTr("%1 new arrivals").arg(queue.pendingCount)
                     Accessible.name: qsTr("Open new arrival box, %1 waiting").arg(queue.pendingCount)
-                    ToolTip.visible: hovered
-                    ToolTip.delay: 600
-                    ToolTip.text: qsTr("Open the box")
+                    HelpTip { text: qsTr("Open the box"); delay: 600 }
                     contentItem: Text {
                         id: countLabel
                         text: countButton.text
@@ -193,9 +191,7 @@ Item {
                     hoverEnabled: true
                     implicitWidth: nameRow.implicitWidth
                     implicitHeight: nameRow.implicitHeight
-                    ToolTip.visible: hovered
-                    ToolTip.delay: 600
-                    ToolTip.text: qsTr("The name printed on the box is your ticket signature")
+                    HelpTip { text: qsTr("The name printed on the box is your ticket signature"); delay: 600 }
                     contentItem: Row {
                         id: nameRow
                         spacing: 5

@@ -121,8 +121,7 @@ Item {
                 Text { anchors.verticalCenter: parent.verticalCenter; text: Icons.glyph("plus"); font.family: Icons.family; font.pixelSize: 12; color: "black" }
                 Text { anchors.verticalCenter: parent.verticalCenter; text: qsTr("Add file"); font.pixelSize: 11; font.weight: Font.DemiBold; color: "black" }
             }
-            ToolTip.visible: card.isMissing && centreArea.containsMouse
-            ToolTip.text: qsTr("Point this episode at a file")
+            HelpTip { text: qsTr("Point this episode at a file"); when: card.isMissing }
             MouseArea {
                 id: centreArea
                 anchors.fill: parent
@@ -210,9 +209,7 @@ Item {
         }
     }
 
-    ToolTip.visible: hovering && helpText.length > 0 && !centreArea.containsMouse
-    ToolTip.delay: 800
-    ToolTip.text: helpText
+    HelpTip { text: card.helpText; delay: 800; when: !centreArea.containsMouse }
 
     MouseArea {
         anchors.fill: parent

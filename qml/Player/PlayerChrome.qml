@@ -6,7 +6,9 @@ import Vantile.Player
 
 // The bar along the top of the player: close, the titles, "About this title" with the
 // information panel under the bar, and "Keep browsing". It shows when the pointer moves over
-// it and fades 3 s after the last movement; it stays drawn while the panel is open.
+// the window (the chrome covers it) and fades 3 s after the last movement; it stays drawn while
+// the panel is open. Hover is not movement: Qt Quick hovers a resting pointer again whenever the
+// scene under it changes, which a playing video does with every frame.
 Item {
     id: chrome
     objectName: "playerChrome"
@@ -24,9 +26,8 @@ Item {
     function wake() { chromeState.wake() }
     Component.onCompleted: chromeState.wake()
 
-    HoverHandler {
-        onPointChanged: if (hovered) chromeState.wake()
-        onHoveredChanged: if (hovered) chromeState.wake()
+    MouseMoveMonitor {
+        onMoved: chromeState.wake()
     }
 
     Item {
@@ -103,9 +104,7 @@ Item {
                     x: keep.x - 12 - width
                     symbol: "info.circle"
                     onClicked: chromeState.toggleInfo()
-                    HoverHandler { id: infoHover }
-                    ToolTip.visible: infoHover.hovered
-                    ToolTip.text: "About this title"
+                    HelpTip { text: "About this title" }
                 }
 
                 AbstractButton {
@@ -115,8 +114,7 @@ Item {
                     width: keepRow.implicitWidth + 28
                     height: keepRow.implicitHeight + 16
                     hoverEnabled: true
-                    ToolTip.visible: hovered
-                    ToolTip.text: "Shrink to a floating window and carry on browsing"
+                    HelpTip { text: "Shrink to a floating window and carry on browsing" }
                     onClicked: chrome.keepBrowsing()
                     background: Rectangle {
                         radius: height / 2
@@ -152,8 +150,9 @@ Item {
         Loader {
             id: infoLoader
             objectName: "infoLoader"
-            x: 18
-            width: parent.width - 36
+            // At most 900 wide, centred between insets of 18.
+            width: Math.min(900, parent.width - 36)
+            x: (parent.width - width) / 2
             y: bar.height + (chromeState.infoShown ? 0 : -24)
             active: chromeState.infoShown || opacity > 0
             opacity: chromeState.infoShown ? 1 : 0

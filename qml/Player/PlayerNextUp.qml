@@ -32,8 +32,7 @@ Item {
             width: label.implicitWidth + 28
             height: label.implicitHeight + 18
             hoverEnabled: true
-            ToolTip.visible: hovered
-            ToolTip.text: root.upNext.helpText
+            HelpTip { text: root.upNext.helpText }
             onClicked: root.upNext.playNext()
 
             PressableStyle { pressedScale: 0.96 }

@@ -61,8 +61,7 @@ Item {
                             width: 96
                             height: tileColumn.implicitHeight
                             hoverEnabled: true
-                            ToolTip.visible: hovered
-                            ToolTip.text: tile.modelData.title
+                            HelpTip { text: tile.modelData.title }
                             onClicked: root.upNext.playPick(tile.modelData.id)
                             PressableStyle { pressedScale: 0.96 }
                             contentItem: Column {

@@ -24,6 +24,11 @@ Item {
     }
     Component.onCompleted: transportState.start()
 
+    // Every pointer movement in the window wakes the bar; a resting pointer does not.
+    MouseMoveMonitor {
+        onMoved: position => transportState.pointerMoved(position.y, transport.Window.height)
+    }
+
     opacity: transportState.visible ? 1 : 0
     Behavior on opacity { NumberAnimation { duration: 280; easing.type: Easing.OutCubic } }
     layer.enabled: blurRadius > 0
@@ -211,10 +216,11 @@ Item {
                                 }
                                 MouseArea {
                                     anchors.fill: parent
-                                    hoverEnabled: true
-                                    ToolTip.visible: containsMouse
-                                    ToolTip.delay: 600
-                                    ToolTip.text: {
+                                    onClicked: slot.clicked()
+                                }
+                                HelpTip {
+                                    delay: 600
+                                    text: {
                                         const c = transport.controller
                                         switch (slot.index) {
                                         case 0: return c && c.muted ? "Muted — click for volume" : "Volume"
@@ -224,7 +230,6 @@ Item {
                                         default: return "Full screen (F)"
                                         }
                                     }
-                                    onClicked: slot.clicked()
                                 }
                             }
                         }
@@ -252,11 +257,9 @@ Item {
                             text: Icons.glyph(transport.controller && transport.controller.muted ? "speaker.slash.fill" : "speaker.fill")
                             MouseArea {
                                 anchors.fill: parent
-                                hoverEnabled: true
-                                ToolTip.visible: containsMouse
-                                ToolTip.text: "Mute (M)"
                                 onClicked: transport.controller.toggleMute()
                             }
+                            HelpTip { text: "Mute (M)" }
                         }
                         Slider {
                             anchors.verticalCenter: parent.verticalCenter

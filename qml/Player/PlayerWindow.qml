@@ -64,10 +64,4 @@ Window {
         onKeepBrowsing: root.presenter.shrinkToMini()
         onCloseRequested: root.presenter.close()
     }
-
-    // Every pointer movement in the window wakes the transport.
-    HoverHandler {
-        parent: root.contentItem
-        onPointChanged: if (hovered) transport.transportState.pointerMoved(point.position.y, root.height)
-    }
 }

@@ -68,13 +68,18 @@ void KeyMonitor::updateInstallation() {
     if (install(this, m_installed, onScreen(this))) Q_EMIT installedChanged();
 }
 
-bool KeyMonitor::showsPopup(const QQuickWindow* window) {
-    // Open popups live in the window's overlay layer, a child of its content item.
+bool KeyMonitor::showsPopup(const QQuickWindow* window, const QQuickItem* inside) {
+    // Open popups live in the window's overlay layer, a child of its content item; each one's
+    // item there belongs to its popup object.
     if (!window || !window->contentItem()) return false;
     for (const QQuickItem* child : window->contentItem()->childItems()) {
         if (!child->inherits("QQuickOverlay")) continue;
-        for (const QQuickItem* layer : child->childItems())
-            if (layer->isVisible()) return true;
+        for (const QQuickItem* layer : child->childItems()) {
+            if (!layer->isVisible()) continue;
+            if (layer->parent() && layer->parent()->inherits("QQuickToolTip")) continue;
+            if (inside && (layer == inside || layer->isAncestorOf(inside))) continue;
+            return true;
+        }
     }
     return false;
 }
@@ -134,7 +139,10 @@ bool MouseMoveMonitor::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::MouseMove || !watched->isWindowType()) return false;
     if (watched->objectName() != QLatin1String(KeyMonitor::playerWindowName)) return false;
     const auto* move = static_cast<QMouseEvent*>(event);
-    if (move->buttons() == Qt::NoButton || move->buttons().testFlag(Qt::LeftButton))
-        Q_EMIT moved(move->position());
+    const bool dragging = move->buttons().testFlag(Qt::LeftButton);
+    if (move->buttons() != Qt::NoButton && !dragging) return false;
+    if (!dragging && m_last == move->globalPosition()) return false;
+    m_last = move->globalPosition();
+    Q_EMIT moved(move->position());
     return false;
 }

@@ -68,8 +68,9 @@ public:
 
     bool installed() const { return m_installed; }
 
-    // Whether a window shows a popup of Qt Quick Controls (menu, dialog, drawer ...).
-    static bool showsPopup(const QQuickWindow* window);
+    // Whether a window shows a popup of Qt Quick Controls (menu, dialog, drawer ...). Tooltips do
+    // not count, nor the popup that holds `inside` when one is given.
+    static bool showsPopup(const QQuickWindow* window, const QQuickItem* inside = nullptr);
     // Whether the focused item of a window takes text.
     static bool editsText(const QWindow* window);
 
@@ -92,8 +93,10 @@ private:
 };
 
 // Reports the pointer's movements over the player window (moving, or dragging with the left
-// button) while it is on screen, in the window's coordinates (origin at the top left). Events
-// are never held back; other windows are not reported.
+// button) while it is on screen, in the window's coordinates (origin at the top left). A move
+// event that finds the pointer where the last one left it is no movement and is not reported
+// (the pointer resting while the window changes under it). Events are never held back; other
+// windows are not reported.
 //
 //     MouseMoveMonitor { onMoved: position => transport.reveal() }
 class MouseMoveMonitor : public QQuickItem {
@@ -118,4 +121,6 @@ protected:
 private:
     void updateInstallation();
     bool m_installed = false;
+    // Where on the screen the last reported move left the pointer.
+    std::optional<QPointF> m_last;
 };

@@ -78,6 +78,13 @@ std::optional<MediaEntry> InfoPanelState::entry() const {
     return m_store->entry(m_entryID);
 }
 
+QString InfoPanelState::headline() const {
+    // A film's subtitle is only its year.
+    if (m_subtitle.isEmpty()) return m_title;
+    const auto e = entry();
+    return e && e->kind == MediaKind::Movie ? m_title : m_subtitle;
+}
+
 QUrl InfoPanelState::posterURL() const {
     const auto e = entry();
     return e ? m_store->posterURL(*e).value_or(QUrl()) : QUrl();

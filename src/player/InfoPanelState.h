@@ -61,7 +61,8 @@ public:
 
     bool hasEntry() const { return entry().has_value(); }
     QUrl posterURL() const;
-    QString headline() const { return m_subtitle.isEmpty() ? m_title : m_subtitle; }
+    // The subtitle when there is one, else the title; a film of the library by its title.
+    QString headline() const;
     QString overview() const;
     QString genre() const;
     QString runtime() const;

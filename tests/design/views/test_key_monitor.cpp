@@ -1,6 +1,7 @@
 #include "design/KeyMonitor.h"
 
 #include <QDir>
+#include <QMouseEvent>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -71,6 +72,7 @@ Item {
     TextField { objectName: "field"; y: 200; width: 200 }
     Popup { objectName: "sheet"; width: 200; height: 100; modal: true }
     Menu { objectName: "menu"; MenuItem { text: "One" } }
+    ToolTip { objectName: "tip"; text: "Rescan library" }
 }
 )",
                           QUrl::fromLocalFile(QDir::tempPath() + QStringLiteral("/Page.qml")));
@@ -176,6 +178,15 @@ TEST_F(KeyMonitorTest, KeysWhileASheetOrMenuIsOpenAreLeftAlone) {
     EXPECT_EQ(seen, QList<NavigationKey>{arrow(D::Right)});
 }
 
+// A tooltip is no popup over the page: the page keeps its keys.
+TEST_F(KeyMonitorTest, KeysReachThePageUnderATooltip) {
+    QObject* tip = part("tip");
+    QMetaObject::invokeMethod(tip, "open");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tip->property("opened").toBool(); }, 3000));
+    QTest::keyClick(&main, Qt::Key_Right);
+    EXPECT_EQ(seen, QList<NavigationKey>{arrow(D::Right)});
+}
+
 TEST_F(KeyMonitorTest, KeysInAnotherWindowAreLeftAlone) {
     // A sheet or dialog in a window of its own, over the main one.
     QQuickWindow sheet;
@@ -267,6 +278,31 @@ TEST_F(KeyMonitorTest, PointerMovesAreReportedForThePlayerWindowOnly) {
     ASSERT_EQ(moves.count(), 3);
     EXPECT_EQ(moves[0][0].toPointF(), QPointF(20, 30));
     EXPECT_EQ(moves[2][0].toPointF(), QPointF(80, 90));
+}
+
+// A move event that finds the pointer where the last one left it is the window or the scene
+// changing under a resting pointer: no movement.
+TEST_F(KeyMonitorTest, APointerAtRestIsNoMovement) {
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick\nimport Vantile.Design\nMouseMoveMonitor {}",
+                      QUrl::fromLocalFile(QDir::tempPath() + QStringLiteral("/Mouse.qml")));
+    std::unique_ptr<QQuickItem> mouse(qobject_cast<QQuickItem*>(component.create()));
+    ASSERT_TRUE(mouse);
+    player.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&player));
+    mouse->setParentItem(player.contentItem());
+    QSignalSpy moves(qobject_cast<MouseMoveMonitor*>(mouse.get()), &MouseMoveMonitor::moved);
+    const auto send = [&](QPointF local, QPointF global) {
+        QMouseEvent move(QEvent::MouseMove, local, global, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&player, &move);
+    };
+    send({20, 30}, {120, 130});
+    send({20, 30}, {120, 130});
+    send({25, 35}, {120, 130}); // the window moved, the pointer did not
+    EXPECT_EQ(moves.count(), 1);
+    send({26, 35}, {121, 130});
+    ASSERT_EQ(moves.count(), 2);
+    EXPECT_EQ(moves[1][0].toPointF(), QPointF(26, 35));
 }
 
 } // namespace

@@ -662,6 +662,33 @@ TEST_F(OverlayStoreTest, InfoPanelContent) {
     EXPECT_EQ(InfoPanelState::tabs(), (QStringList{"Info", "Up Next", "Commentary"}));
 }
 
+// The headline names what plays: an episode's line, a film's title (its subtitle being only its
+// year), or the subtitle the caller gave, else the title.
+TEST_F(OverlayStoreTest, InfoPanelHeadline) {
+    const struct {
+        const char* name;
+        std::optional<QString> entry;
+        std::optional<qint64> season, episode;
+        const char* title;
+        const char* subtitle;
+        const char* headline;
+    } cases[] = {
+        {"an episode", QStringLiteral("show:wisp"), 1, 2, "Wisp", "S01E02 · Episode 1x2", "S01E02 · Episode 1x2"},
+        {"a film with a year", QStringLiteral("movie:ember"), std::nullopt, std::nullopt, "Ember", "2001", "Ember"},
+        {"a film without one", QStringLiteral("movie:cinder"), std::nullopt, std::nullopt, "Cinder", "", "Cinder"},
+        {"an extra of a title", std::nullopt, std::nullopt, std::nullopt, "Trailer", "Ember", "Ember"},
+        {"a file of no title", std::nullopt, std::nullopt, std::nullopt, "clip.mkv", "", "clip.mkv"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        InfoPanelState info;
+        info.setTitle(QString::fromUtf8(c.title));
+        info.setSubtitle(QString::fromUtf8(c.subtitle));
+        info.setIdentity(store.get(), c.entry, c.season, c.episode);
+        EXPECT_EQ(info.headline(), QString::fromUtf8(c.headline));
+    }
+}
+
 TEST_F(OverlayStoreTest, UpNextTabNotices) {
     const struct {
         const char* name;

@@ -1,8 +1,10 @@
 // The overlays in the player window over real clips made by ffmpeg: the commentary choice
 // switching the engine's audio track, and pictures of the transport bar, the chrome, the up-next
 // card, the film suggestions, the failure overlay and the information panel for looking at.
+#include "design/Theme.h"
 #include "player/ChromeState.h"
 #include "player/InfoPanelState.h"
+#include "player/OverlayClock.h"
 #include "player/PlayerWindowController.h"
 #include "player/TransportState.h"
 #include "player/UpNextState.h"
@@ -16,12 +18,14 @@
 #include <QProcess>
 #include <QQuickItem>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(Vantile_PlayerPlugin)
 Q_IMPORT_QML_PLUGIN(Vantile_DesignPlugin)
 
 using Phase = PlaybackController::PhaseKind;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -265,6 +269,138 @@ TEST_F(OverlayViewTest, EpisodePictures) {
     transport->wake();
     state<ChromeState>("playerChrome")->wake();
     keepShot(grab(900), QStringLiteral("player-upnext-1920.png"));
+}
+
+// The overlays' clock runs by hand while the window and its video run for real.
+struct ManualOverlayTime {
+    ManualOverlayTime() { OverlayClock::shared().setManual(true); }
+    ~ManualOverlayTime() { OverlayClock::shared().setManual(false); }
+};
+
+// The transport bar and the chrome hide 3 s after the pointer's last movement, however many
+// frames the video draws under the resting pointer; a move or a drag with the left button wakes
+// them, and they hide again 3 s later.
+TEST_F(OverlayViewTest, BarsHideUnderAPointerAtRest) {
+    ManualOverlayTime manual;
+    play(Clips::get().main, QStringLiteral("Test Card"), QString(), std::nullopt);
+    ASSERT_TRUE(waitForPlaying(0.2));
+    QQuickWindow* window = players.window();
+    auto* transport = state<TransportState>("transport");
+    auto* chrome = state<ChromeState>("playerChrome");
+    ASSERT_TRUE(transport && chrome);
+    int frames = 0;
+    QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] { ++frames; });
+    // Half seconds pass with frames of the playing video drawn in each.
+    const auto rest = [&](int halfSeconds) {
+        for (int i = 0; i < halfSeconds; ++i) {
+            const int target = frames + 3;
+            ASSERT_TRUE(spinUntil([&] { return frames >= target; }, 20000)) << "the video stopped drawing";
+            OverlayClock::shared().advance(500ms);
+        }
+    };
+    // Well above the bottom of the window, where the transport would stay up.
+    const QPoint at(640, 240);
+    const struct {
+        const char* name;
+        std::function<void()> wake;
+    } wakes[] = {
+        {"a move", [&] { QTest::mouseMove(window, at); }},
+        {"another move", [&] { QTest::mouseMove(window, at + QPoint(30, 10)); }},
+        {"a drag", [&] {
+             QTest::mousePress(window, Qt::LeftButton, {}, at + QPoint(30, 10));
+             QTest::mouseMove(window, at);
+             QTest::mouseRelease(window, Qt::LeftButton, {}, at);
+         }},
+    };
+    for (const auto& w : wakes) {
+        SCOPED_TRACE(w.name);
+        w.wake();
+        EXPECT_TRUE(transport->visible());
+        EXPECT_TRUE(chrome->visible());
+        rest(5);
+        EXPECT_TRUE(transport->visible()) << "2.5 s after the movement";
+        EXPECT_TRUE(chrome->visible()) << "2.5 s after the movement";
+        rest(1);
+        EXPECT_FALSE(transport->visible()) << "3 s after the movement";
+        EXPECT_FALSE(chrome->visible()) << "3 s after the movement";
+        rest(4);
+        EXPECT_FALSE(transport->visible()) << "the resting pointer keeps it hidden";
+        EXPECT_FALSE(chrome->visible()) << "the resting pointer keeps it hidden";
+        ASSERT_EQ(players.vlc()->phaseKind(), Phase::Playing);
+    }
+}
+
+// The help of a control under the pointer goes away when the control opens its menu, and stays
+// away while the menu is open.
+TEST_F(OverlayViewTest, TransportHelpMakesWayForItsMenu) {
+    ManualOverlayTime manual;
+    play(Clips::get().main, QStringLiteral("Test Card"), QString(), std::nullopt);
+    ASSERT_TRUE(waitForPlaying(0.2));
+    QQuickWindow* window = players.window();
+    // The pill's slots are a repeater's: in the item tree, not among the window's children.
+    const std::function<QQuickItem*(QQuickItem*)> slotIn = [&](QQuickItem* item) -> QQuickItem* {
+        if (item->objectName() == QLatin1String("slot1")) return item;
+        for (QQuickItem* child : item->childItems())
+            if (QQuickItem* found = slotIn(child)) return found;
+        return nullptr;
+    };
+    QQuickItem* slot = slotIn(window->contentItem());
+    ASSERT_NE(slot, nullptr);
+    QObject* help = nullptr;
+    for (QQuickItem* child : slot->childItems())
+        if (child->objectName() == QLatin1String("helpTip")) help = child;
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(help->property("text").toString(), QStringLiteral("Audio track"));
+    const QPoint centre = slot->mapToScene(QPointF(slot->width() / 2, slot->height() / 2)).toPoint();
+    QTest::mouseMove(window, centre - QPoint(0, 60));
+    QTest::mouseMove(window, centre);
+    ASSERT_TRUE(spinUntil([&] { return help->property("shown").toBool(); }, 10000));
+    keepShot(grab(300), QStringLiteral("player-transport-help.png"));
+
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre);
+    const auto menuOpen = [&] {
+        for (QObject* o : window->findChildren<QObject*>())
+            if (o->inherits("QQuickMenu") && o->property("opened").toBool()) return true;
+        return false;
+    };
+    ASSERT_TRUE(spinUntil(menuOpen, 10000));
+    QTest::mouseMove(window, centre + QPoint(3, 2));
+    spinFor(1200); // longer than the help's delay
+    EXPECT_FALSE(help->property("shown").toBool()) << "over the open menu";
+    keepShot(grab(0), QStringLiteral("player-transport-menu.png"));
+}
+
+// The information panel is at most 900 wide, centred under the bar between insets of 18; a film's
+// headline is its title. Pictures of the chrome and the panel at two sizes, dark and light (the
+// player draws the same in both).
+TEST_F(OverlayViewTest, ChromeAndPanelPictures) {
+    play(longClip(), QStringLiteral("Ember"), QStringLiteral("2001"), QStringLiteral("movie:ember"));
+    ASSERT_TRUE(waitForPlaying());
+    seekAndWait(130);
+    openPanel(QStringLiteral("Info"));
+    QQuickItem* panelItem = find("infoPanel");
+    ASSERT_NE(panelItem, nullptr);
+    EXPECT_EQ(panel()->headline(), QStringLiteral("Ember"));
+    const struct {
+        QSize size;
+        const char* suffix;
+        qreal width;
+    } sizes[] = {{{1280, 800}, "", 900}, {{1920, 1080}, "-1920", 900}, {{480, 270}, "-mini", 444}};
+    for (const auto& c : sizes) {
+        SCOPED_TRACE(c.size.width());
+        players.window()->resize(c.size);
+        ASSERT_TRUE(spinUntil([&] { return players.window()->contentItem()->width() == c.size.width(); }, 5000));
+        EXPECT_EQ(panelItem->width(), c.width);
+        EXPECT_NEAR(panelItem->mapToScene(QPointF(0, 0)).x(), (c.size.width() - c.width) / 2, 0.5);
+        if (*c.suffix == 'm') continue;
+        for (const bool dark : {true, false}) {
+            Theme::instance()->setDark(dark);
+            state<TransportState>("transport")->wake();
+            state<ChromeState>("playerChrome")->wake();
+            keepShot(grab(900), QStringLiteral("player-info-film-%1%2.png").arg(dark ? "dark" : "light", c.suffix));
+        }
+    }
+    Theme::instance()->setDark(false);
 }
 
 TEST_F(OverlayViewTest, FilmSuggestionPictures) {
