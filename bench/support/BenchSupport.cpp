@@ -1,44 +1,54 @@
 #include "BenchSupport.h"
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace {
 
-long residentKiB() {
-    long pages = 0, resident = 0;
-    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+// A field of /proc/self/status in KiB ("VmRSS", "VmHWM"), or -1.
+long statusKiB(const char* field) {
+    long value = -1;
+    if (FILE* f = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        const size_t n = std::strlen(field);
+        while (std::fgets(line, sizeof line, f)) {
+            if (std::strncmp(line, field, n) == 0 && line[n] == ':') {
+                value = std::strtol(line + n + 1, nullptr, 10);
+                break;
+            }
+        }
         std::fclose(f);
     }
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+    return value;
+}
+
+// Sets the process's peak resident size back to its current size.
+bool resetPeakResident() {
+    FILE* f = std::fopen("/proc/self/clear_refs", "w");
+    if (!f) return false;
+    const bool ok = std::fputs("5", f) >= 0;
+    return std::fclose(f) == 0 && ok;
 }
 
 } // namespace
 
+// Measured in this process: forking a multi-threaded process and working in the child can
+// deadlock on a lock another thread held at the fork.
 double peakMemoryGrowthMiB(const std::function<void()>& work) {
-    int fds[2];
-    if (pipe(fds) != 0) return -1;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        const long before = residentKiB();
-        work();
-        rusage usage{};
-        getrusage(RUSAGE_SELF, &usage);
-        const double grown = double(usage.ru_maxrss - before) / 1024.0;
-        if (write(fds[1], &grown, sizeof grown) != sizeof grown) _exit(1);
-        _exit(0);
-    }
-    close(fds[1]);
-    double grown = -1;
-    if (pid > 0 && read(fds[0], &grown, sizeof grown) != sizeof grown) grown = -1;
-    close(fds[0]);
-    if (pid > 0) waitpid(pid, nullptr, 0);
-    return grown;
+    malloc_trim(0);
+    if (!resetPeakResident()) return -1;
+    const long before = statusKiB("VmRSS");
+    work();
+    const long peak = statusKiB("VmHWM");
+    malloc_trim(0);
+    if (before < 0 || peak < 0) return -1;
+    return double(peak - before) / 1024.0;
 }
 
 double peakMemoryMiBOfCommand(const char* const* argv) {

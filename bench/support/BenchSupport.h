@@ -2,7 +2,8 @@
 
 #include <functional>
 
-// How far resident memory rises, in MiB, while `work` runs in a child process of its own.
+// How far resident memory rises above its size before, in MiB, at its peak while `work` runs
+// (-1 where the peak cannot be reset).
 double peakMemoryGrowthMiB(const std::function<void()>& work);
 
 // Peak resident memory, in MiB, of a command run as a child process (argv[0] looked up on PATH).
