@@ -172,6 +172,12 @@ TEST_F(AppProcessTest, AQuitSignalDuringPlaybackKeepsThePositionPlayedSinceTheLa
     extraEnvironment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     extraEnvironment.insert(QStringLiteral("QSG_RHI_BACKEND"), QStringLiteral("opengl"));
     extraEnvironment.insert(QStringLiteral("LIBGL_ALWAYS_SOFTWARE"), QStringLiteral("1"));
+    // The X keyboard library's start-up reads past a string's end under strict string checks
+    // (not our code): those checks are off for the program here.
+    if (qEnvironmentVariableIsSet("ASAN_OPTIONS"))
+        extraEnvironment.insert(QStringLiteral("ASAN_OPTIONS"),
+                                qEnvironmentVariable("ASAN_OPTIONS") +
+                                    QStringLiteral(":strict_string_checks=0"));
     QProcess& app = launch({QStringLiteral("vantile://play?id=movie:clip")});
     // The periodic save after the first: some seconds in.
     ASSERT_TRUE(
