@@ -143,13 +143,17 @@ template <class T> std::optional<T> Persistence::load(const QString& fileName) {
         return std::nullopt;
     case WholeFile::Read::Outcome::unreadable:
         // What this run holds did not come from it: a save must not replace it.
-        qCWarning(lcFiles).noquote() << "Could not read" << path << ":" << file.reason
-                                     << "; it is kept, and saves of it are refused while it is there";
+        qCWarning(lcFiles).noquote()
+            << QStringLiteral(
+                   "Could not read %1 : %2; it stays, and saves of it are refused while it is there")
+                   .arg(path, file.reason);
         writer().keep(path, fileName + QStringLiteral(" can't be read (") + file.reason + QLatin1Char(')'));
         return std::nullopt;
     case WholeFile::Read::Outcome::tooLarge:
-        qCWarning(lcFiles).noquote() << "Not reading" << path << ": larger than" << WholeFile::maxBytes
-                                     << "bytes; it is moved aside";
+        qCWarning(lcFiles).noquote() << QStringLiteral(
+                                            "Not reading %1 : larger than %2 bytes; it is moved aside")
+                                            .arg(path)
+                                            .arg(WholeFile::maxBytes);
         moveAside(path);
         writer().release(path);
         return std::nullopt;

@@ -117,7 +117,7 @@ QCoro::Task<Web::Reply> exchange(QNetworkReply* reply, Limits limits, std::optio
         stop = Stop::tooLarge;
         abortSoon(reply);
     };
-    reply->setReadBufferSize(256 * 1024);
+    reply->setReadBufferSize(qint64(1) << 20);
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, &body, &stop, tooLarge] {
         if (stop == Stop::tooLarge) return;
         body += reply->readAll();

@@ -428,3 +428,17 @@ TEST_F(FileWriterTest, OnlyALinkToARegularFileIsWrittenThrough) {
     ASSERT_EQ(::stat(QFile::encodeName(path("pipe")).constData(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
+
+// A file the user made read-only stays as it is, though its folder would let it be replaced.
+TEST_F(FileWriterTest, AFileWithoutWritePermissionIsNotReplaced) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root may write any file";
+    ASSERT_TRUE(writeFile(path("a.json"), "kept"));
+    ASSERT_EQ(::chmod(QFile::encodeName(path("a.json")).constData(), 0444), 0);
+    FileWriter writer;
+    FilesLog log;
+    EXPECT_FALSE(writer.save(path("a.json"), bytes("new")).result());
+    EXPECT_EQ(readFile(path("a.json")), "kept");
+    ASSERT_FALSE(log.lines().isEmpty());
+    EXPECT_EQ(log.lines()[0], QStringLiteral("Could not write %1 : %2")
+                                  .arg(path("a.json"), QString::fromLocal8Bit(std::strerror(EACCES))));
+}

@@ -322,6 +322,9 @@ bool FileWriter::writeAtomically(const QString& path, const QByteArray& bytes, Q
     const QByteArray folderName = QFile::encodeName(folder);
     const QByteArray targetName = QFile::encodeName(target.absoluteFilePath());
 
+    // A file we may not write stays as it is, though the folder would let us replace it.
+    if (::access(targetName.constData(), W_OK) != 0 && errno != ENOENT) return failWith(errno, error);
+
     // A new file of our own beside the target: never one that was there before.
     QByteArray temporary;
     int fd = -1;
