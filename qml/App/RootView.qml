@@ -130,6 +130,14 @@ Item {
         anchors.fill: parent
     }
 
+    SaveFailureNotice {
+        objectName: "saveFailureNotice"
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 20
+        text: LibraryStore.saveFailureNotice
+    }
+
     Shortcut {
         objectName: "shortcut.escape"
         sequence: "Escape"

@@ -2,6 +2,7 @@
 
 #include "platform/core/Logging.h"
 #include "platform/core/Paths.h"
+#include "platform/core/WholeFile.h"
 #include "platform/DetachedTask.h"
 #include "net/WhenFinished.h"
 #include "net/TaskGroup.h"
@@ -11,7 +12,6 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QMutex>
@@ -229,8 +229,8 @@ QCoro::Task<QImage> ImageCache::fetch(QUrl url) {
     // replaces it.
     QImage picture;
     co_await Web::offMainThread([&file, &picture] {
-        QFile stored(file);
-        if (stored.open(QIODevice::ReadOnly)) picture = decodeBytes(stored.readAll());
+        const WholeFile::Read stored = WholeFile::read(file);
+        if (stored.outcome == WholeFile::Read::Outcome::read) picture = decodeBytes(stored.bytes);
     });
     if (!picture.isNull()) co_return picture;
 

@@ -1,18 +1,20 @@
 #include "library/Persistence.h"
 
+#include "models/Json.h"
 #include "platform/core/Bookmarks.h"
 #include "platform/core/FileWriter.h"
-#include "models/Json.h"
+#include "platform/core/Logging.h"
 #include "platform/core/Paths.h"
 #include "platform/core/UserDefaults.h"
+#include "platform/core/WholeFile.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QHash>
+#include <QMutex>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+VANTILE_LOCAL_LOG(lcFiles, "files")
 
 namespace {
 
@@ -20,47 +22,39 @@ QString pathOf(const QString& fileName) { return Persistence::supportDirectory()
 
 std::atomic<FileWriter*> writerInUse{nullptr};
 
+// Those told of every write, by id.
+struct Listeners {
+    QMutex mutex;
+    QHash<int, Persistence::SaveListener> byID;
+    int lastID = 0;
+};
+
+Listeners& listeners() {
+    static Listeners all;
+    return all;
+}
+
+// What each writer the saves go through tells.
+void tellListeners(const QString& path, const std::optional<QString>& failure) {
+    Listeners& all = listeners();
+    QMutexLocker lock(&all.mutex);
+    for (const Persistence::SaveListener& listener : std::as_const(all.byID))
+        listener(path, failure);
+}
+
 // The writer encodes its own copy of the value, off the caller's thread.
 template <class T> QFuture<bool> write(const T& value, const QString& fileName) {
     return Persistence::writer().save(Paths::supportDirectoryPath() + QLatin1Char('/') + fileName,
                                       [value] { return encodeJson(value); });
 }
 
-// Keeps an unreadable file under a name no save will touch.
+// Keeps a file that does not read under a name no save will touch.
 void moveAside(const QString& path) {
     const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
     QString target = path + QStringLiteral(".unreadable-") + stamp;
     for (int n = 2; QFile::exists(target); ++n)
         target = path + QStringLiteral(".unreadable-") + stamp + QLatin1Char('-') + QString::number(n);
     QFile::rename(path, target);
-}
-
-QByteArray readWhole(QFile& file) {
-    // Room for the parser's padding, so the bytes need no second copy.
-    const qint64 size = file.size();
-    QByteArray bytes;
-    bytes.reserve(qsizetype(size) + 64);
-    bytes.resize(qsizetype(size));
-    const qint64 got = file.read(bytes.data(), size);
-    if (got < 0) return {};
-    bytes.resize(qsizetype(got));
-    return bytes;
-}
-
-// Opens the file only when it is a regular one, without waiting: a FIFO or a device in its
-// place counts as no file (and is not moved aside).
-bool openRegularFile(const QString& path, QFile& file) {
-    const QByteArray name = QFile::encodeName(path);
-    struct stat st {};
-    if (::stat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return false;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-        !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return false;
-    }
-    return true;
 }
 
 QString standardized(const QUrl& url) { return QDir::cleanPath(url.adjusted(QUrl::NormalizePathSegments).path()); }
@@ -102,11 +96,31 @@ void storeBookmarks(const QList<QByteArray>& bookmarks) {
 QString Persistence::supportDirectory() { return Paths::supportDirectory(); }
 
 FileWriter& Persistence::writer() {
-    static FileWriter standard;
-    return writerInUse ? *writerInUse : standard;
+    static FileWriter* const standard = [] {
+        static FileWriter made;
+        made.setListener(&tellListeners);
+        return &made;
+    }();
+    return writerInUse ? *writerInUse : *standard;
 }
 
-void Persistence::useWriterForTesting(FileWriter* writer) { writerInUse = writer; }
+void Persistence::useWriterForTesting(FileWriter* writer) {
+    if (writer) writer->setListener(&tellListeners);
+    writerInUse = writer;
+}
+
+int Persistence::addSaveListener(SaveListener listener) {
+    Listeners& all = listeners();
+    QMutexLocker lock(&all.mutex);
+    all.byID.insert(++all.lastID, std::move(listener));
+    return all.lastID;
+}
+
+void Persistence::removeSaveListener(int id) {
+    Listeners& all = listeners();
+    QMutexLocker lock(&all.mutex);
+    all.byID.remove(id);
+}
 
 void Persistence::flush() { writer().flush(); }
 
@@ -119,11 +133,33 @@ QFuture<bool> Persistence::save(const TagStore& tags) { return write(tags, tagsF
 
 template <class T> std::optional<T> Persistence::load(const QString& fileName) {
     const QString path = pathOf(fileName);
-    QFile file;
-    if (!openRegularFile(path, file)) return std::nullopt;
-    const QByteArray bytes = readWhole(file);
-    file.close();
-    std::optional<T> value = decodeJson<T>(bytes);
+    WholeFile::Read file = WholeFile::read(path);
+    switch (file.outcome) {
+    case WholeFile::Read::Outcome::read:
+        break;
+    case WholeFile::Read::Outcome::missing:
+    case WholeFile::Read::Outcome::notRegular: // a FIFO or a device is no file of ours
+        writer().release(path);
+        return std::nullopt;
+    case WholeFile::Read::Outcome::unreadable:
+        // What this run holds did not come from it: a save must not replace it.
+        qCWarning(lcFiles).noquote()
+            << QStringLiteral(
+                   "Could not read %1 : %2; it stays, and saves of it are refused while it is there")
+                   .arg(path, file.reason);
+        writer().keep(path, fileName + QStringLiteral(" can't be read (") + file.reason + QLatin1Char(')'));
+        return std::nullopt;
+    case WholeFile::Read::Outcome::tooLarge:
+        qCWarning(lcFiles).noquote() << QStringLiteral(
+                                            "Not reading %1 : larger than %2 bytes; it is moved aside")
+                                            .arg(path)
+                                            .arg(WholeFile::maxBytes);
+        moveAside(path);
+        writer().release(path);
+        return std::nullopt;
+    }
+    writer().release(path);
+    std::optional<T> value = decodeJson<T>(file.bytes);
     if (!value) moveAside(path);
     return value;
 }

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
 #include <optional>
 
 class FileWriter;
@@ -16,7 +17,8 @@ class FileWriter;
 // The library's files in the support folder, and the library folders kept as bookmarks in the
 // user defaults. A save returns at once: the value is copied, then encoded and written whole and
 // atomically on the writer's thread; a save of a file that is still waiting to be written
-// replaces it. The future tells when the file landed (true) or that it could not be written.
+// replaces it. The future tells when the file landed (true) or that it could not be written; a
+// failed write is logged and tried again later by the writer.
 class Persistence {
 public:
     Persistence() = delete;
@@ -43,9 +45,19 @@ public:
     // Saves go through `writer` until this is called with nullptr again.
     static void useWriterForTesting(FileWriter* writer);
 
+    // Told on the writer's thread after every write of one of the files (its path): no reason
+    // when it landed, otherwise why it could not be written. It must not save.
+    using SaveListener = std::function<void(const QString& path, const std::optional<QString>& failure)>;
+    static int addSaveListener(SaveListener listener);
+    // Once this returns, the listener is not running and is not called again.
+    static void removeSaveListener(int id);
+
     // One of the six files, decoded; nothing when it is missing or does not read. A file that
-    // does not read is moved aside first ("watch.json.unreadable-<UTC time>") so the next save
-    // cannot destroy it.
+    // does not decode (or is larger than any real one) is moved aside first
+    // ("watch.json.unreadable-<UTC time>") so the next save cannot destroy it. A file that is
+    // there but cannot be read (no permission, an I/O error) stays, and saves of it are refused
+    // while the path names it, until it reads again at a later load: what this run holds did not
+    // come from it.
     template <class T> static std::optional<T> load(const QString& fileName);
 
     static void saveBookmark(const QUrl& folder);

@@ -89,7 +89,7 @@ QCoro::Task<Web::Reply> exchange(QNetworkReply* reply, Limits limits, std::optio
     });
     const QUrl url = reply->request().url();
 
-    enum class Stop { none, timedOut, refusedRedirect };
+    enum class Stop { none, timedOut, refusedRedirect, tooLarge };
     Stop stop = Stop::none;
     int refusedStatus = 0;
 
@@ -107,6 +107,26 @@ QCoro::Task<Web::Reply> exchange(QNetworkReply* reply, Limits limits, std::optio
     QObject::connect(reply, &QNetworkReply::downloadProgress, &idle, busy);
     QObject::connect(reply, &QNetworkReply::uploadProgress, &idle, busy);
     QObject::connect(reply, &QNetworkReply::redirected, &idle, busy);
+
+    // The body is taken in as it comes, a little at a time (Qt reads no further ahead than its
+    // buffer), so one longer than the limit ends the exchange however fast it is sent; a length
+    // told up front ends it before the body comes.
+    QByteArray body;
+    const auto tooLarge = [&stop, reply, limit = limits.body](qint64 length) {
+        if (length <= limit || stop != Stop::none) return;
+        stop = Stop::tooLarge;
+        abortSoon(reply);
+    };
+    reply->setReadBufferSize(qint64(1) << 20);
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, &body, &stop, tooLarge] {
+        if (stop == Stop::tooLarge) return;
+        body += reply->readAll();
+        tooLarge(body.size());
+    });
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, tooLarge] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid()) tooLarge(length.toLongLong());
+    });
 
     QTimer total;
     total.setSingleShot(true);
@@ -146,6 +166,10 @@ QCoro::Task<Web::Reply> exchange(QNetworkReply* reply, Limits limits, std::optio
         qCDebug(lcHttp).noquote() << "timed out:" << logSafe(Web::redacted(url));
         throw TransportError(TransportError::Code::timedOut);
     }
+    if (stop == Stop::tooLarge) {
+        qCDebug(lcHttp) << "body longer than" << limits.body << "bytes:" << Web::redacted(url);
+        throw TransportError(TransportError::Code::unknown);
+    }
     Web::Reply result;
     result.url = reply->url();
     if (stop == Stop::refusedRedirect) {
@@ -160,7 +184,8 @@ QCoro::Task<Web::Reply> exchange(QNetworkReply* reply, Limits limits, std::optio
         throw TransportError(transportCode(error));
     }
     result.status = status.isValid() ? status.toInt() : 0;
-    result.body = reply->readAll();
+    body += reply->readAll();
+    result.body = std::move(body);
     for (const auto& pair : reply->rawHeaderPairs()) result.headers.append({pair.first, pair.second});
     result.fromCache = reply->attribute(QNetworkRequest::SourceIsFromCacheAttribute).toBool();
     co_return result;

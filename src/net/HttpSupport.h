@@ -29,6 +29,7 @@ std::unique_ptr<QNetworkAccessManager> makeManager();
 } // namespace HttpSupport
 
 #include "models/Cancellation.h"
+#include "platform/core/WholeFile.h"
 
 #include <QCoro/QCoroTask>
 
@@ -37,17 +38,19 @@ std::unique_ptr<QNetworkAccessManager> makeManager();
 
 namespace HttpSupport {
 
-// How long one exchange may take: `idle` without any bytes, `total` in all (0: no limit).
+// How long one exchange may take: `idle` without any bytes, `total` in all (0: no limit); and
+// how long its body may be.
 struct Limits {
     std::chrono::milliseconds idle{0};
     std::chrono::milliseconds total{0};
+    qint64 body = WholeFile::maxBytes;
 };
 
 // Waits for a started reply within its limits and makes a Web::Reply of it; the reply is
 // deleted afterwards. With `redirectOrigin` (the request made with the user-verified redirect
 // policy), redirects are followed only within that origin and a redirect elsewhere comes back
-// as the 3xx answer. Throws TransportError (time-out, failure below HTTP) or CancelledError;
-// any HTTP status is returned as it came.
+// as the 3xx answer. Throws TransportError (time-out, failure below HTTP, a body longer than
+// its limit, told or received) or CancelledError; any HTTP status is returned as it came.
 QCoro::Task<Web::Reply> exchange(QNetworkReply* reply, Limits limits, std::optional<QUrl> redirectOrigin,
                                  CancelToken cancel);
 

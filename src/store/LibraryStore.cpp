@@ -67,7 +67,7 @@ LibraryPhase LibraryPhase::failed(const QString& message) {
 // ---- life
 
 LibraryStore::LibraryStore(QObject* parent)
-    : QObject(parent), m_lastPlexRefresh(distantPast()), m_files(std::make_unique<StoreFiles>()) {
+    : QObject(parent), m_lastPlexRefresh(distantPast()), m_files(std::make_unique<StoreFiles>(this)) {
     // Nothing accepted is lost at quit: the writer finishes before the event loop returns.
     if (QCoreApplication* app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, &LibraryStore::flushSaves);

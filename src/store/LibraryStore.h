@@ -73,6 +73,7 @@ class LibraryStore : public QObject {
     Q_PROPERTY(int configurationRevision READ configurationRevision NOTIFY configurationRevisionChanged)
     Q_PROPERTY(int localCopyCount READ localCopyCount NOTIFY localCopyCountChanged)
     Q_PROPERTY(QVariant offlineNotice READ offlineNoticeValue WRITE setOfflineNoticeValue NOTIFY offlineNoticeChanged)
+    Q_PROPERTY(QString saveFailureNotice READ saveFailureNotice NOTIFY saveFailureNoticeChanged)
     Q_PROPERTY(QString tmdbKey READ tmdbKey WRITE setTmdbKey NOTIFY tmdbKeyChanged)
     Q_PROPERTY(StoreEnums::AppAppearance appearance READ appearance WRITE setAppearance NOTIFY appearanceChanged)
     Q_PROPERTY(bool showingWishlist READ showingWishlist WRITE setShowingWishlist NOTIFY showingWishlistChanged)
@@ -182,6 +183,8 @@ public:
     void setOfflineAvailableIDs(const QSet<QString>& ids);
     const std::optional<QString>& offlineNotice() const { return m_offlineNotice; }
     void setOfflineNotice(const std::optional<QString>& notice);
+    // Why saves into the support folder fail, while they do; empty otherwise.
+    QString saveFailureNotice() const;
     MetadataSource source() const { return m_source; }
     void setSource(MetadataSource source);
     const QString& tmdbKey() const { return m_tmdbKey; }
@@ -327,6 +330,7 @@ Q_SIGNALS:
     void localCopyCountChanged();
     void offlineAvailableIDsChanged();
     void offlineNoticeChanged();
+    void saveFailureNoticeChanged();
     void sourceChanged();
     void tmdbKeyChanged();
     void appearanceChanged();

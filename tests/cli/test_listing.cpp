@@ -436,7 +436,8 @@ TEST(LibraryFile, UnreadableLibraryNamesItsPath) {
 }
 
 // Something other than a missing file in the library file's place is reported as unreadable,
-// with the reason; a FIFO or a device is refused without waiting on it.
+// with the reason; a FIFO or a device is refused without waiting on it, and a file longer than
+// any real library without reading it.
 TEST(LibraryFile, ALibraryInPlaceButUnreadableSaysWhy) {
     const struct {
         const char* name;
@@ -457,6 +458,8 @@ TEST(LibraryFile, ALibraryInPlaceButUnreadableSaysWhy) {
              QFile::setPermissions(path, QFileDevice::Permissions());
          },
          "Permission denied", true},
+        {"larger than any real library (sparse)",
+         [](const QString& path) { makeSparseFile(path, qint64(1) << 40); }, "File too large"},
     };
     for (const auto& c : cases) {
         CliSandbox sandbox;

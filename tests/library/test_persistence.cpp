@@ -1,9 +1,11 @@
-#include "models/Json.h"
-#include "library/Persistence.h"
+#include "FileFaults.h"
 #include "HeldSink.h"
 #include "TestSupport.h"
 #include "Ticks.h"
+#include "library/Persistence.h"
+#include "models/Json.h"
 #include "platform/core/UserDefaults.h"
+#include "platform/core/WholeFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,7 +16,9 @@
 
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <future>
+#include <mutex>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -240,4 +244,93 @@ TEST_F(PersistenceTest, StoredValueOfAnotherShapeReadsAsNoFolders) {
     Persistence::saveBookmark(QUrl::fromLocalFile(a));
     EXPECT_EQ(UserDefaults::standard().array(Persistence::bookmarksKey).size(), 1);
     EXPECT_EQ(Persistence::resolveBookmarks(), urls({a}));
+}
+
+// A library file that is there but cannot be read (the user's own, mode 0200) is neither taken
+// for no file nor moved aside: each save of it is refused and told, and it stays byte for byte,
+// until it reads again at a later load or is moved aside by hand.
+TEST_F(PersistenceTest, AFileThatCannotBeReadIsNeverReplaced) {
+    LibraryDocument doc;
+    doc.entries = {movie(QStringLiteral("movie:a")), movie(QStringLiteral("movie:b"))};
+    const QByteArray original = *encodeJson(doc);
+    const QString path = file(Persistence::libraryFile);
+    const QString aside = file(QStringLiteral("library.json.mine"));
+
+    std::mutex toldLock;
+    QList<std::pair<QString, QString>> told; // (path, failure)
+    const int listener =
+        Persistence::addSaveListener([&](const QString& p, const std::optional<QString>& failure) {
+            std::lock_guard lock(toldLock);
+            told.append({p, failure.value_or(QString())});
+        });
+    const auto removeListener = qScopeGuard([listener] { Persistence::removeSaveListener(listener); });
+
+    struct Case {
+        const char* name;
+        std::function<void()> letGo; // what makes saves of it land again
+    };
+    const std::vector<Case> cases = {
+        {"it reads again",
+         [&] {
+             ::chmod(QFile::encodeName(path).constData(), 0600);
+             const auto back = Persistence::load<LibraryDocument>(Persistence::libraryFile);
+             ASSERT_TRUE(back);
+             EXPECT_EQ(back->entries.size(), 2);
+         }},
+        {"it is moved aside", [&] { ASSERT_TRUE(QFile::rename(path, aside)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(support()).removeRecursively();
+        ASSERT_TRUE(writeFile(path, original));
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0200), 0);
+        std::optional<LibraryDocument> loaded;
+        {
+            const NoReadOverride asUser;
+            if (canRead(path)) GTEST_SKIP() << "this user reads a file of mode 0200";
+            loaded = Persistence::load<LibraryDocument>(Persistence::libraryFile);
+        }
+        EXPECT_FALSE(loaded);
+        EXPECT_EQ(leftovers(), QStringList{"library.json"});
+
+        {
+            std::lock_guard lock(toldLock);
+            told.clear();
+        }
+        EXPECT_FALSE(Persistence::save(LibraryDocument()).result());
+        EXPECT_EQ(QFileInfo(path).size(), original.size());
+        {
+            std::lock_guard lock(toldLock);
+            ASSERT_EQ(told.size(), 1);
+            EXPECT_EQ(told[0],
+                      std::make_pair(path, QStringLiteral("library.json can't be read (Permission denied)")));
+        }
+
+        c.letGo();
+        EXPECT_TRUE(Persistence::save(LibraryDocument()).result());
+        EXPECT_EQ(Persistence::load<LibraryDocument>(Persistence::libraryFile)->entries.size(), 0);
+        if (QFileInfo::exists(aside)) {
+            ::chmod(QFile::encodeName(aside).constData(), 0600);
+            EXPECT_EQ(readFile(aside), original);
+        }
+        std::lock_guard lock(toldLock);
+        EXPECT_EQ(told.last(), std::make_pair(path, QString()));
+    }
+}
+
+// No reader takes in more than any real file holds: a file larger than the bound (sparse here)
+// is moved aside unread, byte for byte, and the store starts from the empty value.
+TEST_F(PersistenceTest, AFileLargerThanAnyRealOneIsMovedAsideUnread) {
+    const qint64 huge = qint64(1) << 40;
+    if (!makeSparseFile(file(Persistence::watchFile), huge)) GTEST_SKIP() << "no sparse file of 1 TiB here";
+    EXPECT_FALSE(Persistence::load<WatchState>(Persistence::watchFile));
+    const QStringList files = leftovers();
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_TRUE(files[0].startsWith(QStringLiteral("watch.json.unreadable-")));
+    EXPECT_EQ(QFileInfo(file(files[0])).size(), huge);
+
+    // The bound itself: one byte more than it is too much.
+    ASSERT_TRUE(makeSparseFile(file(Persistence::tagsFile), WholeFile::maxBytes + 1));
+    EXPECT_FALSE(Persistence::load<TagStore>(Persistence::tagsFile));
+    EXPECT_FALSE(QFileInfo::exists(file(Persistence::tagsFile)));
 }

@@ -1,5 +1,6 @@
 #include "WebTestSupport.h"
 
+#include "net/HttpSupport.h"
 #include "net/JsonPayload.h"
 #include "net/MetadataError.h"
 #include "net/Web.h"
@@ -10,10 +11,19 @@
 #include <QLoggingCategory>
 #include <QMutex>
 #include <QNetworkCacheMetaData>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace web_test;
 using namespace std::chrono_literals;
@@ -337,6 +347,63 @@ TEST_F(WebFetchTest, TransportFailures) {
     server.route("GET", "/drop", drop);
     const auto lost = failureAs<TransportError>(Web::getJSON<Named>(at(server, "/drop")));
     ASSERT_TRUE(lost);
+}
+
+// A reply longer than the bound fails the exchange, whether its length is told up front (then
+// it ends before the body comes) or only shows as the bytes arrive.
+TEST_F(WebFetchTest, AReplyLongerThanTheBoundFails) {
+    FakeHttpServer server;
+    Reply told = Reply::json("{");
+    told.withHeader("Content-Length", QByteArray::number(WholeFile::maxBytes + 1));
+    server.route("GET", "/told", told);
+    Web::Options patient;
+    patient.idleTimeout = 30s; // the body never comes: only a time-out would end it otherwise
+    const auto tooLong = failureAs<TransportError>(Web::load(at(server, "/told"), {}, patient));
+    ASSERT_TRUE(tooLong);
+    EXPECT_EQ(tooLong->code(), TransportError::Code::unknown);
+
+    // No length told: a server on a thread of its own that sends until the client goes away.
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    std::atomic<qint64> sent{0};
+    std::thread endless([listener, &sent] {
+        const int client = ::accept(listener, nullptr, nullptr);
+        if (client < 0) return;
+        char request[4096];
+        (void)::recv(client, request, sizeof request, 0);
+        const QByteArray head =
+            "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n";
+        const QByteArray chunk(64 * 1024, ' ');
+        if (::send(client, head.constData(), size_t(head.size()), MSG_NOSIGNAL) > 0)
+            while (sent < (qint64(64) << 20)) {
+                const ssize_t n = ::send(client, chunk.constData(), size_t(chunk.size()), MSG_NOSIGNAL);
+                if (n <= 0) break;
+                sent += n;
+            }
+        ::close(client);
+    });
+    const auto stop = qScopeGuard([&] {
+        ::shutdown(listener, SHUT_RDWR);
+        endless.join();
+        ::close(listener);
+    });
+    const std::unique_ptr<QNetworkAccessManager> manager = HttpSupport::makeManager();
+    QNetworkReply* reply = manager->get(
+        QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/endless").arg(ntohs(address.sin_port)))));
+    HttpSupport::Limits limits{30s, 0ms};
+    limits.body = qint64(1) << 20;
+    const auto streamed =
+        failureAs<TransportError>(HttpSupport::exchange(reply, limits, std::nullopt, CancelToken()));
+    ASSERT_TRUE(streamed);
+    EXPECT_EQ(streamed->code(), TransportError::Code::unknown);
+    EXPECT_LT(sent.load(), qint64(64) << 20) << "the client read on past its limit";
 }
 
 TEST_F(WebFetchTest, OfflineWaitIsBounded) {

@@ -16,9 +16,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <future>
 #include <limits>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -352,6 +358,56 @@ TEST_F(UserDefaultsTest, ASecondUnreadableFileDoesNotReplaceTheFirst) {
         contents << QString::fromUtf8(readFile(m_dir.path() + QLatin1Char('/') + name));
     contents.sort();
     EXPECT_EQ(contents, (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
+}
+
+// Something other than a file where the defaults belong reads as no file, without waiting and
+// without reading on: a FIFO (no writer ever comes), a link to /dev/zero (it never ends). The
+// store starts empty, nothing is moved aside, and the first change puts a file in its place; the
+// device stays as it is.
+TEST_F(UserDefaultsTest, AFifoOrADeviceInPlaceOfTheFileReadsAsNoFile) {
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path()).constData(), 0600), 0);
+    {
+        UserDefaults defaults(path());
+        auto reading = std::async(std::launch::async, [&] { return defaults.contains(QStringLiteral("a")); });
+        const bool answered = reading.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+        if (!answered) {
+            // Let a blocked reader go: a writer that opens and closes at once.
+            const int fd = ::open(QFile::encodeName(path()).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) ::close(fd);
+        }
+        ASSERT_TRUE(answered) << "the defaults waited on a FIFO";
+        EXPECT_FALSE(reading.get());
+        EXPECT_TRUE(asideFiles().isEmpty());
+        defaults.set(QStringLiteral("a"), true);
+        defaults.flush();
+    }
+    EXPECT_TRUE(QFileInfo(path()).isFile());
+    EXPECT_TRUE(UserDefaults(path()).boolValue(QStringLiteral("a")));
+
+    ASSERT_TRUE(QFile::remove(path()));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path()));
+    {
+        UserDefaults defaults(path());
+        EXPECT_FALSE(defaults.contains(QStringLiteral("a")));
+        EXPECT_TRUE(asideFiles().isEmpty());
+        defaults.set(QStringLiteral("b"), 2);
+    }
+    EXPECT_FALSE(QFileInfo(path()).isSymLink());
+    EXPECT_EQ(UserDefaults(path()).integer(QStringLiteral("b")), 2);
+    struct stat st {};
+    ASSERT_EQ(::stat("/dev/zero", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+}
+
+// A defaults file larger than any real one (sparse here) is moved aside unread.
+TEST_F(UserDefaultsTest, AFileLargerThanAnyRealOneIsMovedAsideUnread) {
+    const qint64 huge = qint64(1) << 40;
+    if (!makeSparseFile(path(), huge)) GTEST_SKIP() << "no sparse file of 1 TiB here";
+    UserDefaults defaults(path());
+    EXPECT_FALSE(defaults.contains(QStringLiteral("a")));
+    const QStringList aside = asideFiles();
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(QFileInfo(m_dir.path() + QLatin1Char('/') + aside[0]).size(), huge);
 }
 
 TEST(UserDefaultsStandard, IsTheInstalledStoreOverTheConfigFolder) {

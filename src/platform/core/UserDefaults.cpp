@@ -2,6 +2,7 @@
 
 #include "platform/core/Logging.h"
 #include "platform/core/Paths.h"
+#include "platform/core/WholeFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -287,17 +288,21 @@ QString UserDefaults::filePath() const {
 void UserDefaults::loadLocked() const {
     if (m_loaded) return;
     m_loaded = true;
-    QFile file(m_path);
-    if (!file.exists()) return;
+    const WholeFile::Read file = WholeFile::read(m_path);
+    using Outcome = WholeFile::Read::Outcome;
+    // A FIFO or a device in its place is no file of ours: the store starts empty, and the first
+    // change writes a file there.
+    if (file.outcome == Outcome::missing || file.outcome == Outcome::notRegular) return;
     std::optional<QVariantMap> values;
-    if (file.open(QIODevice::ReadOnly)) values = parseFile(file.readAll());
-    file.close();
+    if (file.outcome == Outcome::read) values = parseFile(file.bytes);
     if (values) {
         m_values = std::move(*values);
         return;
     }
     if (moveAside(m_path)) {
-        qCWarning(lcDefaults) << "Unreadable defaults file" << m_path << "moved aside; starting empty";
+        qCWarning(lcDefaults) << "Unreadable defaults file" << m_path << "moved aside; starting empty"
+                              << (file.reason.isEmpty() ? QStringLiteral("(it does not decode)")
+                                                        : file.reason);
     } else {
         m_keepFile = true;
         qCWarning(lcDefaults) << "Unreadable defaults file" << m_path

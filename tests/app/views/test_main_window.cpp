@@ -2,17 +2,20 @@
 
 #include "app/Navigation.h"
 #include "app/Shell.h"
-#include "updates/Ticket.h"
 #include "app/VantilePlexApp.h"
 #include "design/Theme.h"
+#include "platform/core/FileWriter.h"
+#include "updates/Ticket.h"
 
 #include <QDir>
 #include <QQmlApplicationEngine>
 #include <QQmlListReference>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QTest>
 
+#include <atomic>
 #include <functional>
 
 namespace {
@@ -336,6 +339,52 @@ TEST_F(MainWindowTest, ThePlaybackProblemAlertShowsWhileAProblemIsSet) {
     key(Qt::Key_Escape);
     spinFor(300);
     EXPECT_EQ(store().playbackProblem(), std::nullopt);
+}
+
+// While saves fail, one line at the foot of the window says why; it goes once a save lands.
+// Pictures to look at, dark and light, at two sizes.
+TEST_F(MainWindowTest, TheSaveFailureNoticeShowsWhileSavesFail) {
+    std::atomic<bool> failing{true};
+    FileWriter writer([&](const QString& path, const QByteArray& bytes, QString* error) {
+        if (failing) {
+            *error = QStringLiteral("Read-only file system");
+            return false;
+        }
+        return FileWriter::writeAtomically(path, bytes, error);
+    });
+    Persistence::useWriterForTesting(&writer);
+    const auto restore = qScopeGuard([] { Persistence::useWriterForTesting(nullptr); });
+    configure();
+    QDir().mkpath(QStringLiteral(VANTILE_VIEWS_OUT));
+
+    for (const QSize size : {QSize(1280, 800), QSize(1920, 1080)}) {
+        failing = true;
+        open({}, size);
+        auto* notice = window->findChild<QQuickItem*>(QStringLiteral("saveFailureNotice"));
+        ASSERT_TRUE(notice);
+        EXPECT_FALSE(notice->isVisible());
+        store().toggleWatched(QStringLiteral("movie:a"));
+        ASSERT_TRUE(spinUntil([&] { return notice->isVisible(); }));
+        auto* text = notice->findChild<QQuickItem*>(QStringLiteral("saveFailureText"));
+        ASSERT_TRUE(text);
+        EXPECT_EQ(text->property("text").toString(),
+                  QStringLiteral("Vantile can't save changes to its library folder: Read-only file system."));
+        EXPECT_FALSE(text->property("truncated").toBool());
+        for (const bool dark : {true, false}) {
+            Theme::instance()->setDark(dark);
+            spinFor(1500);
+            const QImage shot = window->grabWindow();
+            ASSERT_EQ(shot.size(), size);
+            const QString suffix = size == QSize(1280, 800) ? QString() : QStringLiteral("-1920x1080");
+            ASSERT_TRUE(shot.save(QStringLiteral(VANTILE_VIEWS_OUT "/save-failure-%1%2.png")
+                                      .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"), suffix)));
+        }
+        failing = false;
+        store().toggleWatched(QStringLiteral("movie:a"));
+        EXPECT_TRUE(spinUntil([&] { return !notice->isVisible(); }));
+        app.reset();
+    }
+    Theme::instance()->setDark(false);
 }
 
 // Pictures to look at: the welcome page, Home and browse, dark and light, at two sizes, each
