@@ -3,6 +3,7 @@
 #include "browse/EntryDrag.h"
 
 #include <QMimeData>
+#include <QQmlEngine>
 #include <QQmlProperty>
 #include <QSignalSpy>
 
@@ -367,6 +368,30 @@ TEST_F(ViewsTest, HomeBuildsItsRailsAsTheyComeIntoViewWithAScrollIndicator) {
     scroller->setProperty("contentY", -90);
     spinFor(50);
     EXPECT_TRUE(built(find(QStringLiteral("rail-%1").arg(rails - 1))));
+}
+
+TEST_F(ViewsTest, HomeRailBuiltWithTheCursorOnItScrollsToTheCard) {
+    QList<MediaEntry> entries = library(24);
+    const QStringList genres{"Drama", "Mystery", "Comedy", "Western", "Horror", "Musical", "Noir", "Romance"};
+    for (MediaEntry& e : entries) e.genres = genres; // long rails, all of them
+    store->setEntries(entries);
+    QQuickItem* page = load("HomeView { }");
+    ASSERT_TRUE(page);
+    spinFor(100);
+    const int last = int(store->homeRails().size()) - 1;
+    QQuickItem* block = find(QStringLiteral("rail-%1").arg(last));
+    ASSERT_FALSE(find(QStringLiteral("railFlickable"), block)) << "not built yet";
+    // The cursor stands on the eleventh card of a rail far below the part in view (the page was
+    // scrolled away from it); Down takes it to the last rail, which is built on the way there.
+    QJSValue cursor = qmlEngine(page)->newObject();
+    cursor.setProperty("rail", last - 1);
+    cursor.setProperty("item", 10);
+    page->setProperty("cursor", QVariant::fromValue(cursor));
+    key(Qt::Key_Down);
+    QQuickItem* rail = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (rail = find(QStringLiteral("railFlickable"), block)) != nullptr; }, 5000));
+    EXPECT_TRUE(spinUntil([&] { return rail->property("contentX").toDouble() > 1000; }, 5000))
+        << rail->property("contentX").toDouble();
 }
 
 TEST_F(ViewsTest, SidebarAndSortMenuWriteTheStore) {
