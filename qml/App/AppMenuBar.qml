@@ -28,22 +28,22 @@ MenuBar {
     }
     background: Item {}
 
-    Menu {
+    ThemedMenu {
         title: "Vantile"
         Action { objectName: "command.checkForUpdates"; text: "Check for Updates…"; onTriggered: Shell.checkForUpdates() }
         Action { objectName: "command.yourTicket"; text: "Your Ticket…"; onTriggered: Shell.showTicketWindow() }
-        MenuSeparator {}
+        ThemedMenuSeparator {}
         Action { objectName: "command.quit"; text: "Quit Vantile"; shortcut: "Ctrl+Q"; onTriggered: Qt.quit() }
     }
 
-    Menu {
+    ThemedMenu {
         title: "Library"
         Action {
             objectName: "command.browseAndSort"; text: "Browse and Sort"; shortcut: "Ctrl+Shift+L"
             onTriggered: Navigation.toggleSidebar()
         }
         Action { objectName: "command.home"; text: "Home"; shortcut: "Ctrl+0"; onTriggered: Navigation.goHome() }
-        MenuSeparator {}
+        ThemedMenuSeparator {}
         Action {
             objectName: "command.allMovies"; text: "All Movies"; shortcut: "Ctrl+1"
             onTriggered: Navigation.showFilter(Library.Movies)
@@ -60,8 +60,8 @@ MenuBar {
             objectName: "command.watchLater"; text: "Watch Later"; shortcut: "Ctrl+4"
             onTriggered: Navigation.showFilter(Library.Watchlist)
         }
-        MenuSeparator {}
-        Menu {
+        ThemedMenuSeparator {}
+        ThemedMenu {
             title: "Sort By"
             Action { text: "Title"; onTriggered: Shell.setSortOrder(Library.Title) }
             Action { text: "Recently added"; onTriggered: Shell.setSortOrder(Library.RecentlyAdded) }
@@ -69,7 +69,7 @@ MenuBar {
             Action { text: "Year"; onTriggered: Shell.setSortOrder(Library.Year) }
             Action { text: "Size on disk"; onTriggered: Shell.setSortOrder(Library.Size) }
         }
-        MenuSeparator {}
+        ThemedMenuSeparator {}
         Action {
             objectName: "command.reloadLibrary"; text: "Reload Library"; shortcut: "Ctrl+R"
             onTriggered: Shell.reloadLibrary()
@@ -81,7 +81,7 @@ MenuBar {
         }
     }
 
-    Menu {
+    ThemedMenu {
         title: "Source"
         Action {
             objectName: "command.sourceLocal"
@@ -93,18 +93,18 @@ MenuBar {
             text: LibraryStore.librarySource === Library.Plex ? "Plex server ✓" : "Plex server"
             onTriggered: Shell.setLibrarySource(Library.Plex)
         }
-        MenuSeparator {}
+        ThemedMenuSeparator {}
         Action {
             objectName: "command.plexSettings"; text: "Plex Settings…"; shortcut: "Ctrl+,"
             onTriggered: LibraryStore.showingSettings = true
         }
     }
 
-    Menu {
+    ThemedMenu {
         title: "Playback"
         Action { objectName: "command.openFullScreen"; text: "Open Full Screen"; onTriggered: Shell.setPlayFullScreen(true) }
         Action { objectName: "command.openInWindow"; text: "Open in a Window"; onTriggered: Shell.setPlayFullScreen(false) }
-        MenuSeparator {}
+        ThemedMenuSeparator {}
         Action {
             objectName: "command.miniPlayer"; text: "Keep Browsing (Mini Player)"; shortcut: "Ctrl+Shift+M"
             enabled: Shell.playerHasWindow
@@ -117,7 +117,7 @@ MenuBar {
         }
     }
 
-    Menu {
+    ThemedMenu {
         title: "Help"
         Action {
             objectName: "command.reportBug"; text: "Report a Bug…"

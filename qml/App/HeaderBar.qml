@@ -144,10 +144,10 @@ Item {
             symbol: "ladybug"
             help: "Report a bug or request a feature"
             onClicked: feedbackMenu.popup(feedbackButton, 0, feedbackButton.height + 4)
-            Menu {
+            ThemedMenu {
                 id: feedbackMenu
-                MenuItem { text: "Report a Bug…"; onTriggered: Shell.openFeedback("bug", "header") }
-                MenuItem { text: "Request a Feature…"; onTriggered: Shell.openFeedback("feature", "header") }
+                ThemedMenuItem { text: "Report a Bug…"; onTriggered: Shell.openFeedback("bug", "header") }
+                ThemedMenuItem { text: "Request a Feature…"; onTriggered: Shell.openFeedback("feature", "header") }
             }
         }
 

@@ -32,7 +32,9 @@ Item {
     }
 
     AmbientBackground {
+        objectName: "ambientBackground"
         anchors.fill: parent
+        source: LibraryViews.ambientArtwork
     }
 
     // The page area.

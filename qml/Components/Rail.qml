@@ -26,8 +26,13 @@ Item {
         return null;
     }
 
-    onFocusedIDChanged: {
+    onFocusedIDChanged: reveal()
+    // A rail built with the cursor already on it (one the page builds as it scrolls there).
+    Component.onCompleted: if (focusedID !== null && focusedID !== undefined) Qt.callLater(reveal)
+
+    function reveal() {
         if (focusedID === null || focusedID === undefined) return;
+        row.forceLayout();
         const item = itemFor(focusedID);
         if (!item) return;
         const centre = Theme.gutter + item.x + item.width / 2;

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Templates as T
 import Vantile.Design
 import Vantile.Store
 import Vantile.Library
@@ -106,6 +107,7 @@ Item {
         cacheBuffer: 600
         boundsBehavior: Flickable.StopAtBounds
         model: cellModel
+        T.ScrollBar.vertical: PageScrollBar {}
 
         header: Item {
             width: grid.width - grid.leftMargin - grid.rightMargin

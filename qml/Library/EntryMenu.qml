@@ -1,60 +1,60 @@
 import QtQuick
-import QtQuick.Controls
+import Vantile.Design
 import Vantile.Store
 import Vantile.Library
 
 // The context menu of a title tile.
-Menu {
+ThemedMenu {
     id: menu
 
     property string entryID
     property var facts: ({})
 
-    MenuItem { objectName: "open"; text: qsTr("Open"); onTriggered: LibraryViews.open(menu.entryID) }
-    MenuItem {
+    ThemedMenuItem { objectName: "open"; text: qsTr("Open"); onTriggered: LibraryViews.open(menu.entryID) }
+    ThemedMenuItem {
         objectName: "play"
         visible: menu.facts.hasFiles === true
         height: visible ? implicitHeight : 0
         text: menu.facts.isShow ? qsTr("Resume") : qsTr("Play")
         onTriggered: LibraryViews.resume(menu.entryID)
     }
-    MenuItem {
+    ThemedMenuItem {
         objectName: "openExternally"
         visible: menu.facts.hasFiles === true && menu.facts.canOpenExternally === true
         height: visible ? implicitHeight : 0
         text: "Open in " + (menu.facts.externalPlayerName || "")
         onTriggered: LibraryViews.openExternally(menu.entryID)
     }
-    MenuItem {
+    ThemedMenuItem {
         objectName: "watched"
         text: menu.facts.isWatched ? qsTr("Mark Unwatched") : qsTr("Mark Watched")
         onTriggered: LibraryViews.toggleWatched(menu.entryID)
     }
-    MenuItem {
+    ThemedMenuItem {
         objectName: "watchLater"
         text: menu.facts.isWatchLater ? qsTr("Remove from Watch Later") : qsTr("Add to Watch Later")
         onTriggered: LibraryViews.toggleWatchLater(menu.entryID)
     }
-    Menu {
+    ThemedMenu {
         objectName: "addToFolder"
         title: qsTr("Add to Folder")
         Repeater {
             model: LibraryViews.revision < 0 ? null : LibraryViews.folderChoices(menu.entryID)
-            MenuItem {
+            ThemedMenuItem {
                 required property var modelData
                 text: modelData.name
-                checkable: true
-                checked: modelData.checked
+                symbol: modelData.checked ? "checkmark.circle.fill" : "circle"
                 onTriggered: LibraryViews.toggleFolder(menu.entryID, modelData.name)
             }
         }
-        MenuItem { text: qsTr("New Folder…"); onTriggered: LibraryViews.newFolder(menu.entryID) }
+        ThemedMenuSeparator { visible: LibraryViews.revision >= 0 && LibraryViews.folderChoices(menu.entryID).length > 0 }
+        ThemedMenuItem { text: qsTr("New Folder…"); onTriggered: LibraryViews.newFolder(menu.entryID) }
     }
-    Menu {
+    ThemedMenu {
         objectName: "posterMenu"
         title: qsTr("Poster")
-        MenuItem { text: qsTr("Choose Custom Poster…"); onTriggered: LibraryViews.choosePoster(menu.entryID) }
-        MenuItem {
+        ThemedMenuItem { text: qsTr("Choose Custom Poster…"); onTriggered: LibraryViews.choosePoster(menu.entryID) }
+        ThemedMenuItem {
             objectName: "resetPoster"
             visible: menu.facts.hasCustomPoster === true
             height: visible ? implicitHeight : 0
@@ -62,13 +62,13 @@ Menu {
             onTriggered: LibraryViews.resetPoster(menu.entryID)
         }
     }
-    MenuSeparator {}
-    MenuItem { objectName: "changeMatch"; text: qsTr("Change Match…"); onTriggered: LibraryViews.changeMatch(menu.entryID) }
-    MenuItem {
+    ThemedMenuSeparator {}
+    ThemedMenuItem { objectName: "changeMatch"; text: qsTr("Change Match…"); onTriggered: LibraryViews.changeMatch(menu.entryID) }
+    ThemedMenuItem {
         objectName: "showInFolder"
         visible: menu.facts.canReveal === true
         height: visible ? implicitHeight : 0
-        text: qsTr("Show in Folder")
+        text: qsTr("Reveal in File Manager")
         onTriggered: LibraryViews.showInFolder(menu.entryID)
     }
 }

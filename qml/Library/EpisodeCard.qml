@@ -231,41 +231,41 @@ Item {
 
     Component {
         id: menuComponent
-        Menu {
+        ThemedMenu {
             id: menu
             Repeater {
                 model: card.fileCount >= 2 ? card.fileCount : 0
-                MenuItem {
+                ThemedMenuItem {
                     required property int index
                     text: qsTr("Play part %1").arg(index + 1)
                     onTriggered: card.playPart(index)
                 }
             }
-            MenuSeparator { visible: card.fileCount >= 2; height: visible ? implicitHeight : 0 }
-            MenuItem {
+            ThemedMenuSeparator { visible: card.fileCount >= 2; height: visible ? implicitHeight : 0 }
+            ThemedMenuItem {
                 objectName: "play"
                 visible: card.fileCount === 1 && card.hasFile
                 height: visible ? implicitHeight : 0
                 text: qsTr("Play")
                 onTriggered: card.openFile()
             }
-            MenuItem { objectName: "addAnother"; text: qsTr("Add another file…"); onTriggered: card.addFile() }
-            MenuItem {
+            ThemedMenuItem { objectName: "addAnother"; text: qsTr("Add another file…"); onTriggered: card.addFile() }
+            ThemedMenuItem {
                 objectName: "reveal"
                 visible: card.hasFile
                 height: visible ? implicitHeight : 0
-                text: qsTr("Show in Folder")
+                text: qsTr("Reveal in File Manager")
                 onTriggered: card.reveal()
             }
-            MenuSeparator { visible: card.hasFile; height: visible ? implicitHeight : 0 }
-            MenuItem {
+            ThemedMenuSeparator { visible: card.hasFile; height: visible ? implicitHeight : 0 }
+            ThemedMenuItem {
                 objectName: "fileName"
                 visible: card.hasFile
                 height: visible ? implicitHeight : 0
                 enabled: false
                 text: card.filename
             }
-            MenuItem {
+            ThemedMenuItem {
                 objectName: "watched"
                 text: card.isWatched ? qsTr("Mark Unwatched") : qsTr("Mark Watched")
                 onTriggered: card.toggleWatched()

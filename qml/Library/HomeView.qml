@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Templates as T
 import Vantile.Design
 import Vantile.Store
 import Vantile.Library
@@ -17,6 +18,9 @@ Item {
     readonly property bool plex: LibraryViews.store.librarySource === Library.Plex
     readonly property var heroFacts: LibraryViews.revision < 0 ? null : LibraryViews.hero()
     readonly property var folders: LibraryViews.revision < 0 ? null : LibraryViews.pinnedFolders()
+
+    // A rail of cards 177 wide: the cards and the room the rail keeps above and below them.
+    readonly property real railHeight: 177 * 1.5 + 16 + 30
 
     function cardID(rail, item) { return rail + "-" + item; }
 
@@ -64,12 +68,38 @@ Item {
         contentHeight: sections.height + 44
         boundsBehavior: Flickable.StopAtBounds
         clip: false
+        T.ScrollBar.vertical: PageScrollBar {}
+
+        // A section is built when it comes within this distance of the visible part of the page,
+        // and kept from then on.
+        readonly property real buildAhead: height / 2
 
         Column {
             id: sections
             y: 22
             width: scroller.width
             spacing: Theme.sectionGap
+
+            // Holds a section's content of a known height, built once the section comes near
+            // the visible part of the page. It sits in a block of the page's column; where the
+            // two lie is known once their columns have placed them (a new item starts at the top).
+            component LazySection: Item {
+                id: lazy
+                property Component builds
+                property Item block: parent
+                readonly property bool placed: Positioner.index >= 0 && block && block.Positioner.index >= 0
+                readonly property real sectionTop: sections.y + y + (block ? block.y : 0)
+                readonly property bool near: placed && sectionTop < scroller.contentY + scroller.height + scroller.buildAhead
+                                             && sectionTop + height > scroller.contentY - scroller.buildAhead
+                property bool reached: false
+                onNearChanged: if (near) reached = true
+                Loader {
+                    objectName: "lazySection"
+                    anchors.fill: parent
+                    active: lazy.reached
+                    sourceComponent: lazy.builds
+                }
+            }
 
             component Padded: Item {
                 default property alias content: holder.data
@@ -160,26 +190,30 @@ Item {
                         }
                     }
 
-                    Rail {
+                    LazySection {
                         width: parent.width
-                        focusedID: page.cursor !== null && page.cursor.rail === block.railIndex
-                            ? page.cardID(block.railIndex, page.cursor.item) : null
-                        Repeater {
-                            model: block.entries
-                            delegate: Item {
-                                id: slot
-                                required property int index
-                                required property string entryID
-                                readonly property string railID: page.cardID(block.railIndex, index)
-                                width: 177
-                                height: 177 * 1.5
-                                EntryCard { anchors.fill: parent; entryID: slot.entryID }
-                                FocusRing {
-                                    shown: page.cursor !== null && page.cursor.rail === block.railIndex
-                                        && page.cursor.item === slot.index
+                        height: page.railHeight
+                        builds: Rail {
+                            width: parent.width
+                            focusedID: page.cursor !== null && page.cursor.rail === block.railIndex
+                                ? page.cardID(block.railIndex, page.cursor.item) : null
+                            Repeater {
+                                model: block.entries
+                                delegate: Item {
+                                    id: slot
+                                    required property int index
+                                    required property string entryID
+                                    readonly property string railID: page.cardID(block.railIndex, index)
+                                    width: 177
+                                    height: 177 * 1.5
+                                    EntryCard { anchors.fill: parent; entryID: slot.entryID }
+                                    FocusRing {
+                                        shown: page.cursor !== null && page.cursor.rail === block.railIndex
+                                            && page.cursor.item === slot.index
+                                    }
+                                    Entrance { index: slot.index }
+                                    Component.onCompleted: LibraryViews.prefetchRail(block.railIndex, index)
                                 }
-                                Entrance { index: slot.index }
-                                Component.onCompleted: LibraryViews.prefetchRail(block.railIndex, index)
                             }
                         }
                     }
@@ -215,16 +249,20 @@ Item {
                         }
                     }
                 }
-                Rail {
+                LazySection {
                     width: parent.width
-                    Repeater {
-                        model: page.folders
-                        delegate: FolderShelfCard {
-                            required property var modelData
-                            required property int index
-                            width: 177
-                            name: modelData.name
-                            Entrance { index: index }
+                    height: page.railHeight
+                    builds: Rail {
+                        width: parent.width
+                        Repeater {
+                            model: page.folders
+                            delegate: FolderShelfCard {
+                                required property var modelData
+                                required property int index
+                                width: 177
+                                name: modelData.name
+                                Entrance { index: index }
+                            }
                         }
                     }
                 }

@@ -39,7 +39,7 @@ Item {
         contentHeight: column.height + 62 + 18
         boundsBehavior: Flickable.StopAtBounds
         clip: true
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: PageScrollBar {}
 
         Column {
             id: column

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Vantile.Design
 import Vantile.Store
 import Vantile.Library
@@ -21,15 +20,15 @@ Rectangle {
         y: 16
         width: banner.width - 32
         spacing: 14
-        BusyIndicator {
+        Spinner {
+            id: spinner
+            objectName: "scanSpinner"
             anchors.verticalCenter: parent.verticalCenter
-            width: 20
-            height: 20
             running: banner.visible
         }
         Column {
             anchors.verticalCenter: parent.verticalCenter
-            width: row.width - 20 - stop.width - 2 * row.spacing
+            width: row.width - spinner.width - stop.width - 2 * row.spacing
             spacing: 4
             Text {
                 objectName: "scanHeadline"

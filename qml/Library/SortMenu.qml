@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 import Vantile.Design
 import Vantile.Store
 import Vantile.Library
@@ -41,37 +41,33 @@ Item {
                 color: Theme.ink
             }
         }
-        MouseArea { anchors.fill: parent; onClicked: menu.popup(face, 0, face.height + 4) }
+        MouseArea {
+            objectName: "sortFaceArea"
+            anchors.fill: parent
+            onClicked: menu.visible ? menu.close() : menu.open()
+        }
     }
 
-    Menu {
+    // Below the face, right edges aligned: the face keeps its right edge when a new order's name
+    // changes its width, and so does the open menu.
+    ThemedMenu {
         id: menu
         objectName: "sortMenu"
+        parent: face
+        x: face.width - width
+        y: face.height + 4
+        // A press on the face is its own: it closes the open menu.
+        closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutsideParent
         Repeater {
-            model: sortMenu.orders
-            MenuItem {
-                required property var modelData
-                objectName: "sort-" + modelData.order
-                text: modelData.label
-                icon.name: ""
-                contentItem: Row {
-                    spacing: 8
-                    Text {
-                        width: 16
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: Icons.glyph(modelData.symbol)
-                        font.family: Icons.family
-                        font.pixelSize: 14
-                        color: Theme.ink
-                    }
-                    Text {
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: modelData.label
-                        font.pixelSize: 13
-                        color: Theme.ink
-                    }
-                }
-                onTriggered: LibraryViews.chooseSortOrder(modelData.order)
+            // The orders are always the same five: only their marks follow the store.
+            model: sortMenu.orders ? sortMenu.orders.length : 0
+            ThemedMenuItem {
+                required property int index
+                readonly property var order: sortMenu.orders[index]
+                objectName: "sort-" + order.order
+                text: order.label
+                symbol: order.symbol
+                onTriggered: LibraryViews.chooseSortOrder(order.order)
             }
         }
     }

@@ -1,9 +1,10 @@
 import QtQuick
 import QtQuick.Controls
 import QtQml.Models
+import Vantile.Design
 
 // A slot's menu: entries of label and checked, and an optional first plain entry.
-Menu {
+ThemedMenu {
     id: menu
     property var entries: []
     property string leading
@@ -12,7 +13,7 @@ Menu {
 
     Instantiator {
         model: menu.leading.length > 0 ? [menu.leading] : []
-        delegate: MenuItem {
+        delegate: ThemedMenuItem {
             required property string modelData
             text: modelData
             onTriggered: menu.chosen("")
@@ -22,13 +23,13 @@ Menu {
     }
     Instantiator {
         model: menu.leading.length > 0 && menu.entries.length > 0 ? 1 : 0
-        delegate: MenuSeparator {}
+        delegate: ThemedMenuSeparator {}
         onObjectAdded: (index, object) => menu.insertItem(1, object)
         onObjectRemoved: (index, object) => menu.removeItem(object)
     }
     Instantiator {
         model: menu.entries.length === 0 && menu.emptyText.length > 0 ? [menu.emptyText] : []
-        delegate: MenuItem {
+        delegate: ThemedMenuItem {
             required property string modelData
             text: modelData
             enabled: false
@@ -38,11 +39,10 @@ Menu {
     }
     Instantiator {
         model: menu.entries
-        delegate: MenuItem {
+        delegate: ThemedMenuItem {
             required property var modelData
             text: modelData.name
-            checkable: true
-            checked: modelData.selected === true
+            symbol: modelData.selected === true ? "checkmark" : ""
             onTriggered: menu.chosen(modelData.id)
         }
         onObjectAdded: (index, object) => menu.addItem(object)

@@ -67,6 +67,35 @@ LibraryViews::LibraryViews(LibraryStore* store, QObject* parent)
     if (Connectivity* connectivity = Connectivity::Instance::current()) {
         connect(connectivity, &Connectivity::isOfflineChanged, this, &LibraryViews::bump);
     }
+    // Read once the change is complete: the store's answers follow its own signals, in handlers
+    // that may run after this one.
+    for (auto signal :
+         {&LibraryStore::entriesChanged, &LibraryStore::watchChanged, &LibraryStore::selectedEntryIDChanged,
+          &LibraryStore::showsBackdropsChanged, &LibraryStore::customBackdropsChanged}) {
+        connect(store, signal, this, [this] {
+            if (m_ambientQueued) return;
+            m_ambientQueued = true;
+            QMetaObject::invokeMethod(this, &LibraryViews::updateAmbientArtwork, Qt::QueuedConnection);
+        });
+    }
+    updateAmbientArtwork();
+}
+
+void LibraryViews::updateAmbientArtwork() {
+    m_ambientQueued = false;
+    QUrl artwork;
+    if (m_store && m_store->showsBackdrops()) {
+        std::optional<MediaEntry> entry =
+            m_store->selectedEntryID() ? find(*m_store->selectedEntryID()) : std::nullopt;
+        if (!entry) {
+            const QList<MediaEntry> watching = m_store->currentlyWatching();
+            if (!watching.isEmpty()) entry = watching.first();
+        }
+        if (entry) artwork = m_store->backdropURL(*entry).value_or(QUrl());
+    }
+    if (artwork == m_ambientArtwork) return;
+    m_ambientArtwork = artwork;
+    Q_EMIT ambientArtworkChanged();
 }
 
 LibraryViews* LibraryViews::create(QQmlEngine* engine, QJSEngine*) {

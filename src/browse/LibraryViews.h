@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QUrl>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
@@ -32,6 +33,9 @@ class LibraryViews : public QObject {
     // The store the answers come from; the views read the store's properties through it, so a
     // test can hand the views a store of its own.
     Q_PROPERTY(LibraryStore* store READ store CONSTANT)
+    // The artwork the window's backdrop blurs: the backdrop of the title whose page is open, else
+    // of the title watched last; none while backdrops are switched off or no title has one.
+    Q_PROPERTY(QUrl ambientArtwork READ ambientArtwork NOTIFY ambientArtworkChanged)
 
 public:
     // What playing, the external player and the Plex reconnection need, which the player and
@@ -56,6 +60,7 @@ public:
     int revision() const { return m_revision; }
     bool offline() const;
     QString entryMimeType() const;
+    QUrl ambientArtwork() const { return m_ambientArtwork; }
 
     // ---- cards
 
@@ -142,15 +147,19 @@ public:
 
 Q_SIGNALS:
     void revisionChanged();
+    void ambientArtworkChanged();
 
 private:
     void bump();
+    void updateAmbientArtwork();
     std::optional<MediaEntry> find(const QString& entryID) const;
 
     QPointer<LibraryStore> m_store;
     int m_revision = 0;
     bool m_bumpQueued = false;
     Revealer m_revealer;
+    QUrl m_ambientArtwork;
+    bool m_ambientQueued = false;
     mutable QHash<QString, qsizetype> m_index;
     mutable bool m_indexValid = false;
 };

@@ -84,12 +84,34 @@ QString byteCount(qint64 bytes) {
     return number + QLatin1Char(' ') + QLatin1String(units[unit]);
 }
 
+QString shortTimeFormat(const QLocale& locale) {
+    const QString format = locale.timeFormat(QLocale::ShortFormat);
+    QString out;
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        const QChar c = format.at(i);
+        if (c == QLatin1Char('\'')) { // quoted text stays as it is
+            const qsizetype end = format.indexOf(QLatin1Char('\''), i + 1);
+            const qsizetype next = end < 0 ? format.size() : end + 1;
+            out += QStringView(format).mid(i, next - i);
+            i = next - 1;
+        } else if (c == QLatin1Char('s') || c == QLatin1Char('z')) { // seconds and their fraction
+            while (out.endsWith(QLatin1Char(':')) || out.endsWith(QLatin1Char('.')))
+                out.chop(1);
+            while (i + 1 < format.size() && format.at(i + 1) == c)
+                ++i;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 QString abbreviatedDate(const QDateTime& date, bool withTime) {
     if (!date.isValid()) return QString();
     const QDateTime local = date.toLocalTime();
     const QLocale locale;
     QString text = locale.toString(local.date(), QStringLiteral("d MMM yyyy"));
-    if (withTime) text += QStringLiteral(", ") + locale.toString(local.time(), QLocale::ShortFormat);
+    if (withTime) text += QStringLiteral(", ") + locale.toString(local.time(), shortTimeFormat(locale));
     return text;
 }
 

@@ -5,6 +5,7 @@
 #include "store/StoreTypes.h"
 
 #include <QDateTime>
+#include <QLocale>
 #include <QString>
 
 #include <optional>
@@ -33,7 +34,10 @@ QString twoDigits(qint64 value);
 
 // A byte count in the file style: decimal units, "Zero KB" for nothing.
 QString byteCount(qint64 bytes);
-// A date with the abbreviated date style, and with the short time style when `withTime`.
+// The locale's short time format, hours and minutes: without the seconds that some locales'
+// short format carries ("HH:mm:ss" in the C locale gives "HH:mm").
+QString shortTimeFormat(const QLocale& locale);
+// A date with the abbreviated date style, and with the shortened time style when `withTime`.
 QString abbreviatedDate(const QDateTime& date, bool withTime);
 
 } // namespace ViewText

@@ -91,8 +91,20 @@ bool KeyMonitor::editsText(const QWindow* window) {
 
 bool KeyMonitor::eventFilter(QObject* watched, QEvent* event) {
     // Every key press reaches the application filter several times (window, then items): the
-    // window's turn decides.
-    if (event->type() != QEvent::KeyPress || !watched->isWindowType()) return false;
+    // window's turn decides. A press is first offered to the window as a shortcut override,
+    // before the window's shortcuts see it: the handler answers then, so that a key it uses
+    // (Escape clearing the cursor) does not also trigger a shortcut of the same key, and the
+    // press that follows gets the same answer without asking the handler again.
+    const QEvent::Type type = event->type();
+    if ((type != QEvent::KeyPress && type != QEvent::ShortcutOverride) || !watched->isWindowType())
+        return false;
+    auto* keyEvent = static_cast<QKeyEvent*>(event);
+    if (type == QEvent::KeyPress && m_offered && m_offered->key == keyEvent->key()) {
+        const bool used = m_offered->used;
+        m_offered.reset();
+        return used;
+    }
+    m_offered.reset();
     auto* target = static_cast<QWindow*>(watched);
     if (target->objectName() == QLatin1String(playerWindowName)) return false;
     if (editsText(target)) return false;
@@ -100,9 +112,15 @@ bool KeyMonitor::eventFilter(QObject* watched, QEvent* event) {
     QQuickWindow* own = window();
     if (!own || target != own || QGuiApplication::focusWindow() != own) return false;
     if (QGuiApplication::modalWindow() || showsPopup(own)) return false;
-    const std::optional<NavigationKey> key = NavigationKey::fromQtKey(static_cast<QKeyEvent*>(event)->key());
+    const std::optional<NavigationKey> key = NavigationKey::fromQtKey(keyEvent->key());
     if (!key) return false;
-    return call(*key);
+    const bool used = call(*key);
+    if (type == QEvent::ShortcutOverride) {
+        m_offered = Offered{keyEvent->key(), used};
+        // Accepted, no shortcut takes the key and the press is delivered to the window next.
+        if (used) keyEvent->accept();
+    }
+    return used;
 }
 
 bool KeyMonitor::call(const NavigationKey& key) {

@@ -48,7 +48,8 @@ public:
 // It watches every key press of the application before it is delivered and calls the handler
 // only for one in its own window while that window is active, with no text field focused, no
 // popup (menu, dialog, sheet) open in it and no modal window up; never for the player window
-// (the one named playerWindowName). A key the handler uses goes no further.
+// (the one named playerWindowName). A key the handler uses goes no further, to no shortcut
+// either.
 class KeyMonitor : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
@@ -90,6 +91,12 @@ private:
     QJSValue m_handler;
     std::function<bool(const NavigationKey&)> m_native;
     bool m_installed = false;
+    // The shortcut override the handler answered, whose press is still to come.
+    struct Offered {
+        int key;
+        bool used;
+    };
+    std::optional<Offered> m_offered;
 };
 
 // Reports the pointer's movements over the player window (moving, or dragging with the left

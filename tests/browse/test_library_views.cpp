@@ -7,6 +7,7 @@
 #include "plex/Connectivity.h"
 
 #include <QColor>
+#include <QSignalSpy>
 
 using namespace BrowseFixtures;
 
@@ -326,6 +327,45 @@ TEST_F(LibraryViewsTest, HeroShowsTheTitleWatchedLast) {
     EXPECT_EQ(hero.value("hasEpisode"), true);
     EXPECT_EQ(hero.value("season").toInt(), 1);
     EXPECT_EQ(hero.value("episode").toInt(), 2);
+}
+
+TEST_F(LibraryViewsTest, AmbientArtworkIsTheBackdropOfTheOpenTitleElseOfTheTitleWatchedLast) {
+    QList<MediaEntry> entries = store->entries();
+    entries[0].backdrop = "https://art.example/f1-wide.jpg";
+    entries[1].poster = "https://art.example/f2-poster.jpg"; // no backdrop: the poster stands in
+    store->setEntries(entries);
+    QSignalSpy changes(views.get(), &LibraryViews::ambientArtworkChanged);
+    // The answer follows a change on the next pass of the event loop, when the change is done.
+    const auto artwork = [this] {
+        QCoreApplication::processEvents();
+        return views->ambientArtwork();
+    };
+    EXPECT_EQ(artwork(), QUrl()) << "nothing watched, no page open";
+
+    setWatch([](WatchState& w) { w.resume.insert("f2", mark(2700, 6000)); });
+    EXPECT_EQ(artwork(), QUrl("https://art.example/f2-poster.jpg"));
+    store->setSelectedEntryID(QStringLiteral("f1"));
+    EXPECT_EQ(artwork(), QUrl("https://art.example/f1-wide.jpg"));
+    store->setCustomBackdrops({{"f1", "https://art.example/f1-chosen.jpg"}});
+    EXPECT_EQ(artwork(), QUrl("https://art.example/f1-chosen.jpg"));
+    store->setSelectedEntryID(QStringLiteral("gone")); // no such title: the one watched last
+    EXPECT_EQ(artwork(), QUrl("https://art.example/f2-poster.jpg"));
+    store->setShowsBackdrops(false);
+    EXPECT_EQ(artwork(), QUrl());
+    store->setShowsBackdrops(true);
+    store->setSelectedEntryID(std::nullopt); // told once for both changes
+    EXPECT_EQ(artwork(), QUrl("https://art.example/f2-poster.jpg"));
+    setWatch([](WatchState& w) {
+        w.resume.clear();
+        w.resume.insert("s1", mark(20, 1500)); // a title without artwork
+    });
+    EXPECT_EQ(artwork(), QUrl());
+    EXPECT_EQ(changes.count(), 7);
+    const int before = int(changes.count());
+    store->setPhase(LibraryPhase::finished(clock));
+    store->setEntries(store->entries());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(changes.count(), before) << "told only when it changes";
 }
 
 TEST_F(LibraryViewsTest, ArrowHintIsRevealedOnceForGood) {

@@ -106,3 +106,31 @@ TEST(ViewTextTest, DatesAreAbbreviated) {
     EXPECT_EQ(ViewText::abbreviatedDate(QDateTime(), true), "");
     QLocale::setDefault(previous);
 }
+
+TEST(ViewTextTest, TheShortenedTimeHasHoursAndMinutesOnly) {
+    // The C locale's short time format carries seconds; the shortened style never shows them.
+    const struct {
+        QLocale locale;
+        const char* time; // of 09:05:07
+    } cases[] = {
+        {QLocale::c(), "09:05"},
+        {QLocale(QLocale::English, QLocale::UnitedKingdom), "09:05"},
+        {QLocale(QLocale::German, QLocale::Germany), "09:05"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), nullptr}, // 12-hour: "9:05" and the day half
+    };
+    const QLocale previous;
+    const QDateTime at(QDate(2024, 3, 14), QTime(9, 5, 7), Qt::LocalTime);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale.name().toStdString());
+        QLocale::setDefault(c.locale);
+        const QString text = ViewText::abbreviatedDate(at, true);
+        const QString time = text.mid(text.indexOf(QStringLiteral(", ")) + 2);
+        if (c.time)
+            EXPECT_EQ(time, QString::fromLatin1(c.time));
+        else
+            EXPECT_TRUE(time.startsWith(QStringLiteral("9:05"))) << time.toStdString();
+        EXPECT_FALSE(time.contains(QStringLiteral("07"))) << time.toStdString();
+    }
+    QLocale::setDefault(previous);
+    EXPECT_EQ(ViewText::shortTimeFormat(QLocale::c()), "HH:mm");
+}

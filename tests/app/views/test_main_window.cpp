@@ -8,6 +8,7 @@
 #include "updates/Ticket.h"
 
 #include <QDir>
+#include <QPainter>
 #include <QQmlApplicationEngine>
 #include <QQmlListReference>
 #include <QQuickItem>
@@ -57,6 +58,18 @@ protected:
     void key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QTest::keyClick(window, Qt::Key(key), modifiers);
         spinFor(30);
+    }
+
+    // The menu bar's title of a menu.
+    QQuickItem* menuBarItem(const QString& title) const {
+        QList<QQuickItem*> items{window->contentItem()};
+        while (!items.isEmpty()) {
+            QQuickItem* item = items.takeFirst();
+            if (item->inherits("QQuickMenuBarItem") && item->property("text").toString() == title)
+                return item;
+            items.append(item->childItems());
+        }
+        return nullptr;
     }
 
     void configure() {
@@ -389,6 +402,78 @@ TEST_F(MainWindowTest, TheSaveFailureNoticeShowsWhileSavesFail) {
 
 // Pictures to look at: the welcome page, Home and browse, dark and light, at two sizes, each
 // size in a window of its own.
+TEST_F(MainWindowTest, TheMenuBarShowsTheShortcutBesideEachItemThatHasOne) {
+    configure();
+    open();
+    QQuickItem* library = menuBarItem(QStringLiteral("Library"));
+    ASSERT_TRUE(library);
+    QTest::mouseClick(window, Qt::LeftButton, {},
+                      library->mapToScene(QPointF(10, library->height() / 2)).toPoint());
+    QObject* menu = library->property("menu").value<QObject*>();
+    ASSERT_TRUE(menu);
+    ASSERT_TRUE(spinUntil([&] { return menu->property("opened").toBool(); }, 3000));
+    QHash<QString, QString> shortcuts;
+    for (int i = 0; i < menu->property("count").toInt(); ++i) {
+        QQuickItem* item = nullptr;
+        QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, i));
+        QQuickItem* shortcut =
+            item ? item->findChild<QQuickItem*>(QStringLiteral("menuItemShortcut")) : nullptr;
+        if (shortcut && shortcut->isVisible())
+            shortcuts.insert(item->property("text").toString(), shortcut->property("text").toString());
+    }
+    const QHash<QString, QString> expected{
+        {"Browse and Sort", "Ctrl+Shift+L"},
+        {"Home", "Ctrl+0"},
+        {"All Movies", "Ctrl+1"},
+        {"All TV Shows", "Ctrl+2"},
+        {"Continue Watching", "Ctrl+3"},
+        {"Watch Later", "Ctrl+4"},
+        {"Reload Library", "Ctrl+R"},
+        {QString::fromUtf8("Add Folder…"), "Ctrl+O"},
+    };
+    EXPECT_EQ(shortcuts, expected);
+}
+
+TEST_F(MainWindowTest, TheBackdropBlursTheArtworkOfTheTitleWatchedLast) {
+    QImage art(320, 180, QImage::Format_RGB32);
+    art.fill(QColor(230, 20, 20));
+    const QString artPath = home.path() + QStringLiteral("/wide.png");
+    ASSERT_TRUE(art.save(artPath));
+    MediaEntry amber = titled(QStringLiteral("movie:a"), QStringLiteral("Amber Coast"));
+    amber.backdrop = QUrl::fromLocalFile(artPath).toString();
+    configure();
+    putLibrary({amber, titled(QStringLiteral("movie:b"), QStringLiteral("Brass Meridian"))});
+    open({}, QSize(1280, 800));
+    Theme::instance()->setDark(true);
+    auto* backdrop = window->findChild<QQuickItem*>(QStringLiteral("ambientBackground"));
+    ASSERT_TRUE(backdrop);
+    EXPECT_EQ(backdrop->property("source").toUrl(), QUrl());
+    // How much redder than green the window's empty right side is, on average.
+    const auto redness = [&] {
+        const QImage shot = window->grabWindow();
+        double sum = 0;
+        int n = 0;
+        for (int y = shot.height() - 260; y < shot.height() - 60; y += 4)
+            for (int x = shot.width() - 360; x < shot.width() - 60; x += 4, ++n)
+                sum += shot.pixelColor(x, y).red() - shot.pixelColor(x, y).green();
+        return sum / n;
+    };
+    spinFor(300);
+    EXPECT_LT(redness(), 4) << "the flat background and its grain";
+
+    WatchState watch = store().watch();
+    PlaybackMark mark;
+    mark.position = 600;
+    mark.duration = 6000;
+    mark.openedAt = QDateTime::currentDateTimeUtc();
+    watch.resume.insert(QStringLiteral("movie:a"), mark);
+    store().setWatch(watch);
+    EXPECT_TRUE(spinUntil(
+        [&] { return backdrop->property("source").toUrl() == QUrl::fromLocalFile(artPath); }, 3000));
+    EXPECT_TRUE(spinUntil([&] { return redness() > 20; }, 10000)) << "the blurred artwork shows through";
+    Theme::instance()->setDark(false);
+}
+
 TEST_F(MainWindowTest, RendersThePagesToPictures) {
     QDir().mkpath(QStringLiteral(VANTILE_VIEWS_OUT));
     const auto shoot = [&](const QString& name, const std::function<void()>& arrange) {
@@ -412,6 +497,37 @@ TEST_F(MainWindowTest, RendersThePagesToPictures) {
     shoot(QStringLiteral("home"), [] {});
     shoot(QStringLiteral("browse"), [&] { store().setBrowseFilter(LibraryFilter(LibraryFilter::Kind::All)); });
     shoot(QStringLiteral("sidebar"), [&] { store().setShowingSidebar(true); });
+    // The Library menu of the menu bar, with its shortcuts and its submenu.
+    shoot(QStringLiteral("menu-library"), [&] {
+        QQuickItem* library = menuBarItem(QStringLiteral("Library"));
+        ASSERT_TRUE(library);
+        QTest::mouseClick(
+            window, Qt::LeftButton, {},
+            library->mapToScene(QPointF(library->width() / 2, library->height() / 2)).toPoint());
+    });
+    // The backdrop behind the pages: the title watched last lends it its artwork.
+    QImage art(640, 360, QImage::Format_RGB32);
+    QPainter painter(&art);
+    QLinearGradient gradient(0, 0, 640, 360);
+    gradient.setColorAt(0, QColor(40, 90, 160));
+    gradient.setColorAt(0.5, QColor(210, 120, 60));
+    gradient.setColorAt(1, QColor(30, 120, 90));
+    painter.fillRect(art.rect(), gradient);
+    painter.end();
+    const QString artPath = home.path() + QStringLiteral("/backdrop.png");
+    ASSERT_TRUE(art.save(artPath));
+    shoot(QStringLiteral("home-backdrop"), [&] {
+        QList<MediaEntry> entries = store().entries();
+        entries[0].backdrop = QUrl::fromLocalFile(artPath).toString();
+        store().setEntries(entries);
+        WatchState watch = store().watch();
+        PlaybackMark mark;
+        mark.position = 1800;
+        mark.duration = 6000;
+        mark.openedAt = QDateTime::currentDateTimeUtc();
+        watch.resume.insert(entries[0].id, mark);
+        store().setWatch(watch);
+    });
     Theme::instance()->setDark(false);
 }
 

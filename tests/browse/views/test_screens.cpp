@@ -3,8 +3,8 @@
 #include "browse/LibraryViews.h"
 
 // Renders the library pages to PNG pictures for looking at, dark and light, at 1280 x 800 and
-// 1920 x 1080, into build/views: home, grid-films, grid-series, grid-genre, grid-folder,
-// sidebar, card-hover, episode-cards.
+// 1920 x 1080, into build/views: home, home-scanning, menu-sort, menu-card, grid-films,
+// grid-series, grid-genre, grid-folder, sidebar, card-hover, episode-cards.
 namespace {
 
 class ScreensTest : public ViewTest {
@@ -52,6 +52,31 @@ TEST_F(ScreensTest, HomePage) {
     QList<LibraryStore::Arrival> arrivals{{QStringLiteral("t6"), QStringLiteral("Copper Tide"), clock, std::nullopt}};
     store->setArrivals(arrivals);
     shoot(QStringLiteral("home"), page("HomeView { anchors.fill: parent }"));
+}
+
+TEST_F(ScreensTest, HomeWhileScanning) {
+    store->setPhase(LibraryPhase::matching(7, 24, QStringLiteral("Harbour of Salt (2004).mkv")));
+    shoot(QStringLiteral("home-scanning"), page("HomeView { anchors.fill: parent }"));
+}
+
+TEST_F(ScreensTest, MenusOpen) {
+    store->setBrowseFilter(LibraryFilter(LibraryFilter::Kind::All));
+    shoot(QStringLiteral("menu-sort"),
+          page("BrowseView { anchors.fill: parent; filter: LibraryViews.filterOf(Library.All) }"),
+          [this](QQuickItem*) {
+              QQuickItem* face = find(QStringLiteral("sortFace"));
+              ASSERT_TRUE(face);
+              QTest::mouseClick(window.get(), Qt::LeftButton, {},
+                                face->mapToScene(QPointF(face->width() / 2, face->height() / 2)).toPoint());
+          });
+    store->setBrowseFilter(std::nullopt);
+    shoot(QStringLiteral("menu-card"), page("HomeView { anchors.fill: parent }"), [this](QQuickItem*) {
+        spinFor(300);
+        const QList<QQuickItem*> cards = all(QStringLiteral("cardArea"));
+        ASSERT_GE(cards.size(), 2);
+        QQuickItem* card = cards.at(1);
+        QTest::mouseClick(window.get(), Qt::RightButton, {}, card->mapToScene(QPointF(60, 80)).toPoint());
+    });
 }
 
 TEST_F(ScreensTest, BrowseGridOfEachKind) {

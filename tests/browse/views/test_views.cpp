@@ -3,7 +3,9 @@
 #include "browse/EntryDrag.h"
 
 #include <QMimeData>
+#include <QQmlEngine>
 #include <QQmlProperty>
+#include <QSignalSpy>
 
 // The library views loaded from QML and driven like a person would: keys, clicks, the pointer
 // and drops.
@@ -20,6 +22,14 @@ protected:
     void key(Qt::Key k) {
         QTest::keyClick(window.get(), k);
         spinFor(30);
+    }
+    // The main window's Escape, which steps back one level (here: leaves the browse page).
+    const QByteArray stepBack =
+        "Shortcut { objectName: \"stepBack\"; sequence: \"Escape\"; property int steps: 0\n"
+        "  onActivated: { steps++; LibraryViews.store.browseFilter = null } }\n";
+    int stepsBack() const {
+        QObject* shortcut = root->findChild<QObject*>(QStringLiteral("stepBack"));
+        return shortcut ? shortcut->property("steps").toInt() : -1;
     }
     QQuickItem* gridItem(QQuickItem* grid, int index) {
         QQuickItem* item = nullptr;
@@ -71,7 +81,7 @@ TEST_F(ViewsTest, GridKeysOpenTitlesAndFoldersAndEscapeClearsTheCursorOnce) {
     store->setEntries(library(6));
     fileIn(QStringLiteral("Weekend"), {QStringLiteral("t2")}, true);
     store->setBrowseFilter(LibraryFilter(LibraryFilter::Kind::All));
-    QQuickItem* page = load("BrowseView { filter: LibraryViews.filterOf(Library.All) }");
+    QQuickItem* page = load("BrowseView { filter: LibraryViews.filterOf(Library.All)\n" + stepBack + "}");
     ASSERT_TRUE(page);
     key(Qt::Key_Return);
     EXPECT_EQ(store->selectedEntryID(), std::nullopt) << "no cursor: Return goes on";
@@ -82,8 +92,15 @@ TEST_F(ViewsTest, GridKeysOpenTitlesAndFoldersAndEscapeClearsTheCursorOnce) {
     key(Qt::Key_Right); // the folder after the first title
     key(Qt::Key_Return);
     EXPECT_EQ(store->browseFilter(), LibraryFilter::tag(QStringLiteral("Weekend")));
+    // Escape with the cursor set only clears it; the next one is the window's, which leaves
+    // the page.
     key(Qt::Key_Escape);
     EXPECT_EQ(page->property("cursor").toInt(), -1);
+    EXPECT_EQ(store->browseFilter(), LibraryFilter::tag(QStringLiteral("Weekend")));
+    EXPECT_EQ(stepsBack(), 0);
+    key(Qt::Key_Escape);
+    EXPECT_EQ(stepsBack(), 1);
+    EXPECT_EQ(store->browseFilter(), std::nullopt);
 }
 
 TEST_F(ViewsTest, ArrowHintShowsOnceOnWhicheverPageTakesTheFirstArrow) {
@@ -278,7 +295,7 @@ TEST_F(ViewsTest, HomeShowsRailsAndBannersFromTheStore) {
 }
 
 TEST_F(ViewsTest, HomeCursorMovesOverTheRailsAndOpensTitles) {
-    QQuickItem* page = load("HomeView { }");
+    QQuickItem* page = load("HomeView {\n" + stepBack + "}");
     ASSERT_TRUE(page);
     key(Qt::Key_Down);
     EXPECT_TRUE(page->property("cursor").isNull() || !page->property("cursor").isValid()
@@ -287,14 +304,94 @@ TEST_F(ViewsTest, HomeCursorMovesOverTheRailsAndOpensTitles) {
     store->setEntries(library(12));
     spinFor(50);
     key(Qt::Key_Escape);
+    EXPECT_EQ(stepsBack(), 1) << "no cursor: Escape is the window's";
     key(Qt::Key_Down); // the first key: the first card of the first rail
     key(Qt::Key_Right);
     key(Qt::Key_Return);
     EXPECT_EQ(store->selectedEntryID(), store->homeRails().first().entries.at(1).id);
     key(Qt::Key_Escape);
+    EXPECT_EQ(stepsBack(), 1) << "Escape with the cursor is the page's";
     store->setSelectedEntryID(std::nullopt);
     key(Qt::Key_Return);
     EXPECT_EQ(store->selectedEntryID(), std::nullopt) << "Escape cleared the cursor";
+}
+
+TEST_F(ViewsTest, HomeBuildsItsRailsAsTheyComeIntoViewWithAScrollIndicator) {
+    // Many genres make many rails, far below the fold of a window 800 high.
+    QList<MediaEntry> entries = library(24);
+    const QStringList genres{"Drama", "Mystery", "Comedy", "Western", "Horror", "Musical", "Noir", "Romance"};
+    for (int i = 0; i < entries.size(); ++i)
+        entries[i].genres = {genres[i % 8]};
+    store->setEntries(entries);
+    fileIn(QStringLiteral("Weekend"), {QStringLiteral("t7")}, true);
+    QQuickItem* page = load("HomeView { }");
+    ASSERT_TRUE(page);
+    spinFor(100);
+    const int rails = int(store->homeRails().size());
+    ASSERT_GE(rails, 8);
+    auto built = [this](QQuickItem* block) {
+        QQuickItem* lazy = find(QStringLiteral("lazySection"), block);
+        return lazy && lazy->property("item").value<QQuickItem*>() != nullptr;
+    };
+    EXPECT_TRUE(built(find(QStringLiteral("rail-0"))));
+    EXPECT_FALSE(built(find(QStringLiteral("rail-%1").arg(rails - 1)))) << "below the fold";
+    EXPECT_FALSE(built(find(QStringLiteral("foldersBlock"))));
+    qsizetype cards = 0;
+    for (const auto& rail : store->homeRails())
+        cards += rail.entries.size();
+    EXPECT_LT(all(QStringLiteral("cardArea")).size(), cards) << "the rails below are not built";
+
+    // The scroll indicator is there while the page is taller than the window and shows while
+    // it scrolls.
+    QQuickItem* indicator = find(QStringLiteral("pageScrollBar"));
+    ASSERT_TRUE(indicator);
+    EXPECT_TRUE(indicator->isVisible());
+    QQuickItem* scroller = find(QStringLiteral("homeScroller"));
+    QSignalSpy shows(indicator, SIGNAL(activeChanged()));
+    const double top = scroller->property("contentY").toDouble();
+    QTest::mouseMove(window.get(), QPoint(640, 400));
+    for (int step = 0; step < 5; ++step) {
+        QWheelEvent wheel(QPointF(640, 400), window->mapToGlobal(QPointF(640, 400)), QPoint(0, -120),
+                          QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        wheel.setTimestamp(ulong(1000 + 200 * step));
+        QCoreApplication::sendEvent(window.get(), &wheel);
+        spinFor(20);
+    }
+    EXPECT_GT(scroller->property("contentY").toDouble(), top)
+        << "the wheel scrolls the page, over the rails too";
+    EXPECT_GE(shows.count(), 1) << "shows while scrolling";
+    // Down at the bottom of the page, the last rail and the folders are built.
+    scroller->setProperty("contentY", scroller->property("contentHeight").toDouble() - scroller->height());
+    ASSERT_TRUE(spinUntil([&] { return built(find(QStringLiteral("rail-%1").arg(rails - 1))); }, 5000));
+    EXPECT_TRUE(built(find(QStringLiteral("foldersBlock"))));
+    // Built once, a rail stays built when it scrolls away again.
+    scroller->setProperty("contentY", -90);
+    spinFor(50);
+    EXPECT_TRUE(built(find(QStringLiteral("rail-%1").arg(rails - 1))));
+}
+
+TEST_F(ViewsTest, HomeRailBuiltWithTheCursorOnItScrollsToTheCard) {
+    QList<MediaEntry> entries = library(24);
+    const QStringList genres{"Drama", "Mystery", "Comedy", "Western", "Horror", "Musical", "Noir", "Romance"};
+    for (MediaEntry& e : entries) e.genres = genres; // long rails, all of them
+    store->setEntries(entries);
+    QQuickItem* page = load("HomeView { }");
+    ASSERT_TRUE(page);
+    spinFor(100);
+    const int last = int(store->homeRails().size()) - 1;
+    QQuickItem* block = find(QStringLiteral("rail-%1").arg(last));
+    ASSERT_FALSE(find(QStringLiteral("railFlickable"), block)) << "not built yet";
+    // The cursor stands on the eleventh card of a rail far below the part in view (the page was
+    // scrolled away from it); Down takes it to the last rail, which is built on the way there.
+    QJSValue cursor = qmlEngine(page)->newObject();
+    cursor.setProperty("rail", last - 1);
+    cursor.setProperty("item", 10);
+    page->setProperty("cursor", QVariant::fromValue(cursor));
+    key(Qt::Key_Down);
+    QQuickItem* rail = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (rail = find(QStringLiteral("railFlickable"), block)) != nullptr; }, 5000));
+    EXPECT_TRUE(spinUntil([&] { return rail->property("contentX").toDouble() > 1000; }, 5000))
+        << rail->property("contentX").toDouble();
 }
 
 TEST_F(ViewsTest, SidebarAndSortMenuWriteTheStore) {
@@ -318,6 +415,121 @@ TEST_F(ViewsTest, SidebarAndSortMenuWriteTheStore) {
     click(year);
     EXPECT_EQ(store->sortOrder(), SortOrder::Year);
     EXPECT_EQ(find(QStringLiteral("sortLabel"))->property("text").toString(), "Year");
+}
+
+TEST_F(ViewsTest, SortMenuClosesOnAChoiceAndStaysUnderItsFace) {
+    store->setEntries(library(6));
+    store->setBrowseFilter(LibraryFilter(LibraryFilter::Kind::All));
+    QQuickItem* page =
+        load("BrowseView { anchors.fill: parent; filter: LibraryViews.filterOf(Library.All) }");
+    ASSERT_TRUE(page);
+    QObject* menu = page->findChild<QObject*>(QStringLiteral("sortMenu"));
+    ASSERT_TRUE(menu);
+    QQuickItem* face = find(QStringLiteral("sortFace"));
+    auto rightEdge = [](QQuickItem* item) { return item->mapToScene(QPointF(item->width(), 0)).x(); };
+    const double faceRight = rightEdge(face);
+
+    click(face);
+    ASSERT_TRUE(spinUntil([&] { return menu->property("opened").toBool(); }, 3000));
+    auto* panel = menu->property("background").value<QQuickItem*>();
+    ASSERT_TRUE(panel);
+    const double menuRight = rightEdge(panel);
+    EXPECT_NEAR(menuRight, faceRight, 1) << "right edges aligned";
+    // A longer name widens the face to the left; the open menu keeps its place.
+    const double faceWidth = face->width();
+    store->setSortOrder(SortOrder::Size);
+    spinFor(50);
+    ASSERT_GT(face->width(), faceWidth);
+    EXPECT_NEAR(rightEdge(face), faceRight, 0.5);
+    EXPECT_NEAR(rightEdge(panel), menuRight, 0.5);
+
+    for (const SortOrder order : {SortOrder::Rating, SortOrder::Title}) {
+        QQuickItem* item = find(QStringLiteral("sort-%1").arg(int(order)));
+        ASSERT_TRUE(item);
+        click(item);
+        EXPECT_EQ(store->sortOrder(), order);
+        EXPECT_TRUE(spinUntil([&] { return !menu->property("visible").toBool(); }, 3000))
+            << "a choice closes the menu";
+        click(face);
+        ASSERT_TRUE(spinUntil([&] { return menu->property("opened").toBool(); }, 3000));
+    }
+    // A click on the face of the open menu closes it.
+    click(face);
+    EXPECT_TRUE(spinUntil([&] { return !menu->property("visible").toBool(); }, 3000));
+}
+
+TEST_F(ViewsTest, ScanBannerSpinnerShowsOnTheBannerDarkAndLight) {
+    store->setPhase(LibraryPhase::scanning(3, QStringLiteral("Glass Orchard (2019).mkv")));
+    for (const bool dark : {true, false}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        Theme::instance()->setDark(dark);
+        QQuickItem* page = load("ScanBanner { x: 20; y: 20; width: 700 }", QSize(740, 140));
+        ASSERT_TRUE(page);
+        QQuickItem* spinner = find(QStringLiteral("scanSpinner"));
+        ASSERT_TRUE(spinner);
+        EXPECT_TRUE(shown(spinner));
+        spinFor(200);
+        const QImage shot = window->grabWindow();
+        const QRect area =
+            spinner->mapRectToScene(QRectF(0, 0, spinner->width(), spinner->height())).toAlignedRect();
+        ASSERT_GE(area.width(), 12);
+        // Drawn in the ink colour: some of its pixels stand far from the banner's own colour.
+        const QColor card = Theme::instance()->cardColor();
+        int farthest = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QColor c =
+                    shot.pixelColor(x * shot.width() / window->width(), y * shot.height() / window->height());
+                farthest =
+                    std::max(farthest, std::abs(c.red() - card.red()) + std::abs(c.green() - card.green()) +
+                                           std::abs(c.blue() - card.blue()));
+            }
+        EXPECT_GT(farthest, 300);
+    }
+}
+
+TEST_F(ViewsTest, LibraryMenusAreDrawnInTheColoursOfTheAppearance) {
+    store->setEntries(library(3));
+    store->setBrowseFilter(LibraryFilter(LibraryFilter::Kind::All));
+    for (const bool dark : {true, false}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        Theme::instance()->setDark(dark);
+        QQuickItem* page = load(
+            "Item { BrowseView { anchors.fill: parent; filter: LibraryViews.filterOf(Library.All) }\n"
+            "EntryCard { objectName: \"card\"; x: 40; y: 300; entryID: \"t1\" }\n"
+            "EpisodeCard { objectName: \"episode\"; x: 300; y: 300; hasFile: true; filename: \"a.mkv\" } }");
+        ASSERT_TRUE(page);
+        QList<QObject*> menus;
+        click(find(QStringLiteral("sortFace")));
+        menus.append(page->findChild<QObject*>(QStringLiteral("sortMenu")));
+        QVariant made;
+        QMetaObject::invokeMethod(find(QStringLiteral("card")), "popupMenu", Q_RETURN_ARG(QVariant, made),
+                                  Q_ARG(QVariant, 10), Q_ARG(QVariant, 10));
+        menus.append(made.value<QObject*>());
+        QMetaObject::invokeMethod(find(QStringLiteral("episode")), "popupMenu", Q_RETURN_ARG(QVariant, made),
+                                  Q_ARG(QVariant, 10), Q_ARG(QVariant, 10));
+        menus.append(made.value<QObject*>());
+        for (QObject* menu : menus) {
+            ASSERT_TRUE(menu);
+            auto* background = menu->property("background").value<QQuickItem*>();
+            ASSERT_TRUE(background);
+            QQuickItem* panel = find(QStringLiteral("menuPanel"), background);
+            EXPECT_EQ((panel ? panel : background)->property("color").value<QColor>(),
+                      Theme::instance()->cardColor());
+            // Its first item that shows, with the label of the shared menu item.
+            QQuickItem* label = nullptr;
+            for (int i = 0; i < menu->property("count").toInt(); ++i) {
+                QQuickItem* item = nullptr;
+                QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, i));
+                if (item && item->isVisible() && item->inherits("QQuickMenuItem")) {
+                    label = find(QStringLiteral("menuItemLabel"), item);
+                    break;
+                }
+            }
+            ASSERT_TRUE(label) << "an item of the shared menu";
+            EXPECT_EQ(label->property("color").value<QColor>(), Theme::instance()->inkColor());
+        }
+    }
 }
 
 TEST_F(ViewsTest, FooterShowsTheTotalsOfTheSource) {

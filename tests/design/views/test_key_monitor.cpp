@@ -73,6 +73,11 @@ Item {
     Popup { objectName: "sheet"; width: 200; height: 100; modal: true }
     Menu { objectName: "menu"; MenuItem { text: "One" } }
     ToolTip { objectName: "tip"; text: "Rescan library" }
+    Shortcut {
+        objectName: "shortcut"; sequence: "Escape"; enabled: false
+        property int fired: 0
+        onActivated: fired++
+    }
 }
 )",
                           QUrl::fromLocalFile(QDir::tempPath() + QStringLiteral("/Page.qml")));
@@ -143,6 +148,21 @@ TEST_F(KeyMonitorTest, AKeyTheHandlerDoesNotUseGoesOn) {
     QTest::keyClick(&main, Qt::Key_Escape);
     EXPECT_EQ(seen, QList<NavigationKey>{escapeKey()});
     EXPECT_EQ(passed(), QList<int>{Qt::Key_Escape});
+}
+
+TEST_F(KeyMonitorTest, AKeyTheHandlerUsesTriggersNoShortcutOfTheWindow) {
+    QObject* shortcut = part("shortcut");
+    shortcut->setProperty("enabled", true);
+    QTest::keyClick(&main, Qt::Key_Escape);
+    EXPECT_EQ(seen, QList<NavigationKey>{escapeKey()}) << "asked once";
+    EXPECT_EQ(shortcut->property("fired").toInt(), 0);
+    EXPECT_TRUE(passed().isEmpty());
+    // Not used, the key is the shortcut's; the handler is still asked only once.
+    uses = false;
+    seen.clear();
+    QTest::keyClick(&main, Qt::Key_Escape);
+    EXPECT_EQ(seen, QList<NavigationKey>{escapeKey()});
+    EXPECT_EQ(shortcut->property("fired").toInt(), 1);
 }
 
 TEST_F(KeyMonitorTest, KeysTypedIntoATextFieldAreLeftAlone) {
