@@ -289,7 +289,9 @@ TEST_F(OverlayViewTest, BarsHideUnderAPointerAtRest) {
     auto* chrome = state<ChromeState>("playerChrome");
     ASSERT_TRUE(transport && chrome);
     int frames = 0;
-    QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] { ++frames; });
+    // Swaps are reported from the render thread; the count goes with the test.
+    QObject counting;
+    QObject::connect(window, &QQuickWindow::frameSwapped, &counting, [&] { ++frames; });
     // Half seconds pass with frames of the playing video drawn in each.
     const auto rest = [&](int halfSeconds) {
         for (int i = 0; i < halfSeconds; ++i) {

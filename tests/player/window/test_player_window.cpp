@@ -168,9 +168,15 @@ TEST_F(PlayerWindowTest, DrawsTheClipWithTheChromeOverIt) {
     ASSERT_TRUE(waitForPlaying(0.5));
     const QColor blue(0x2a, 0x9d, 0xf4);
     QImage shot;
+    QQuickItem* chrome = find("playerChrome");
+    ASSERT_TRUE(chrome);
     ASSERT_TRUE(spinUntil([&] {
+        // The chrome fades 3 s after it showed, and the clip may take longer to start.
+        QMetaObject::invokeMethod(chrome, "wake");
         shot = players.window()->grabWindow();
-        return !shot.isNull() && nearColour(shot.pixel(shot.width() / 2, shot.height() / 2), blue);
+        // (Until the chrome is drawn at full strength again.)
+        return !shot.isNull() && nearColour(shot.pixel(shot.width() / 2, shot.height() / 2), blue)
+            && QColor(shot.pixel(shot.width() / 2, 4)).value() < blue.value() - 40;
     }, 10000)) << "centre pixel " << std::hex << (shot.isNull() ? 0 : shot.pixel(shot.width() / 2, shot.height() / 2));
     keepShot(shot, QStringLiteral("player-window.png"));
     EXPECT_EQ(shot.size(), QSize(1280, 720) * players.window()->devicePixelRatio());
