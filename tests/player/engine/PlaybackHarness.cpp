@@ -58,6 +58,21 @@ const Clips& Clips::get() {
                "-map", "0:v", "-map", "1:a", "-map", "2",
                "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-g", "25",
                "-c:a", "aac", "-c:s", "srt", "-disposition:s:0", "0", clips.longSubtitle});
+    clips.quadrants = d + "/quadrants.mkv";
+    writeFile(d + "/caption.srt", srt("Caption at the bottom", "00:00:00", "00:00:10"));
+    runFfmpeg({"-filter_complex",
+               "color=c=0xe02020:s=160x120:r=25:d=10[tl];color=c=0x20c040:s=160x120:r=25:d=10[tr];"
+               "color=c=0x2040e0:s=160x120:r=25:d=10[bl];color=c=0xf0e020:s=160x120:r=25:d=10[br];"
+               "[tl][tr]hstack[top];[bl][br]hstack[bottom];[top][bottom]vstack,format=yuv420p[v]",
+               "-i", d + "/caption.srt", "-map", "[v]", "-map", "0:s",
+               "-c:v", "libx264", "-preset", "ultrafast", "-g", "25", "-c:s", "srt",
+               "-disposition:s:0", "0", clips.quadrants});
+    clips.still = d + "/still.mkv";
+    runFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25", "-frames:v", "1", d + "/still-source.png"});
+    runFfmpeg({"-loop", "1", "-framerate", "25", "-i", d + "/still-source.png", "-t", "10",
+               "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-g", "25", clips.still});
+    clips.stillFrame = d + "/still-ffmpeg.png";
+    runFfmpeg({"-i", clips.still, "-frames:v", "1", clips.stillFrame});
     clips.broken = d + "/broken.mkv";
     writeFile(clips.broken, QByteArray("this is not a video, only some words in a file\n").repeated(64));
     return clips;

@@ -20,6 +20,13 @@ struct Clips {
     QString longSubtitle;
     // Text, not a video.
     QString broken;
+    // 10 s of four flat quadrants, 320 x 240: red at the top left, green at the top right, blue at
+    // the bottom left, yellow at the bottom right; a subtitle track (off) with one caption all along.
+    QString quadrants;
+    // 10 s of one still test picture (320 x 240, lettered, not symmetric), and ffmpeg's own
+    // decoding of the clip's first frame as a PNG.
+    QString still;
+    QString stillFrame;
 
     // Makes them on first use; fails the test when ffmpeg cannot.
     static const Clips& get();
