@@ -99,10 +99,13 @@ TEST(LoadingOverlay, StartsOpaqueAndFadesOrCrossFadesWithThePhase) {
         ASSERT_TRUE(player.waitForPhase(Kind::Opening, 5000));
         EXPECT_TRUE(covered(player.grab()));
         bool alwaysCovered = true;
-        ASSERT_TRUE(spinUntil([&] {
-            if (!covered(player.grab())) alwaysCovered = false;
-            return !atChange.isNull();
-        }, 30000)) << "the phase never came";
+        ASSERT_TRUE(spinUntil(
+            [&] {
+                if (!covered(player.grab())) alwaysCovered = false;
+                return !atChange.isNull();
+            },
+            30000))
+            << "the phase never came";
         EXPECT_TRUE(covered(atChange)) << "cut at the change, not faded";
 
         if (c.staysCovered) {
@@ -117,7 +120,8 @@ TEST(LoadingOverlay, StartsOpaqueAndFadesOrCrossFadesWithThePhase) {
             ASSERT_NE(line, nullptr);
             EXPECT_EQ(line->property("text").toString(), QString::fromUtf8(c.line));
         } else {
-            EXPECT_TRUE(spinUntil([&] { return uncovered(player.grab()); }, 10000)) << "the black never faded out";
+            EXPECT_TRUE(spinUntil([&] { return uncovered(player.grab()); }, 10000))
+                << "the black never faded out";
         }
         made.reset();
     }

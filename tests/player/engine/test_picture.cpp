@@ -17,8 +17,8 @@ namespace {
 
 bool nearColour(QRgb pixel, QColor want, int tolerance = 40) {
     const QColor c(pixel);
-    return std::abs(c.red() - want.red()) <= tolerance && std::abs(c.green() - want.green()) <= tolerance
-        && std::abs(c.blue() - want.blue()) <= tolerance;
+    return std::abs(c.red() - want.red()) <= tolerance && std::abs(c.green() - want.green()) <= tolerance &&
+           std::abs(c.blue() - want.blue()) <= tolerance;
 }
 
 std::string describe(QRgb pixel) {
@@ -38,7 +38,8 @@ double meanDifference(const QImage& a, const QImage& b) {
     for (int row = 0; row < x.height(); ++row) {
         for (int column = 0; column < x.width(); ++column) {
             const QRgb p = x.pixel(column, row), q = y.pixel(column, row);
-            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+            sum +=
+                std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
         }
     }
     return sum / (3.0 * x.width() * x.height());
@@ -107,10 +108,13 @@ TEST_F(Picture, CaptionsShowAtTheBottom) {
     ASSERT_EQ(subs.size(), 1);
     player.controller().selectSubtitleTrack(subs[0].id);
     QImage image;
-    ASSERT_TRUE(spinUntil([&] {
-        image = shot();
-        return whitePixels(image, 0, 240) > 40;
-    }, 10000)) << "the caption never showed";
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            image = shot();
+            return whitePixels(image, 0, 240) > 40;
+        },
+        10000))
+        << "the caption never showed";
     keepShot(image, QStringLiteral("quadrants-caption.png"));
     EXPECT_EQ(whitePixels(image, 0, 160), 0) << "caption text in the upper two thirds";
     EXPECT_GT(whitePixels(image, 180, 240), 40);
