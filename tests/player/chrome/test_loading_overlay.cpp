@@ -65,7 +65,7 @@ TEST(LoadingOverlay, StartsOpaqueAndFadesOrCrossFadesWithThePhase) {
         bool staysCovered;
         const char* line;
     } cases[] = {
-        {"opening, then playing", Clips::get().quadrants, Kind::Playing, false, ""},
+        {"opening, then playing", PictureClips::get().quadrants, Kind::Playing, false, ""},
         {"opening, then failed", Clips::get().broken, Kind::Failed, true,
          "Couldn't play this — playback failed mid-stream."},
     };

@@ -58,6 +58,18 @@ const Clips& Clips::get() {
                "-map", "0:v", "-map", "1:a", "-map", "2",
                "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-g", "25",
                "-c:a", "aac", "-c:s", "srt", "-disposition:s:0", "0", clips.longSubtitle});
+    clips.broken = d + "/broken.mkv";
+    writeFile(clips.broken, QByteArray("this is not a video, only some words in a file\n").repeated(64));
+    return clips;
+}
+
+const PictureClips& PictureClips::get() {
+    static QTemporaryDir dir;
+    static PictureClips clips;
+    static bool made = false;
+    if (made) return clips;
+    made = true;
+    const QString d = dir.path();
     clips.quadrants = d + "/quadrants.mkv";
     writeFile(d + "/caption.srt", srt("Caption at the bottom", "00:00:00", "00:00:10"));
     runFfmpeg({"-filter_complex",
@@ -73,8 +85,6 @@ const Clips& Clips::get() {
                "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-g", "25", clips.still});
     clips.stillFrame = d + "/still-ffmpeg.png";
     runFfmpeg({"-i", clips.still, "-frames:v", "1", clips.stillFrame});
-    clips.broken = d + "/broken.mkv";
-    writeFile(clips.broken, QByteArray("this is not a video, only some words in a file\n").repeated(64));
     return clips;
 }
 

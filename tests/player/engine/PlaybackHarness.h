@@ -20,6 +20,12 @@ struct Clips {
     QString longSubtitle;
     // Text, not a video.
     QString broken;
+    // Makes them on first use; fails the test when ffmpeg cannot.
+    static const Clips& get();
+};
+
+// Clips for where the picture lands, made on first use like the others.
+struct PictureClips {
     // 10 s of four flat quadrants, 320 x 240: red at the top left, green at the top right, blue at
     // the bottom left, yellow at the bottom right; a subtitle track (off) with one caption all along.
     QString quadrants;
@@ -28,8 +34,7 @@ struct Clips {
     QString still;
     QString stillFrame;
 
-    // Makes them on first use; fails the test when ffmpeg cannot.
-    static const Clips& get();
+    static const PictureClips& get();
 };
 
 // A window with a video surface over its whole area and a controller attached to it.

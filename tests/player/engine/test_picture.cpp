@@ -77,7 +77,7 @@ protected:
 
 // Each colour at its own corner: no row flip, no column flip.
 TEST_F(Picture, EachQuadrantShowsAtItsOwnCorner) {
-    ASSERT_TRUE(playUntilDrawn(Clips::get().quadrants)) << "the clip never showed";
+    ASSERT_TRUE(playUntilDrawn(PictureClips::get().quadrants)) << "the clip never showed";
     const QImage image = shot();
     keepShot(image, QStringLiteral("quadrants-played.png"));
     const struct {
@@ -102,7 +102,7 @@ TEST_F(Picture, EachQuadrantShowsAtItsOwnCorner) {
 
 // Captions are part of the picture libmpv draws: they sit at the bottom, not mirrored to the top.
 TEST_F(Picture, CaptionsShowAtTheBottom) {
-    ASSERT_TRUE(playUntilDrawn(Clips::get().quadrants)) << "the clip never showed";
+    ASSERT_TRUE(playUntilDrawn(PictureClips::get().quadrants)) << "the clip never showed";
     ASSERT_EQ(whitePixels(shot(), 0, 240), 0) << "white before the caption is on";
     const auto subs = player.controller().tracks(QStringLiteral("sub"));
     ASSERT_EQ(subs.size(), 1);
@@ -123,9 +123,9 @@ TEST_F(Picture, CaptionsShowAtTheBottom) {
 // A played frame of a still clip against ffmpeg's own decoding of it: the same picture, within
 // what colour conversion and chroma scaling differ by; its mirror image is far off.
 TEST_F(Picture, APlayedFrameMatchesFfmpegsOwnFrame) {
-    const QImage reference(Clips::get().stillFrame);
+    const QImage reference(PictureClips::get().stillFrame);
     ASSERT_EQ(reference.size(), QSize(320, 240)) << "ffmpeg made no frame";
-    ASSERT_TRUE(playUntilDrawn(Clips::get().still)) << "the clip never showed";
+    ASSERT_TRUE(playUntilDrawn(PictureClips::get().still)) << "the clip never showed";
     const QImage image = shot();
     keepShot(image, QStringLiteral("still-played.png"));
     keepShot(reference, QStringLiteral("still-ffmpeg.png"));

@@ -143,7 +143,7 @@ protected:
 
     QQuickWindow* open() {
         PlayerWindowController::Request request;
-        request.url = QUrl::fromLocalFile(Clips::get().quadrants);
+        request.url = QUrl::fromLocalFile(PictureClips::get().quadrants);
         request.title = QStringLiteral("Quadrants");
         players.play(std::move(request));
         QQuickWindow* window = players.window();
@@ -286,7 +286,7 @@ TEST_F(WindowFrame, IsBlackBeforeItsFirstFrame) {
     ASSERT_EQ(QColor(screen.pixel(area.center())), QColor(0xE0, 0x20, 0x20));
 
     PlayerWindowController::Request request;
-    request.url = QUrl::fromLocalFile(Clips::get().quadrants);
+    request.url = QUrl::fromLocalFile(PictureClips::get().quadrants);
     request.title = QStringLiteral("Quadrants");
     players.play(std::move(request));
     QQuickWindow* window = players.window();
