@@ -4,7 +4,9 @@ import Vantile.Design
 import Vantile.Player
 
 // The player window of one presentation: the video, and over it the loading overlay, the
-// transport bar, the up-next card, the film suggestions and the chrome.
+// transport bar, the up-next card, the film suggestions and the chrome. It has no title bar of
+// the window manager's: dragging its background moves it, its edges resize it, and the chrome
+// holds its close button.
 Window {
     id: root
 
@@ -14,6 +16,7 @@ Window {
     property string subtitleText
     property QtObject store
 
+    flags: Qt.Window | Qt.FramelessWindowHint
     width: 1280
     height: 720
     color: "black"
@@ -23,6 +26,31 @@ Window {
         objectName: "videoSurface"
         anchors.fill: parent
         controller: root.controller
+    }
+
+    // The background: a drag that starts where the overlays leave the window free moves it.
+    // The window manager takes the pointer over for the move, so it starts once per press; a
+    // drag the window manager is already running (a resize at an edge) never turns into one.
+    MouseArea {
+        id: background
+        objectName: "windowBackground"
+        anchors.fill: parent
+        enabled: root.visibility !== Window.FullScreen
+        property point pressedAt
+        property bool armed: false
+        onPressed: mouse => {
+            pressedAt = Qt.point(mouse.x, mouse.y)
+            armed = true
+        }
+        onPositionChanged: mouse => {
+            const distance = Application.styleHints.startDragDistance
+            if (!armed || (Math.abs(mouse.x - pressedAt.x) < distance && Math.abs(mouse.y - pressedAt.y) < distance))
+                return
+            armed = false
+            root.startSystemMove()
+        }
+        onReleased: armed = false
+        onCanceled: armed = false
     }
 
     PlayerLoadingOverlay {
@@ -63,5 +91,10 @@ Window {
         subtitleText: root.subtitleText
         onKeepBrowsing: root.presenter.shrinkToMini()
         onCloseRequested: root.presenter.close()
+    }
+
+    WindowEdges {
+        anchors.fill: parent
+        window: root
     }
 }

@@ -142,6 +142,7 @@ void PlayerWindowController::present(const QUrl& url, const QString& title, cons
     m_window = window;
     m_lastFullScreen = false;
     watch(window);
+    fillBlackUntilDrawn(window);
     window->show();
     window->raise();
     window->requestActivate();

@@ -45,6 +45,8 @@ public:
         if (!m_context) return;
         QOpenGLFramebufferObject* fbo = framebufferObject();
         mpv_opengl_fbo target{int(fbo->handle()), fbo->width(), fbo->height(), 0};
+        // Unflipped: libmpv's rows land in the order the scene graph shows this framebuffer's
+        // texture in, so neither side mirrors the picture (captions included).
         int flip = 0;
         mpv_render_param params[] = {
             {MPV_RENDER_PARAM_OPENGL_FBO, &target},
@@ -128,7 +130,6 @@ private:
 VideoSurface::VideoSurface(QQuickItem* parent)
     : QQuickFramebufferObject(parent), m_link(std::make_shared<player::SurfaceLink>()) {
     m_link->item = this;
-    setMirrorVertically(true);
 }
 
 VideoSurface::~VideoSurface() {

@@ -53,3 +53,15 @@ bool requestOnAllDesktops(QWindow* window) {
     xcb_flush(connection);
     return true;
 }
+
+bool fillBlackUntilDrawn(QWindow* window) {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection || !window) return false;
+    // Only the low bits of the pixel count that the window's depth has: black at depth 24,
+    // opaque black at depth 32.
+    const uint32_t black = 0xFF000000u;
+    xcb_change_window_attributes(connection, xcb_window_t(window->winId()), XCB_CW_BACK_PIXEL, &black);
+    xcb_flush(connection);
+    return true;
+}

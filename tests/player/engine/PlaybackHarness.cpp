@@ -118,6 +118,31 @@ const DamagedClips& DamagedClips::get() {
     return clips;
 }
 
+const PictureClips& PictureClips::get() {
+    static QTemporaryDir dir;
+    static PictureClips clips;
+    static bool made = false;
+    if (made) return clips;
+    made = true;
+    const QString d = dir.path();
+    clips.quadrants = d + "/quadrants.mkv";
+    writeFile(d + "/caption.srt", srt("Caption at the bottom", "00:00:00", "00:00:10"));
+    runFfmpeg({"-filter_complex",
+               "color=c=0xe02020:s=160x120:r=25:d=10[tl];color=c=0x20c040:s=160x120:r=25:d=10[tr];"
+               "color=c=0x2040e0:s=160x120:r=25:d=10[bl];color=c=0xf0e020:s=160x120:r=25:d=10[br];"
+               "[tl][tr]hstack[top];[bl][br]hstack[bottom];[top][bottom]vstack,format=yuv420p[v]",
+               "-i", d + "/caption.srt", "-map", "[v]", "-map", "0:s",
+               "-c:v", "libx264", "-preset", "ultrafast", "-g", "25", "-c:s", "srt",
+               "-disposition:s:0", "0", clips.quadrants});
+    clips.still = d + "/still.mkv";
+    runFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25", "-frames:v", "1", d + "/still-source.png"});
+    runFfmpeg({"-loop", "1", "-framerate", "25", "-i", d + "/still-source.png", "-t", "10",
+               "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-g", "25", clips.still});
+    clips.stillFrame = d + "/still-ffmpeg.png";
+    runFfmpeg({"-i", clips.still, "-frames:v", "1", clips.stillFrame});
+    return clips;
+}
+
 void preparePlayback() {
     std::setlocale(LC_NUMERIC, "C");
     qputenv("LIBGL_ALWAYS_SOFTWARE", "1");

@@ -24,7 +24,6 @@ struct Clips {
     QString audioOnly;
     // Text, not a video.
     QString broken;
-
     // Makes them on first use; fails the test when ffmpeg cannot.
     static const Clips& get();
 };
@@ -39,6 +38,19 @@ struct DamagedClips {
     QString brokenIndex;
 
     static const DamagedClips& get();
+};
+
+// Clips for where the picture lands, made on first use like the others.
+struct PictureClips {
+    // 10 s of four flat quadrants, 320 x 240: red at the top left, green at the top right, blue at
+    // the bottom left, yellow at the bottom right; a subtitle track (off) with one caption all along.
+    QString quadrants;
+    // 10 s of one still test picture (320 x 240, lettered, not symmetric), and ffmpeg's own
+    // decoding of the clip's first frame as a PNG.
+    QString still;
+    QString stillFrame;
+
+    static const PictureClips& get();
 };
 
 // A window with a video surface over its whole area and a controller attached to it.
