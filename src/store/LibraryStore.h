@@ -356,7 +356,8 @@ Q_SIGNALS:
     // ---- scan and match, match fixing, offline folders (ScanAndMatch.cpp, MatchFixing.cpp,
     // OfflineFolders.cpp)
 public:
-    // The open panels; the views set theirs, tests their own. Not owned; none shows nothing.
+    // The open panels of every choose operation (folders, files, images); the application sets
+    // its own, tests theirs. Not owned; none shows nothing.
     void setFileChooser(FileChooser* chooser) { m_chooser = chooser; }
     // Where the catalogue clients send their requests (the public services unless set).
     void setCatalogueAddresses(const CatalogueAddresses& addresses) { m_catalogueAddresses = addresses; }
@@ -446,10 +447,11 @@ public:
     QList<double> framing(const MediaEntry& entry) const;
     void setArtwork(const QString& reference, const MediaEntry& entry);
     void clearArtwork(const MediaEntry& entry);
-    void chooseArtwork(const MediaEntry& entry);
+    // The open panel for one image; its file becomes the title's poster (saved) or backdrop.
+    QCoro::Task<> chooseArtwork(MediaEntry entry);
     void setBackdrop(const QString& reference, const MediaEntry& entry);
     void clearBackdrop(const MediaEntry& entry);
-    void chooseBackdropFile(const MediaEntry& entry);
+    QCoro::Task<> chooseBackdropFile(MediaEntry entry);
     void setBackdropFraming(double focal, double zoom, const MediaEntry& entry);
     void resetBackdropFraming(const MediaEntry& entry);
     QCoro::Task<> autoFocusBackdropIfNeeded(MediaEntry entry);
@@ -457,15 +459,6 @@ public:
     void prefetchAhead(const QList<MediaEntry>& list, qsizetype from, qsizetype count);
     void prefetchDetail(const MediaEntry& entry);
 
-    // The open panel a choose operation shows: files only, one image. `done` gets the chosen
-    // file's path, or nothing when cancelled. The application installs one; without one the
-    // choose operations do nothing.
-    struct OpenPanelRequest {
-        QString prompt;
-        QString message;
-    };
-    using OpenPanel = std::function<void(const OpenPanelRequest&, std::function<void(std::optional<QString>)>)>;
-    void setOpenPanel(OpenPanel panel);
     // Focal point of a backdrop from the saliency result: 0.13 higher, within 0.1...0.8.
     static double focalFromSaliency(double focus);
 
@@ -725,7 +718,6 @@ private:
     EntryListModel* m_searchModel = nullptr;
     HomeRailListModel* m_railsModel = nullptr;
     bool m_modelRefreshQueued = false;
-    OpenPanel m_openPanel;
 
     // ---- Plex library loading, reconnection and discovery, wishlist (private)
     friend struct PlexStoreTesting;
