@@ -95,6 +95,27 @@ Item {
         anchors.top: parent.top
     }
 
+    // Said when an open panel could not be shown, until one is.
+    Item {
+        objectName: "panelProblem"
+        readonly property string text: Shell.panelProblem
+        visible: text.length > 0
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: header.height + 10
+        width: problemLine.implicitWidth + 28
+        height: problemLine.implicitHeight + 14
+        GlassCapsule {
+            anchors.fill: parent
+        }
+        Text {
+            id: problemLine
+            anchors.centerIn: parent
+            text: parent.text
+            font: Theme.fontBody
+            color: Theme.warning
+        }
+    }
+
     // The sliding sidebar, over everything but the flight layer.
     Item {
         id: sidebarLayer

@@ -11,6 +11,7 @@
 #include "updates/Updater.h"
 
 #include <QCoro/QCoroSignal>
+#include <QDir>
 #include <QJSEngine>
 
 VANTILE_LOCAL_LOG(lcShell, "shell")
@@ -151,18 +152,43 @@ bool Shell::takeTicketOffer(bool showingWhatsNew) {
 QCoro::Task<QList<QUrl>> Shell::choose(Panel panel) {
     if (m_panelOpen) co_return QList<QUrl>();
     m_panelOpen = true;
-    QPointer<Shell> self(this);
+    m_panelForFolders = panel.directories;
+    const QUrl folder = m_lastFolder.isEmpty() ? QUrl::fromLocalFile(QDir::homePath()) : m_lastFolder;
     // Asked on the next pass, so the answer cannot come before the wait below starts.
     QMetaObject::invokeMethod(
         this,
-        [this, panel] {
-            if (panel.directories) Q_EMIT folderPanelRequested(panel.prompt, panel.message);
-            else Q_EMIT filePanelRequested(panel.prompt, panel.message, panel.nameFilters);
+        [this, panel, folder] {
+            if (panel.directories) Q_EMIT folderPanelRequested(panel.prompt, panel.message, folder);
+            else Q_EMIT filePanelRequested(panel.prompt, panel.message, panel.nameFilters, panel.multiple, folder);
         },
         Qt::QueuedConnection);
-    const QList<QUrl> chosen = co_await qCoro(this, &Shell::panelAnswered);
-    if (self) m_panelOpen = false;
-    co_return chosen;
+    co_return co_await qCoro(this, &Shell::panelAnswered);
 }
 
-void Shell::answerPanel(const QList<QUrl>& chosen) { Q_EMIT panelAnswered(chosen); }
+// The panel is closed once answered, before the waiting task resumes.
+void Shell::answerPanel(const QList<QUrl>& answer) {
+    QList<QUrl> chosen = answer;
+    chosen.removeIf([](const QUrl& url) { return !url.isValid() || url.isEmpty(); });
+    m_panelOpen = false;
+    if (!chosen.isEmpty() && chosen.last().isLocalFile())
+        m_lastFolder = m_panelForFolders ? chosen.last() : chosen.last().adjusted(QUrl::RemoveFilename);
+    Q_EMIT panelAnswered(chosen);
+}
+
+void Shell::panelShown() {
+    if (m_panelProblem.isEmpty()) return;
+    m_panelProblem.clear();
+    Q_EMIT panelProblemChanged();
+}
+
+void Shell::panelFailed(const QString& reason) {
+    qCWarning(lcShell()) << "the open panel could not be shown:" << reason;
+    const QString problem = m_panelForFolders
+                                ? QStringLiteral("The folder chooser can't open on this computer; the log says what is missing.")
+                                : QStringLiteral("The file chooser can't open on this computer; the log says what is missing.");
+    if (problem != m_panelProblem) {
+        m_panelProblem = problem;
+        Q_EMIT panelProblemChanged();
+    }
+    answerPanel({});
+}

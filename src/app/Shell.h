@@ -39,6 +39,8 @@ class Shell : public QObject, public FileChooser {
     Q_PROPERTY(bool hasFolders READ hasFolders NOTIFY foldersChanged)
     // Connectivity::isOffline of the shared monitor.
     Q_PROPERTY(bool connectivityOffline READ connectivityOffline NOTIFY connectivityOfflineChanged)
+    // The line the window shows after an open panel could not be shown; empty otherwise.
+    Q_PROPERTY(QString panelProblem READ panelProblem NOTIFY panelProblemChanged)
 
 public:
     Shell(LibraryStore* store, Updater* updater, Ticket* ticket, PlexAccount* plexAccount, PlayerHooks* player,
@@ -95,9 +97,17 @@ public:
     Q_INVOKABLE bool takeTicketOffer(bool showingWhatsNew);
 
     // ---- open panels (the store's file chooser)
+    // Each panel starts in the folder chosen last (a file's folder for files), else in the
+    // user's home folder.
     QCoro::Task<QList<QUrl>> choose(Panel panel) override;
     // The view's answer to folderPanelRequested/filePanelRequested; empty when cancelled.
     Q_INVOKABLE void answerPanel(const QList<QUrl>& chosen);
+    // The view shows the panel asked for.
+    Q_INVOKABLE void panelShown();
+    // The view could not show the panel asked for (`reason` goes to the log): the window says
+    // so, and the panel answers with nothing.
+    Q_INVOKABLE void panelFailed(const QString& reason);
+    QString panelProblem() const { return m_panelProblem; }
 
 Q_SIGNALS:
     void showTicket();
@@ -109,8 +119,10 @@ Q_SIGNALS:
     void matchPickerChanged();
     void playbackProblemChanged();
     void metadataSourceNameChanged();
-    void folderPanelRequested(const QString& prompt, const QString& message);
-    void filePanelRequested(const QString& prompt, const QString& message, const QStringList& nameFilters);
+    void panelProblemChanged();
+    void folderPanelRequested(const QString& prompt, const QString& message, const QUrl& folder);
+    void filePanelRequested(const QString& prompt, const QString& message, const QStringList& nameFilters,
+                            bool multiple, const QUrl& folder);
     void panelAnswered(const QList<QUrl>& chosen);
 
 private:
@@ -120,4 +132,7 @@ private:
     QPointer<PlexAccount> m_plexAccount;
     PlayerHooks* m_player = nullptr;
     bool m_panelOpen = false;
+    bool m_panelForFolders = true;
+    QUrl m_lastFolder;
+    QString m_panelProblem;
 };
