@@ -20,7 +20,7 @@ Item {
     readonly property int pageKind: configured ? Navigation.page : -1
     readonly property bool modalUp: settingsSheet.visible || tvBetaSheet.visible || newFolderSheet.visible
                                     || matchPickerSheet.visible || whatsNewSheet.visible
-                                    || offlineAlert.visible || problemAlert.visible
+                                    || offlineAlert.visible || problemAlert.visible || handOffAlert.visible
 
     signal openTicketWindow()
 
@@ -218,8 +218,28 @@ Item {
         title: "Vantile can't play this one"
         message: Shell.playbackProblemTitle
         visible: Shell.hasPlaybackProblem
-        buttons: [ { text: "OK", action: function() { Shell.clearPlaybackProblem(); } } ]
+        buttons: [
+            { text: "OK", action: function() { Shell.clearPlaybackProblem(); } },
+            { text: Shell.playbackProblemAction, action: function() { Shell.actOnPlaybackProblem(); } }
+        ]
         onClosed: Shell.clearPlaybackProblem()
+    }
+    RootAlert {
+        id: handOffAlert
+        objectName: "alert.handOff"
+        readonly property var notice: LibraryStore.handOffNotice
+        readonly property bool wanted: notice !== undefined && notice !== null
+        title: wanted ? notice.title : ""
+        message: wanted ? notice.message : ""
+        visible: wanted
+        buttons: [
+            { text: "OK", action: function() { LibraryStore.handOffNotice = null; } },
+            { text: "Choose a Player…", action: function() {
+                LibraryStore.handOffNotice = null;
+                LibraryStore.showingSettings = true;
+            } }
+        ]
+        onClosed: LibraryStore.handOffNotice = null
     }
 
     // ---- launch offers

@@ -43,6 +43,8 @@ Shell::Shell(LibraryStore* store, Updater* updater, Ticket* ticket, PlexAccount*
         connect(store, &LibraryStore::matchPickerEntryIDChanged, this, &Shell::matchPickerChanged);
         connect(store, &LibraryStore::entriesChanged, this, &Shell::matchPickerChanged);
         connect(store, &LibraryStore::playbackProblemChanged, this, &Shell::playbackProblemChanged);
+        // The action's label names the chosen player.
+        connect(store, &LibraryStore::configurationRevisionChanged, this, &Shell::playbackProblemChanged);
     }
     if (Connectivity* connectivity = Connectivity::shared())
         connect(connectivity, &Connectivity::isOfflineChanged, this, &Shell::connectivityOfflineChanged);
@@ -79,6 +81,27 @@ bool Shell::hasPlaybackProblem() const { return m_store && m_store->playbackProb
 
 QString Shell::playbackProblemTitle() const {
     return hasPlaybackProblem() ? m_store->playbackProblem()->title : QString();
+}
+
+QString Shell::playbackProblemAction() const {
+    if (!hasPlaybackProblem()) return QString();
+    switch (m_store->problemHandOff(*m_store->playbackProblem())) {
+    case LibraryStore::ProblemHandOff::DefaultApplication: return QStringLiteral("Open in Default Player");
+    case LibraryStore::ProblemHandOff::ChosenPlayer: return QStringLiteral("Open in ") + m_store->externalPlayerName();
+    case LibraryStore::ProblemHandOff::Nowhere: break;
+    }
+    return QStringLiteral("Choose a Player…");
+}
+
+void Shell::actOnPlaybackProblem() {
+    if (!hasPlaybackProblem()) return;
+    const LibraryStore::PlaybackProblem problem = *m_store->playbackProblem();
+    if (m_store->problemHandOff(problem) != LibraryStore::ProblemHandOff::Nowhere) {
+        m_store->openInExternalPlayer(problem);
+        return;
+    }
+    m_store->setPlaybackProblem(std::nullopt);
+    m_store->setShowingSettings(true);
 }
 
 void Shell::clearNewFolderRequest() {

@@ -35,6 +35,9 @@ class Shell : public QObject, public FileChooser {
     Q_PROPERTY(bool matchPickerEntryExists READ matchPickerEntryExists NOTIFY matchPickerChanged)
     Q_PROPERTY(bool hasPlaybackProblem READ hasPlaybackProblem NOTIFY playbackProblemChanged)
     Q_PROPERTY(QString playbackProblemTitle READ playbackProblemTitle NOTIFY playbackProblemChanged)
+    // The label of the playback-problem alert's action: "Open in Default Player" for a local
+    // file, "Open in " + the chosen player for a server file it can take, else "Choose a Player…".
+    Q_PROPERTY(QString playbackProblemAction READ playbackProblemAction NOTIFY playbackProblemChanged)
     // The store has library folders (rescanning needs some).
     Q_PROPERTY(bool hasFolders READ hasFolders NOTIFY foldersChanged)
     // Connectivity::isOffline of the shared monitor.
@@ -63,6 +66,10 @@ public:
     QString playbackProblemTitle() const;
     Q_INVOKABLE void clearNewFolderRequest();
     Q_INVOKABLE void clearPlaybackProblem();
+    QString playbackProblemAction() const;
+    // The action: the file to another player (the store's openInExternalPlayer), or the
+    // settings where a player is chosen.
+    Q_INVOKABLE void actOnPlaybackProblem();
     QString metadataSourceName() const;
 
     // ---- menu commands

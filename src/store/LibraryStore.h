@@ -73,6 +73,7 @@ class LibraryStore : public QObject {
     Q_PROPERTY(int configurationRevision READ configurationRevision NOTIFY configurationRevisionChanged)
     Q_PROPERTY(int localCopyCount READ localCopyCount NOTIFY localCopyCountChanged)
     Q_PROPERTY(QVariant offlineNotice READ offlineNoticeValue WRITE setOfflineNoticeValue NOTIFY offlineNoticeChanged)
+    Q_PROPERTY(QVariant handOffNotice READ handOffNoticeValue WRITE setHandOffNoticeValue NOTIFY handOffNoticeChanged)
     Q_PROPERTY(QString tmdbKey READ tmdbKey WRITE setTmdbKey NOTIFY tmdbKeyChanged)
     Q_PROPERTY(StoreEnums::AppAppearance appearance READ appearance WRITE setAppearance NOTIFY appearanceChanged)
     Q_PROPERTY(bool showingWishlist READ showingWishlist WRITE setShowingWishlist NOTIFY showingWishlistChanged)
@@ -327,6 +328,7 @@ Q_SIGNALS:
     void localCopyCountChanged();
     void offlineAvailableIDsChanged();
     void offlineNoticeChanged();
+    void handOffNoticeChanged();
     void sourceChanged();
     void tmdbKeyChanged();
     void appearanceChanged();
@@ -545,6 +547,20 @@ public:
     QCoro::Task<> chooseCustomExternalPlayer();
     // The playback-problem alert's action.
     void openInExternalPlayer(const PlaybackProblem& problem);
+    // What that action does with the problem's file: a local file opens in the default
+    // application, a server file only in the chosen player, when it is installed.
+    enum class ProblemHandOff { DefaultApplication, ChosenPlayer, Nowhere };
+    ProblemHandOff problemHandOff(const PlaybackProblem& problem) const;
+
+    // A hand-off to another player that did not go as asked, for an alert: a title and the
+    // message. In QML a map {title, message}, or null; writing null clears it.
+    struct HandOffNotice {
+        QString title;
+        QString message;
+        bool operator==(const HandOffNotice&) const = default;
+    };
+    const std::optional<HandOffNotice>& handOffNotice() const { return m_handOffNotice; }
+    void setHandOffNotice(const std::optional<HandOffNotice>& notice);
 
     // A "vantile://" URL, as its raw text (scheme and host are compared as written).
     void handle(const QString& url);
@@ -573,6 +589,10 @@ private:
     void openExternally(const MediaFileRef& file, const MediaEntry& entry);
     void openPlex(const QString& ratingKey);
     void showUnopenableNotice(const QString& title);
+    // Opens a local file with the desktop's default application for its type once xdg-mime has
+    // named one, and says so when it names none; `missing` is the chosen player that is not
+    // installed, when that is why.
+    void openWithDefaultApplication(const MediaFileRef& file, const QString& title, const QString& missing = {});
     QUrl handedOver(const MediaFileRef& file) const;
     static QCoro::Task<> presentLocalCopy(QPointer<LibraryStore> store, MediaFileRef file, MediaEntry entry,
                                           std::optional<qint64> season, std::optional<qint64> episode,
@@ -583,6 +603,9 @@ private:
     QString m_plexWebAppHost = QStringLiteral("app.plex.tv");
     mutable QHash<QString, std::optional<QString>> m_defaultApplications; // MIME type -> entry
     mutable QSet<QString> m_askingDefault;
+    std::optional<HandOffNotice> m_handOffNotice;
+    QVariant handOffNoticeValue() const;
+    void setHandOffNoticeValue(const QVariant& value);
 
 private:
     friend struct LibraryStoreTesting;

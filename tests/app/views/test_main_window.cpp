@@ -69,6 +69,27 @@ protected:
     }
 };
 
+// The first item of the window's tree (popups included) that `wanted` takes.
+QQuickItem* findItem(QQuickWindow* window, const std::function<bool(QQuickItem*)>& wanted) {
+    std::function<QQuickItem*(QQuickItem*)> look = [&](QQuickItem* item) -> QQuickItem* {
+        if (wanted(item)) return item;
+        for (QQuickItem* child : item->childItems())
+            if (QQuickItem* found = look(child)) return found;
+        return nullptr;
+    };
+    return look(window->contentItem());
+}
+
+QQuickItem* namedItem(QQuickWindow* window, const QString& name) {
+    return findItem(window, [&](QQuickItem* item) { return item->objectName() == name; });
+}
+
+void clickItem(QQuickWindow* window, QQuickItem* item, bool twice = false) {
+    const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    if (twice) QTest::mouseDClick(window, Qt::LeftButton, Qt::NoModifier, centre);
+    else QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre);
+}
+
 TEST_F(MainWindowTest, TheWindowCannotBeMadeSmallerThanItsMinimum) {
     open();
     EXPECT_EQ(window->minimumSize(), QSize(1120, 720));
@@ -342,25 +363,110 @@ TEST_F(MainWindowTest, ThePlaybackProblemAlertShowsWhileAProblemIsSet) {
     EXPECT_EQ(store().playbackProblem(), std::nullopt);
 }
 
-// The first item of the window's tree (popups included) that `wanted` takes.
-QQuickItem* findItem(QQuickWindow* window, const std::function<bool(QQuickItem*)>& wanted) {
-    std::function<QQuickItem*(QQuickItem*)> look = [&](QQuickItem* item) -> QQuickItem* {
-        if (wanted(item)) return item;
-        for (QQuickItem* child : item->childItems())
-            if (QQuickItem* found = look(child)) return found;
-        return nullptr;
+// The desktop's programs the hand-offs start, faked on PATH: xdg-mime names "default.desktop"
+// as every type's default, xdg-open and "fakevlc" write what they were given to their logs.
+class FakeDesktop {
+public:
+    explicit FakeDesktop(const QString& applications) : m_applications(applications) {
+        QDir().mkpath(bin());
+        QDir().mkpath(applications);
+        qputenv("PATH", (bin() + QStringLiteral(":/usr/bin:/bin")).toUtf8());
+        script(QStringLiteral("xdg-mime"), "echo default.desktop\n");
+        for (const char* program : {"xdg-open", "fakevlc"})
+            script(QLatin1String(program), QStringLiteral("printf '%s\\n' \"$@\" >> '%1'\n").arg(log(QLatin1String(program))));
+        entry(QStringLiteral("default.desktop"), QStringLiteral("Default Player"), QStringLiteral("nothing %U"));
+    }
+    ~FakeDesktop() { qputenv("PATH", m_savedPath); }
+    QString bin() const { return m_dir.path() + QStringLiteral("/bin"); }
+    QString log(const QString& program) const { return m_dir.path() + QLatin1Char('/') + program + QStringLiteral(".log"); }
+    QString logged(const QString& program) const { return QString::fromUtf8(readFile(log(program))).trimmed(); }
+    void entry(const QString& id, const QString& name, const QString& exec) const {
+        writeFile(m_applications + QLatin1Char('/') + id,
+                  QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=%2\n").arg(name, exec).toUtf8());
+    }
+
+private:
+    void script(const QString& name, const QString& body) const {
+        const QString path = bin() + QLatin1Char('/') + name;
+        writeFile(path, ("#!/bin/sh\n" + body).toUtf8());
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    QTemporaryDir m_dir;
+    QString m_applications;
+    QByteArray m_savedPath = qgetenv("PATH");
+};
+
+// The alert's second button hands the file on: a local one to the default player, a server
+// one to the chosen player when it is installed, else to the settings where one is chosen.
+TEST_F(MainWindowTest, ThePlaybackProblemAlertHandsTheFileToAnotherPlayer) {
+    const FakeDesktop desktop(home.dataHome() + QStringLiteral("/applications"));
+    configure();
+    open();
+    auto* alert = window->findChild<QObject*>(QStringLiteral("alert.playbackProblem"));
+    ASSERT_TRUE(alert);
+    const auto clickButton = [&](const QString& text) {
+        QQuickItem* button = nullptr;
+        EXPECT_TRUE(spinUntil([&] { return (button = namedItem(window, QStringLiteral("alertButton:") + text)); }, 5000))
+            << text.toStdString();
+        if (button) QMetaObject::invokeMethod(button, "clicked");
+        spinFor(300);
     };
-    return look(window->contentItem());
+    LibraryStore::PlaybackProblem local;
+    local.title = QStringLiteral("Amber Coast");
+    local.file.path = QStringLiteral("/films/Amber Coast.mkv");
+    local.entryID = QStringLiteral("movie:a");
+    store().setPlaybackProblem(local);
+    clickButton(QStringLiteral("Open in Default Player"));
+    EXPECT_EQ(store().playbackProblem(), std::nullopt);
+    EXPECT_TRUE(spinUntil([&] { return desktop.logged(QStringLiteral("xdg-open")) == local.file.path; }, 10000));
+    EXPECT_FALSE(alert->property("visible").toBool());
+
+    LibraryStore::PlaybackProblem server = local;
+    server.file.path = QStringLiteral("http://127.0.0.1:9/library/parts/5/file.mkv");
+    store().setPlaybackProblem(server);
+    clickButton(QStringLiteral("Choose a Player…"));
+    EXPECT_EQ(store().playbackProblem(), std::nullopt);
+    EXPECT_TRUE(store().showingSettings());
+    store().setShowingSettings(false);
+
+    desktop.entry(QStringLiteral("vlc.desktop"), QStringLiteral("VLC media player"), desktop.bin() + QStringLiteral("/fakevlc %U"));
+    store().setExternalPlayer({LibraryStore::ExternalPlayer::Kind::VLC, {}});
+    store().setPlaybackProblem(server);
+    clickButton(QStringLiteral("Open in VLC"));
+    EXPECT_TRUE(spinUntil([&] { return desktop.logged(QStringLiteral("fakevlc")).startsWith(server.file.path); }, 10000));
+    EXPECT_EQ(store().playbackProblem(), std::nullopt);
 }
 
-QQuickItem* namedItem(QQuickWindow* window, const QString& name) {
-    return findItem(window, [&](QQuickItem* item) { return item->objectName() == name; });
-}
+// A server file no other player may take: its own alert says so, and leads to the player's
+// choice, not to the offline settings.
+TEST_F(MainWindowTest, AFileThatCannotBeHandedOnSaysWhyInItsOwnAlert) {
+    MediaEntry server = titled(QStringLiteral("plex:5"), QStringLiteral("Brass Meridian"));
+    server.files.first().path = QStringLiteral("http://127.0.0.1:9/library/parts/5/file.mkv");
+    putLibrary({server});
+    const QString films = home.path() + QStringLiteral("/Films");
+    QDir().mkpath(films);
+    Persistence::saveBookmark(QUrl::fromLocalFile(films));
+    open();
+    store().openExternally(server);
+    auto* alert = window->findChild<QObject*>(QStringLiteral("alert.handOff"));
+    ASSERT_TRUE(alert);
+    ASSERT_TRUE(spinUntil([&] { return alert->property("visible").toBool(); }, 5000));
+    EXPECT_EQ(alert->property("title").toString(), QStringLiteral("No player for server files"));
+    EXPECT_TRUE(alert->property("message").toString().startsWith(QStringLiteral("\u201CBrass Meridian\u201D is on your Plex server")));
+    EXPECT_FALSE(window->findChild<QObject*>(QStringLiteral("alert.offline"))->property("visible").toBool());
+    QQuickItem* choose = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (choose = namedItem(window, QStringLiteral("alertButton:Choose a Player…"))); }, 5000));
+    QMetaObject::invokeMethod(choose, "clicked");
+    spinFor(300);
+    EXPECT_EQ(store().handOffNotice(), std::nullopt);
+    EXPECT_TRUE(store().showingSettings());
 
-void clickItem(QQuickWindow* window, QQuickItem* item, bool twice = false) {
-    const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-    if (twice) QTest::mouseDClick(window, Qt::LeftButton, Qt::NoModifier, centre);
-    else QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre);
+    store().setShowingSettings(false);
+    store().openExternally(server);
+    ASSERT_TRUE(spinUntil([&] { return alert->property("visible").toBool(); }, 5000));
+    key(Qt::Key_Escape);
+    spinFor(300);
+    EXPECT_EQ(store().handOffNotice(), std::nullopt) << "dismissed by Escape, the notice goes";
 }
 
 // The folder and file choosers as Qt Quick Dialogs draws them where the desktop has none; the
