@@ -188,8 +188,10 @@ QCoro::Task<QList<QUrl>> Shell::choose(Panel panel) {
     co_return co_await qCoro(this, &Shell::panelAnswered);
 }
 
-// The panel is closed once answered, before the waiting task resumes.
+// The panel is closed once answered, before the waiting task resumes (on a later pass): a
+// second answer meanwhile is not passed on.
 void Shell::answerPanel(const QList<QUrl>& answer) {
+    if (!m_panelOpen) return;
     QList<QUrl> chosen = answer;
     chosen.removeIf([](const QUrl& url) { return !url.isValid() || url.isEmpty(); });
     m_panelOpen = false;

@@ -67,11 +67,11 @@ TEST_F(PlaybackMenuTest, KeepBrowsingAndCloseAreEnabledWhileAPlayerWindowIsOpen)
     // Played from the library: the store's player opens the window.
     app.store()->resume(app.store()->entries().first());
     ASSERT_TRUE(spinUntil([] { return PlayerWindowController::shared().window() != nullptr; }, 20000));
-    EXPECT_TRUE(spinUntil([&] { return mini->property("enabled").toBool() && close->property("enabled").toBool(); },
-                          5000));
+    EXPECT_TRUE(spinUntil(
+        [&] { return mini->property("enabled").toBool() && close->property("enabled").toBool(); }, 5000));
 
     QMetaObject::invokeMethod(close, "trigger");
     ASSERT_TRUE(spinUntil([] { return PlayerWindowController::shared().window() == nullptr; }, 20000));
-    EXPECT_TRUE(spinUntil([&] { return !mini->property("enabled").toBool() && !close->property("enabled").toBool(); },
-                          5000));
+    EXPECT_TRUE(spinUntil(
+        [&] { return !mini->property("enabled").toBool() && !close->property("enabled").toBool(); }, 5000));
 }

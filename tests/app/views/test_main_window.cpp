@@ -632,6 +632,53 @@ TEST_F(ChooserTest, AChooserThatCannotOpenSaysSoInTheWindow) {
     EXPECT_FALSE(store().customArtwork().contains(QStringLiteral("movie:a")));
 }
 
+// Pictures to look at: the folder chooser over the welcome page, the line said when a chooser
+// cannot open, and the hand-off alerts, dark and light, at two sizes.
+TEST_F(ChooserTest, RendersTheChooserAndTheAlertsToPictures) {
+    QDir().mkpath(QStringLiteral(VANTILE_VIEWS_OUT));
+    const auto shoot = [&](const QString& name, const std::function<void()>& arrange) {
+        for (const QSize size : {QSize(1280, 800), QSize(1920, 1080)}) {
+            open({}, size);
+            arrange();
+            for (const bool dark : {true, false}) {
+                Theme::instance()->setDark(dark);
+                spinFor(1200);
+                const QImage shot = window->grabWindow();
+                const QString suffix = size == QSize(1280, 800) ? QString() : QStringLiteral("-1920x1080");
+                ASSERT_TRUE(shot.save(QStringLiteral(VANTILE_VIEWS_OUT "/%1-%2%3.png")
+                                          .arg(name, dark ? QStringLiteral("dark") : QStringLiteral("light"), suffix)));
+            }
+            app.reset();
+        }
+    };
+    shoot(QStringLiteral("folder-chooser"), [&] {
+        Shell::instance()->chooseLibraryFolder();
+        spinUntil([&] { return dialog("folderDialog")->property("visible").toBool(); }, 10000);
+    });
+    shoot(QStringLiteral("chooser-problem"), [&] {
+        Shell::instance()->chooseLibraryFolder();
+        spinUntil([&] { return dialog("folderDialog")->property("visible").toBool(); }, 10000);
+        // As the view reports it when Qt's chooser does not load.
+        QMetaObject::invokeMethod(dialog("folderDialog"), "close");
+        Shell::instance()->panelFailed(QStringLiteral("a picture of the line"));
+    });
+    configure();
+    shoot(QStringLiteral("hand-off-alert"), [&] {
+        store().setHandOffNotice(LibraryStore::HandOffNotice{
+            QStringLiteral("VLC isn't installed"),
+            QStringLiteral("\u201CAmber Coast\u201D opens in your default player instead. Install VLC, or choose "
+                           "another player in Settings.")});
+    });
+    shoot(QStringLiteral("playback-problem-alert"), [&] {
+        LibraryStore::PlaybackProblem problem;
+        problem.title = QStringLiteral("Amber Coast");
+        problem.file.path = QStringLiteral("/films/Amber Coast.mkv");
+        problem.entryID = QStringLiteral("movie:a");
+        store().setPlaybackProblem(problem);
+    });
+    Theme::instance()->setDark(false);
+}
+
 // Pictures to look at: the welcome page, Home and browse, dark and light, at two sizes, each
 // size in a window of its own.
 TEST_F(MainWindowTest, RendersThePagesToPictures) {
