@@ -158,40 +158,55 @@ void LibraryStore::openExternally(const MediaEntry& entry) {
 void LibraryStore::openExternally(const MediaFileRef& file, const MediaEntry& entry) {
     const ExternalPlayer player = externalPlayer();
     if (!player.canOpen(file)) return;
-    if (entry.kind == MediaKind::Movie && autoMarkWatched()) {
-        m_watch.watchedMovies.insert(entry.id);
-        Q_EMIT watchChanged();
-        saveWatch();
-    }
+    // A film is marked watched as it goes to a player, not when none takes it.
+    const QPointer<LibraryStore> self(this);
+    const auto handedOff = [self, entry] {
+        if (!self || entry.kind != MediaKind::Movie || !self->autoMarkWatched()) return;
+        self->m_watch.watchedMovies.insert(entry.id);
+        Q_EMIT self->watchChanged();
+        self->saveWatch();
+    };
     switch (player.kind) {
     case Kind::SystemDefault:
-        openWithDefaultApplication(file, entry.displayTitle());
+        openWithDefaultApplication(file, entry.displayTitle(), {}, handedOff);
         return;
     case Kind::Plex:
-        if (file.plexRatingKey) openPlex(*file.plexRatingKey);
-        else openWithDefaultApplication(file, entry.displayTitle());
+        if (!file.plexRatingKey) {
+            openWithDefaultApplication(file, entry.displayTitle(), {}, handedOff);
+            return;
+        }
+        handedOff();
+        openPlex(*file.plexRatingKey);
         return;
     case Kind::Custom:
     case Kind::IINA:
     case Kind::VLC:
-        if (const auto app = installedApplication(player)) Workspace::openWith(*app, {handedOver(file)});
-        else if (!isServerFile(file)) openWithDefaultApplication(file, entry.displayTitle(), externalPlayerName());
+        if (const auto app = installedApplication(player)) {
+            handedOff();
+            Workspace::openWith(*app, {handedOver(file)});
+        } else if (!isServerFile(file)) {
+            openWithDefaultApplication(file, entry.displayTitle(), externalPlayerName(), handedOff);
+        }
         return;
     }
 }
 
-void LibraryStore::openWithDefaultApplication(const MediaFileRef& file, const QString& title, const QString& missing) {
+void LibraryStore::openWithDefaultApplication(const MediaFileRef& file, const QString& title, const QString& missing,
+                                              const std::function<void()>& opening) {
     const QString type = Workspace::mimeType(file.path);
     const QPointer<LibraryStore> self(this);
     // Asked afresh each time: a player installed meanwhile counts.
-    Workspace::defaultApplication(type, this, [self, file, title, missing, type](std::optional<QString> entry) {
+    Workspace::defaultApplication(type, this, [self, file, title, missing, type, opening](std::optional<QString> entry) {
         if (!self) return;
         if (self->m_defaultApplications.value(type) != entry) {
             self->m_defaultApplications.insert(type, entry);
             self->setConfigurationRevision(self->m_configurationRevision + 1);
         }
         const QString quoted = QStringLiteral("\u201C") + title + QStringLiteral("\u201D");
-        if (entry) Workspace::open(file.url());
+        if (entry) {
+            if (opening) opening();
+            Workspace::open(file.url());
+        }
         if (missing.isEmpty()) {
             if (!entry)
                 self->setHandOffNotice(HandOffNotice{

@@ -590,9 +590,10 @@ private:
     void openPlex(const QString& ratingKey);
     void showUnopenableNotice(const QString& title);
     // Opens a local file with the desktop's default application for its type once xdg-mime has
-    // named one, and says so when it names none; `missing` is the chosen player that is not
-    // installed, when that is why.
-    void openWithDefaultApplication(const MediaFileRef& file, const QString& title, const QString& missing = {});
+    // named one (calling `opening` first), and says so when it names none; `missing` is the
+    // chosen player that is not installed, when that is why.
+    void openWithDefaultApplication(const MediaFileRef& file, const QString& title, const QString& missing = {},
+                                    const std::function<void()>& opening = {});
     QUrl handedOver(const MediaFileRef& file) const;
     static QCoro::Task<> presentLocalCopy(QPointer<LibraryStore> store, MediaFileRef file, MediaEntry entry,
                                           std::optional<qint64> season, std::optional<qint64> episode,

@@ -341,6 +341,8 @@ TEST_F(ExternalPlayerTest, AMissingPlayerOrDefaultIsSaid) {
         const QList<QStringList> opened = c.withDefault ? awaitCalls(QStringLiteral("xdg-open"), 1)
                                                         : settledCalls(QStringLiteral("xdg-open"));
         EXPECT_EQ(opened, c.withDefault ? QList<QStringList>{{film.files.first().path}} : QList<QStringList>{});
+        EXPECT_EQ(store->watch().watchedMovies.contains(film.id), c.withDefault) << "marked only when a player takes it";
+        store->setWatch(WatchState());
         if (!*c.title) {
             spinFor(100);
             EXPECT_FALSE(store->handOffNotice());
