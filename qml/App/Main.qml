@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Window
 import QtQuick.Controls.Basic
-import QtQuick.Dialogs
 import Vantile.Design
 import Vantile.Store
 import Vantile.App
@@ -95,33 +94,8 @@ ApplicationWindow {
         }
     }
 
-    // The store's open panels.
-    FolderDialog {
-        id: folderDialog
-        objectName: "folderDialog"
-        onAccepted: Shell.answerPanel([selectedFolder])
-        onRejected: Shell.answerPanel([])
-    }
-    FileDialog {
-        id: fileDialog
-        objectName: "fileDialog"
-        fileMode: FileDialog.OpenFile
-        onAccepted: Shell.answerPanel([selectedFile])
-        onRejected: Shell.answerPanel([])
-    }
-    Connections {
-        target: Shell
-        function onFolderPanelRequested(prompt, message) {
-            folderDialog.title = message.length > 0 ? message : prompt;
-            folderDialog.acceptLabel = prompt;
-            folderDialog.open();
-        }
-        function onFilePanelRequested(prompt, message, nameFilters) {
-            fileDialog.title = message.length > 0 ? message : prompt;
-            fileDialog.acceptLabel = prompt;
-            fileDialog.nameFilters = nameFilters;
-            fileDialog.open();
-        }
+    OpenPanels {
+        objectName: "openPanels"
     }
 
     TicketWindow {

@@ -3,7 +3,8 @@ import QtQuick.Controls.Basic
 import Vantile.Design
 
 // An alert of the main window: a title, a message and its buttons, in order (the first is the
-// cancelling one and closes on Escape). Each button calls its action, then the alert closes.
+// cancelling one and closes on Escape). Each button calls its action, then the alert closes (so
+// an action still sees what the alert was shown for).
 Dialog {
     id: alert
 
@@ -49,8 +50,10 @@ Dialog {
                 objectName: "alertButton:" + modelData.text
                 text: modelData.text
                 onClicked: {
-                    alert.close();
+                    // The action may change the buttons, this one with them.
+                    const shown = alert;
                     if (modelData.action) modelData.action();
+                    shown.close();
                 }
             }
         }

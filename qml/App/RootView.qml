@@ -20,7 +20,7 @@ Item {
     readonly property int pageKind: configured ? Navigation.page : -1
     readonly property bool modalUp: settingsSheet.visible || tvBetaSheet.visible || newFolderSheet.visible
                                     || matchPickerSheet.visible || whatsNewSheet.visible
-                                    || offlineAlert.visible || problemAlert.visible
+                                    || offlineAlert.visible || problemAlert.visible || handOffAlert.visible
 
     signal openTicketWindow()
 
@@ -95,6 +95,27 @@ Item {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: parent.top
+    }
+
+    // Said when an open panel could not be shown, until one is.
+    Item {
+        objectName: "panelProblem"
+        readonly property string text: Shell.panelProblem
+        visible: text.length > 0
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: header.height + 10
+        width: problemLine.implicitWidth + 28
+        height: problemLine.implicitHeight + 14
+        GlassCapsule {
+            anchors.fill: parent
+        }
+        Text {
+            id: problemLine
+            anchors.centerIn: parent
+            text: parent.text
+            font: Theme.fontBody
+            color: Theme.warning
+        }
     }
 
     // The sliding sidebar, over everything but the flight layer.
@@ -207,8 +228,28 @@ Item {
         title: "Vantile can't play this one"
         message: Shell.playbackProblemTitle
         visible: Shell.hasPlaybackProblem
-        buttons: [ { text: "OK", action: function() { Shell.clearPlaybackProblem(); } } ]
+        buttons: [
+            { text: "OK", action: function() { Shell.clearPlaybackProblem(); } },
+            { text: Shell.playbackProblemAction, action: function() { Shell.actOnPlaybackProblem(); } }
+        ]
         onClosed: Shell.clearPlaybackProblem()
+    }
+    RootAlert {
+        id: handOffAlert
+        objectName: "alert.handOff"
+        readonly property var notice: LibraryStore.handOffNotice
+        readonly property bool wanted: notice !== undefined && notice !== null
+        title: wanted ? notice.title : ""
+        message: wanted ? notice.message : ""
+        visible: wanted
+        buttons: [
+            { text: "OK", action: function() { LibraryStore.handOffNotice = null; } },
+            { text: "Choose a Player…", action: function() {
+                LibraryStore.handOffNotice = null;
+                LibraryStore.showingSettings = true;
+            } }
+        ]
+        onClosed: LibraryStore.handOffNotice = null
     }
 
     // ---- launch offers

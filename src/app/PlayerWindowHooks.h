@@ -8,11 +8,11 @@
 
 class PlayerWindowController;
 
-// The shell's hooks over the shared player window. The window controller is made on the first
-// request that needs it, not by asking whether a window is open.
+// The shell's hooks over a player window controller: the shared one, which the store's player
+// opens its windows with too. Its window is followed from the start, whoever opens it.
 class PlayerWindowHooks final : public PlayerHooks {
 public:
-    PlayerWindowHooks() = default;
+    explicit PlayerWindowHooks(PlayerWindowController* controller = nullptr);
     PlayerWindowHooks(const PlayerWindowHooks&) = delete;
     PlayerWindowHooks& operator=(const PlayerWindowHooks&) = delete;
     ~PlayerWindowHooks() override;
@@ -28,9 +28,7 @@ public:
     void close() override;
 
 private:
-    PlayerWindowController& controller();
-
-    PlayerWindowController* m_controller = nullptr;
+    PlayerWindowController* m_controller;
     QMetaObject::Connection m_watch;
     std::function<void()> m_windowChanged;
 };

@@ -11,6 +11,7 @@
 #include "updates/Updater.h"
 
 #include <QCoro/QCoroSignal>
+#include <QDir>
 #include <QJSEngine>
 
 VANTILE_LOCAL_LOG(lcShell, "shell")
@@ -42,6 +43,8 @@ Shell::Shell(LibraryStore* store, Updater* updater, Ticket* ticket, PlexAccount*
         connect(store, &LibraryStore::matchPickerEntryIDChanged, this, &Shell::matchPickerChanged);
         connect(store, &LibraryStore::entriesChanged, this, &Shell::matchPickerChanged);
         connect(store, &LibraryStore::playbackProblemChanged, this, &Shell::playbackProblemChanged);
+        // The action's label names the chosen player.
+        connect(store, &LibraryStore::configurationRevisionChanged, this, &Shell::playbackProblemChanged);
     }
     if (Connectivity* connectivity = Connectivity::shared())
         connect(connectivity, &Connectivity::isOfflineChanged, this, &Shell::connectivityOfflineChanged);
@@ -78,6 +81,27 @@ bool Shell::hasPlaybackProblem() const { return m_store && m_store->playbackProb
 
 QString Shell::playbackProblemTitle() const {
     return hasPlaybackProblem() ? m_store->playbackProblem()->title : QString();
+}
+
+QString Shell::playbackProblemAction() const {
+    if (!hasPlaybackProblem()) return QString();
+    switch (m_store->problemHandOff(*m_store->playbackProblem())) {
+    case LibraryStore::ProblemHandOff::DefaultApplication: return QStringLiteral("Open in Default Player");
+    case LibraryStore::ProblemHandOff::ChosenPlayer: return QStringLiteral("Open in ") + m_store->externalPlayerName();
+    case LibraryStore::ProblemHandOff::Nowhere: break;
+    }
+    return QStringLiteral("Choose a Player…");
+}
+
+void Shell::actOnPlaybackProblem() {
+    if (!hasPlaybackProblem()) return;
+    const LibraryStore::PlaybackProblem problem = *m_store->playbackProblem();
+    if (m_store->problemHandOff(problem) != LibraryStore::ProblemHandOff::Nowhere) {
+        m_store->openInExternalPlayer(problem);
+        return;
+    }
+    m_store->setPlaybackProblem(std::nullopt);
+    m_store->setShowingSettings(true);
 }
 
 void Shell::clearNewFolderRequest() {
@@ -151,18 +175,45 @@ bool Shell::takeTicketOffer(bool showingWhatsNew) {
 QCoro::Task<QList<QUrl>> Shell::choose(Panel panel) {
     if (m_panelOpen) co_return QList<QUrl>();
     m_panelOpen = true;
-    QPointer<Shell> self(this);
+    m_panelForFolders = panel.directories;
+    const QUrl folder = m_lastFolder.isEmpty() ? QUrl::fromLocalFile(QDir::homePath()) : m_lastFolder;
     // Asked on the next pass, so the answer cannot come before the wait below starts.
     QMetaObject::invokeMethod(
         this,
-        [this, panel] {
-            if (panel.directories) Q_EMIT folderPanelRequested(panel.prompt, panel.message);
-            else Q_EMIT filePanelRequested(panel.prompt, panel.message, panel.nameFilters);
+        [this, panel, folder] {
+            if (panel.directories) Q_EMIT folderPanelRequested(panel.prompt, panel.message, folder);
+            else Q_EMIT filePanelRequested(panel.prompt, panel.message, panel.nameFilters, panel.multiple, folder);
         },
         Qt::QueuedConnection);
-    const QList<QUrl> chosen = co_await qCoro(this, &Shell::panelAnswered);
-    if (self) m_panelOpen = false;
-    co_return chosen;
+    co_return co_await qCoro(this, &Shell::panelAnswered);
 }
 
-void Shell::answerPanel(const QList<QUrl>& chosen) { Q_EMIT panelAnswered(chosen); }
+// The panel is closed once answered, before the waiting task resumes (on a later pass): a
+// second answer meanwhile is not passed on.
+void Shell::answerPanel(const QList<QUrl>& answer) {
+    if (!m_panelOpen) return;
+    QList<QUrl> chosen = answer;
+    chosen.removeIf([](const QUrl& url) { return !url.isValid() || url.isEmpty(); });
+    m_panelOpen = false;
+    if (!chosen.isEmpty() && chosen.last().isLocalFile())
+        m_lastFolder = m_panelForFolders ? chosen.last() : chosen.last().adjusted(QUrl::RemoveFilename);
+    Q_EMIT panelAnswered(chosen);
+}
+
+void Shell::panelShown() {
+    if (m_panelProblem.isEmpty()) return;
+    m_panelProblem.clear();
+    Q_EMIT panelProblemChanged();
+}
+
+void Shell::panelFailed(const QString& reason) {
+    qCWarning(lcShell()) << "the open panel could not be shown:" << reason;
+    const QString problem = m_panelForFolders
+                                ? QStringLiteral("The folder chooser can't open on this computer; the log says what is missing.")
+                                : QStringLiteral("The file chooser can't open on this computer; the log says what is missing.");
+    if (problem != m_panelProblem) {
+        m_panelProblem = problem;
+        Q_EMIT panelProblemChanged();
+    }
+    answerPanel({});
+}

@@ -35,10 +35,15 @@ class Shell : public QObject, public FileChooser {
     Q_PROPERTY(bool matchPickerEntryExists READ matchPickerEntryExists NOTIFY matchPickerChanged)
     Q_PROPERTY(bool hasPlaybackProblem READ hasPlaybackProblem NOTIFY playbackProblemChanged)
     Q_PROPERTY(QString playbackProblemTitle READ playbackProblemTitle NOTIFY playbackProblemChanged)
+    // The label of the playback-problem alert's action: "Open in Default Player" for a local
+    // file, "Open in " + the chosen player for a server file it can take, else "Choose a Player…".
+    Q_PROPERTY(QString playbackProblemAction READ playbackProblemAction NOTIFY playbackProblemChanged)
     // The store has library folders (rescanning needs some).
     Q_PROPERTY(bool hasFolders READ hasFolders NOTIFY foldersChanged)
     // Connectivity::isOffline of the shared monitor.
     Q_PROPERTY(bool connectivityOffline READ connectivityOffline NOTIFY connectivityOfflineChanged)
+    // The line the window shows after an open panel could not be shown; empty otherwise.
+    Q_PROPERTY(QString panelProblem READ panelProblem NOTIFY panelProblemChanged)
 
 public:
     Shell(LibraryStore* store, Updater* updater, Ticket* ticket, PlexAccount* plexAccount, PlayerHooks* player,
@@ -61,6 +66,10 @@ public:
     QString playbackProblemTitle() const;
     Q_INVOKABLE void clearNewFolderRequest();
     Q_INVOKABLE void clearPlaybackProblem();
+    QString playbackProblemAction() const;
+    // The action: the file to another player (the store's openInExternalPlayer), or the
+    // settings where a player is chosen.
+    Q_INVOKABLE void actOnPlaybackProblem();
     QString metadataSourceName() const;
 
     // ---- menu commands
@@ -95,9 +104,17 @@ public:
     Q_INVOKABLE bool takeTicketOffer(bool showingWhatsNew);
 
     // ---- open panels (the store's file chooser)
+    // Each panel starts in the folder chosen last (a file's folder for files), else in the
+    // user's home folder.
     QCoro::Task<QList<QUrl>> choose(Panel panel) override;
     // The view's answer to folderPanelRequested/filePanelRequested; empty when cancelled.
     Q_INVOKABLE void answerPanel(const QList<QUrl>& chosen);
+    // The view shows the panel asked for.
+    Q_INVOKABLE void panelShown();
+    // The view could not show the panel asked for (`reason` goes to the log): the window says
+    // so, and the panel answers with nothing.
+    Q_INVOKABLE void panelFailed(const QString& reason);
+    QString panelProblem() const { return m_panelProblem; }
 
 Q_SIGNALS:
     void showTicket();
@@ -109,8 +126,10 @@ Q_SIGNALS:
     void matchPickerChanged();
     void playbackProblemChanged();
     void metadataSourceNameChanged();
-    void folderPanelRequested(const QString& prompt, const QString& message);
-    void filePanelRequested(const QString& prompt, const QString& message, const QStringList& nameFilters);
+    void panelProblemChanged();
+    void folderPanelRequested(const QString& prompt, const QString& message, const QUrl& folder);
+    void filePanelRequested(const QString& prompt, const QString& message, const QStringList& nameFilters,
+                            bool multiple, const QUrl& folder);
     void panelAnswered(const QList<QUrl>& chosen);
 
 private:
@@ -120,4 +139,7 @@ private:
     QPointer<PlexAccount> m_plexAccount;
     PlayerHooks* m_player = nullptr;
     bool m_panelOpen = false;
+    bool m_panelForFolders = true;
+    QUrl m_lastFolder;
+    QString m_panelProblem;
 };

@@ -5,7 +5,9 @@
 #include "browse/ShadowImages.h"
 #include "browse/ViewText.h"
 #include "library/Persistence.h"
+#include "platform/DetachedTask.h"
 #include "platform/ShowInFolder.h"
+#include "platform/core/Logging.h"
 #include "platform/core/UserDefaults.h"
 #include "plex/Connectivity.h"
 #include "store/LibraryStore.h"
@@ -14,6 +16,8 @@
 #include <QJSEngine>
 #include <QQmlEngine>
 #include <QTimer>
+
+VANTILE_LOCAL_LOG(lcViews, "views")
 
 namespace {
 
@@ -197,7 +201,7 @@ void LibraryViews::openExternally(const QString& entryID) {
 }
 
 void LibraryViews::choosePoster(const QString& entryID) {
-    if (const std::optional<MediaEntry> e = find(entryID)) m_store->chooseArtwork(*e);
+    if (const std::optional<MediaEntry> e = find(entryID)) startDetached(m_store->chooseArtwork(*e), lcViews());
 }
 
 void LibraryViews::resetPoster(const QString& entryID) {

@@ -6,6 +6,7 @@
 #include "library/Persistence.h"
 #include "net/WhenFinished.h"
 #include "platform/core/UserDefaults.h"
+#include "store/FileChooser.h"
 #include "store/StoreInternal.h"
 #include "store/StoreSecrets.h"
 
@@ -89,21 +90,39 @@ void LibraryStore::clearArtwork(const MediaEntry& entry) {
     setCustomArtwork(artwork);
 }
 
-void LibraryStore::setOpenPanel(OpenPanel panel) { m_openPanel = std::move(panel); }
+namespace {
 
-void LibraryStore::chooseArtwork(const MediaEntry& entry) {
-    if (!m_openPanel) return;
-    const QString id = entry.id;
-    m_openPanel({QStringLiteral("Use Poster"),
-                 QStringLiteral("Choose a poster for ") + entry.displayTitle() + QLatin1Char('.')},
-                [self = QPointer<LibraryStore>(this), id](std::optional<QString> path) {
-                    if (!self || !path) return;
-                    AnimatedChange animated(*self, Animation::Smooth);
-                    ArtworkMap artwork = self->m_customArtwork;
-                    artwork.insert(id, *path);
-                    self->setCustomArtwork(artwork);
-                    Persistence::saveArtwork(self->m_customArtwork);
-                });
+// The open panel of the two choose operations: one image file.
+FileChooser::Panel imagePanel(const QString& prompt, const QString& message) {
+    FileChooser::Panel panel;
+    panel.directories = false;
+    panel.multiple = false;
+    panel.prompt = prompt;
+    panel.message = message;
+    panel.nameFilters = {QStringLiteral("Images (*.png *.jpg *.jpeg *.webp *.gif *.bmp *.tif *.tiff *.heic *.avif)")};
+    return panel;
+}
+
+// The chosen file's path; none when cancelled.
+std::optional<QString> chosenPath(const QList<QUrl>& chosen) {
+    if (chosen.isEmpty() || !chosen.first().isLocalFile()) return std::nullopt;
+    return chosen.first().toLocalFile();
+}
+
+} // namespace
+
+QCoro::Task<> LibraryStore::chooseArtwork(MediaEntry entry) {
+    if (!m_chooser) co_return;
+    const QPointer<LibraryStore> self(this);
+    const auto path = chosenPath(co_await m_chooser->choose(
+        imagePanel(QStringLiteral("Use Poster"), QStringLiteral("Choose a poster for ") + entry.displayTitle() +
+                                                     QLatin1Char('.'))));
+    if (!self || !path) co_return;
+    AnimatedChange animated(*this, Animation::Smooth);
+    ArtworkMap artwork = m_customArtwork;
+    artwork.insert(entry.id, *path);
+    setCustomArtwork(artwork);
+    Persistence::saveArtwork(m_customArtwork);
 }
 
 namespace {
@@ -142,13 +161,13 @@ void LibraryStore::clearBackdrop(const MediaEntry& entry) {
     writeBackdrops(m_customBackdrops);
 }
 
-void LibraryStore::chooseBackdropFile(const MediaEntry& entry) {
-    if (!m_openPanel) return;
-    m_openPanel({QStringLiteral("Use Backdrop"),
-                 QStringLiteral("Choose a backdrop for ") + entry.displayTitle() + QLatin1Char('.')},
-                [self = QPointer<LibraryStore>(this), entry](std::optional<QString> path) {
-                    if (self && path) self->setBackdrop(*path, entry);
-                });
+QCoro::Task<> LibraryStore::chooseBackdropFile(MediaEntry entry) {
+    if (!m_chooser) co_return;
+    const QPointer<LibraryStore> self(this);
+    const auto path = chosenPath(co_await m_chooser->choose(
+        imagePanel(QStringLiteral("Use Backdrop"), QStringLiteral("Choose a backdrop for ") + entry.displayTitle() +
+                                                       QLatin1Char('.'))));
+    if (self && path) setBackdrop(*path, entry);
 }
 
 void LibraryStore::setBackdropFraming(double focal, double zoom, const MediaEntry& entry) {

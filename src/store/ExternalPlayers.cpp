@@ -6,6 +6,7 @@
 #include "store/FileChooser.h"
 #include "store/StoreInternal.h"
 
+#include <QPointer>
 #include <QStandardPaths>
 
 namespace {
@@ -157,26 +158,70 @@ void LibraryStore::openExternally(const MediaEntry& entry) {
 void LibraryStore::openExternally(const MediaFileRef& file, const MediaEntry& entry) {
     const ExternalPlayer player = externalPlayer();
     if (!player.canOpen(file)) return;
-    if (entry.kind == MediaKind::Movie && autoMarkWatched()) {
-        m_watch.watchedMovies.insert(entry.id);
-        Q_EMIT watchChanged();
-        saveWatch();
-    }
+    // A film is marked watched as it goes to a player, not when none takes it.
+    const QPointer<LibraryStore> self(this);
+    const auto handedOff = [self, entry] {
+        if (!self || entry.kind != MediaKind::Movie || !self->autoMarkWatched()) return;
+        self->m_watch.watchedMovies.insert(entry.id);
+        Q_EMIT self->watchChanged();
+        self->saveWatch();
+    };
     switch (player.kind) {
     case Kind::SystemDefault:
-        Workspace::open(file.url());
+        openWithDefaultApplication(file, entry.displayTitle(), {}, handedOff);
         return;
     case Kind::Plex:
-        if (file.plexRatingKey) openPlex(*file.plexRatingKey);
-        else Workspace::open(file.url());
+        if (!file.plexRatingKey) {
+            openWithDefaultApplication(file, entry.displayTitle(), {}, handedOff);
+            return;
+        }
+        handedOff();
+        openPlex(*file.plexRatingKey);
         return;
     case Kind::Custom:
     case Kind::IINA:
     case Kind::VLC:
-        if (const auto app = installedApplication(player)) Workspace::openWith(*app, {handedOver(file)});
-        else if (!isServerFile(file)) Workspace::open(file.url());
+        if (const auto app = installedApplication(player)) {
+            handedOff();
+            Workspace::openWith(*app, {handedOver(file)});
+        } else if (!isServerFile(file)) {
+            openWithDefaultApplication(file, entry.displayTitle(), externalPlayerName(), handedOff);
+        }
         return;
     }
+}
+
+void LibraryStore::openWithDefaultApplication(const MediaFileRef& file, const QString& title, const QString& missing,
+                                              const std::function<void()>& opening) {
+    const QString type = Workspace::mimeType(file.path);
+    const QPointer<LibraryStore> self(this);
+    // Asked afresh each time: a player installed meanwhile counts.
+    Workspace::defaultApplication(type, this, [self, file, title, missing, type, opening](std::optional<QString> entry) {
+        if (!self) return;
+        if (self->m_defaultApplications.value(type) != entry) {
+            self->m_defaultApplications.insert(type, entry);
+            self->setConfigurationRevision(self->m_configurationRevision + 1);
+        }
+        const QString quoted = QStringLiteral("\u201C") + title + QStringLiteral("\u201D");
+        if (entry) {
+            if (opening) opening();
+            Workspace::open(file.url());
+        }
+        if (missing.isEmpty()) {
+            if (!entry)
+                self->setHandOffNotice(HandOffNotice{
+                    QStringLiteral("No player for this file"),
+                    QStringLiteral("Nothing on this computer is set to open ") + quoted +
+                        QStringLiteral(". Install a video player such as VLC, or choose one in Settings.")});
+            return;
+        }
+        self->setHandOffNotice(HandOffNotice{
+            missing + QStringLiteral(" isn't installed"),
+            (entry ? quoted + QStringLiteral(" opens in your default player instead. ")
+                   : QStringLiteral("Nothing else on this computer is set to open ") + quoted +
+                         QStringLiteral(" either. ")) +
+                QStringLiteral("Install ") + missing + QStringLiteral(", or choose another player in Settings.")});
+    });
 }
 
 void LibraryStore::openPlex(const QString& ratingKey) {
@@ -216,20 +261,43 @@ QCoro::Task<> LibraryStore::chooseCustomExternalPlayer() {
 
 void LibraryStore::openInExternalPlayer(const PlaybackProblem& problem) {
     setPlaybackProblem(std::nullopt);
-    if (!isServerFile(problem.file)) {
-        Workspace::open(problem.file.url());
+    switch (problemHandOff(problem)) {
+    case ProblemHandOff::DefaultApplication: openWithDefaultApplication(problem.file, problem.title); return;
+    case ProblemHandOff::ChosenPlayer:
+        if (const auto app = installedApplication(externalPlayer())) Workspace::openWith(*app, {handedOver(problem.file)});
         return;
+    case ProblemHandOff::Nowhere: showUnopenableNotice(problem.title); return;
     }
-    // The token-bearing address goes only to a player the user chose and has installed.
-    if (const auto app = installedApplication(externalPlayer())) {
-        Workspace::openWith(*app, {handedOver(problem.file)});
-        return;
-    }
-    showUnopenableNotice(problem.title);
+}
+
+// The token-bearing address of a server file goes only to a player the user chose and has
+// installed.
+LibraryStore::ProblemHandOff LibraryStore::problemHandOff(const PlaybackProblem& problem) const {
+    if (!isServerFile(problem.file)) return ProblemHandOff::DefaultApplication;
+    return installedApplication(externalPlayer()) ? ProblemHandOff::ChosenPlayer : ProblemHandOff::Nowhere;
 }
 
 void LibraryStore::showUnopenableNotice(const QString& title) {
-    setOfflineNotice(QStringLiteral("\u201C") + title +
-                     QStringLiteral("\u201D is on your Plex server, so it opens only in Vantile or in a player you "
-                                    "choose in Settings, such as VLC."));
+    setHandOffNotice(HandOffNotice{
+        QStringLiteral("No player for server files"),
+        QStringLiteral("\u201C") + title +
+            QStringLiteral("\u201D is on your Plex server, so it opens only in Vantile or in a player you choose in "
+                           "Settings, such as VLC.")});
+}
+
+void LibraryStore::setHandOffNotice(const std::optional<HandOffNotice>& notice) {
+    if (m_handOffNotice == notice) return;
+    m_handOffNotice = notice;
+    Q_EMIT handOffNoticeChanged();
+}
+
+QVariant LibraryStore::handOffNoticeValue() const {
+    if (!m_handOffNotice) return QVariant();
+    return QVariantMap{{QStringLiteral("title"), m_handOffNotice->title},
+                       {QStringLiteral("message"), m_handOffNotice->message}};
+}
+
+// QML only clears it.
+void LibraryStore::setHandOffNoticeValue(const QVariant& value) {
+    if (!value.isValid() || value.isNull()) setHandOffNotice(std::nullopt);
 }

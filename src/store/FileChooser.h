@@ -6,9 +6,10 @@
 #include <QStringList>
 #include <QUrl>
 
-// The open panels the store shows: the views implement it with Qt Quick Dialogs (FolderDialog,
-// FileDialog), which go through the desktop portal where one runs; tests answer with folders of
-// their own. A cancelled panel gives an empty list.
+// The one seam of every open panel the store shows - library and offline folders, attached
+// files, the custom player, poster and backdrop images. The application's shell implements it
+// with Qt Quick Dialogs (FolderDialog, FileDialog); tests answer with folders of their own. A
+// cancelled panel, or one that could not be shown, gives an empty list.
 class FileChooser {
 public:
     struct Panel {

@@ -74,6 +74,7 @@ class LibraryStore : public QObject {
     Q_PROPERTY(int localCopyCount READ localCopyCount NOTIFY localCopyCountChanged)
     Q_PROPERTY(QVariant offlineNotice READ offlineNoticeValue WRITE setOfflineNoticeValue NOTIFY offlineNoticeChanged)
     Q_PROPERTY(QString saveFailureNotice READ saveFailureNotice NOTIFY saveFailureNoticeChanged)
+    Q_PROPERTY(QVariant handOffNotice READ handOffNoticeValue WRITE setHandOffNoticeValue NOTIFY handOffNoticeChanged)
     Q_PROPERTY(QString tmdbKey READ tmdbKey WRITE setTmdbKey NOTIFY tmdbKeyChanged)
     Q_PROPERTY(StoreEnums::AppAppearance appearance READ appearance WRITE setAppearance NOTIFY appearanceChanged)
     Q_PROPERTY(bool showingWishlist READ showingWishlist WRITE setShowingWishlist NOTIFY showingWishlistChanged)
@@ -331,6 +332,7 @@ Q_SIGNALS:
     void offlineAvailableIDsChanged();
     void offlineNoticeChanged();
     void saveFailureNoticeChanged();
+    void handOffNoticeChanged();
     void sourceChanged();
     void tmdbKeyChanged();
     void appearanceChanged();
@@ -360,7 +362,8 @@ Q_SIGNALS:
     // ---- scan and match, match fixing, offline folders (ScanAndMatch.cpp, MatchFixing.cpp,
     // OfflineFolders.cpp)
 public:
-    // The open panels; the views set theirs, tests their own. Not owned; none shows nothing.
+    // The open panels of every choose operation (folders, files, images); the application sets
+    // its own, tests theirs. Not owned; none shows nothing.
     void setFileChooser(FileChooser* chooser) { m_chooser = chooser; }
     // Where the catalogue clients send their requests (the public services unless set).
     void setCatalogueAddresses(const CatalogueAddresses& addresses) { m_catalogueAddresses = addresses; }
@@ -450,10 +453,11 @@ public:
     QList<double> framing(const MediaEntry& entry) const;
     void setArtwork(const QString& reference, const MediaEntry& entry);
     void clearArtwork(const MediaEntry& entry);
-    void chooseArtwork(const MediaEntry& entry);
+    // The open panel for one image; its file becomes the title's poster (saved) or backdrop.
+    QCoro::Task<> chooseArtwork(MediaEntry entry);
     void setBackdrop(const QString& reference, const MediaEntry& entry);
     void clearBackdrop(const MediaEntry& entry);
-    void chooseBackdropFile(const MediaEntry& entry);
+    QCoro::Task<> chooseBackdropFile(MediaEntry entry);
     void setBackdropFraming(double focal, double zoom, const MediaEntry& entry);
     void resetBackdropFraming(const MediaEntry& entry);
     QCoro::Task<> autoFocusBackdropIfNeeded(MediaEntry entry);
@@ -461,15 +465,6 @@ public:
     void prefetchAhead(const QList<MediaEntry>& list, qsizetype from, qsizetype count);
     void prefetchDetail(const MediaEntry& entry);
 
-    // The open panel a choose operation shows: files only, one image. `done` gets the chosen
-    // file's path, or nothing when cancelled. The application installs one; without one the
-    // choose operations do nothing.
-    struct OpenPanelRequest {
-        QString prompt;
-        QString message;
-    };
-    using OpenPanel = std::function<void(const OpenPanelRequest&, std::function<void(std::optional<QString>)>)>;
-    void setOpenPanel(OpenPanel panel);
     // Focal point of a backdrop from the saliency result: 0.13 higher, within 0.1...0.8.
     static double focalFromSaliency(double focus);
 
@@ -556,6 +551,20 @@ public:
     QCoro::Task<> chooseCustomExternalPlayer();
     // The playback-problem alert's action.
     void openInExternalPlayer(const PlaybackProblem& problem);
+    // What that action does with the problem's file: a local file opens in the default
+    // application, a server file only in the chosen player, when it is installed.
+    enum class ProblemHandOff { DefaultApplication, ChosenPlayer, Nowhere };
+    ProblemHandOff problemHandOff(const PlaybackProblem& problem) const;
+
+    // A hand-off to another player that did not go as asked, for an alert: a title and the
+    // message. In QML a map {title, message}, or null; writing null clears it.
+    struct HandOffNotice {
+        QString title;
+        QString message;
+        bool operator==(const HandOffNotice&) const = default;
+    };
+    const std::optional<HandOffNotice>& handOffNotice() const { return m_handOffNotice; }
+    void setHandOffNotice(const std::optional<HandOffNotice>& notice);
 
     // A "vantile://" URL, as its raw text (scheme and host are compared as written).
     void handle(const QString& url);
@@ -584,6 +593,11 @@ private:
     void openExternally(const MediaFileRef& file, const MediaEntry& entry);
     void openPlex(const QString& ratingKey);
     void showUnopenableNotice(const QString& title);
+    // Opens a local file with the desktop's default application for its type once xdg-mime has
+    // named one (calling `opening` first), and says so when it names none; `missing` is the
+    // chosen player that is not installed, when that is why.
+    void openWithDefaultApplication(const MediaFileRef& file, const QString& title, const QString& missing = {},
+                                    const std::function<void()>& opening = {});
     QUrl handedOver(const MediaFileRef& file) const;
     static QCoro::Task<> presentLocalCopy(QPointer<LibraryStore> store, MediaFileRef file, MediaEntry entry,
                                           std::optional<qint64> season, std::optional<qint64> episode,
@@ -594,6 +608,9 @@ private:
     QString m_plexWebAppHost = QStringLiteral("app.plex.tv");
     mutable QHash<QString, std::optional<QString>> m_defaultApplications; // MIME type -> entry
     mutable QSet<QString> m_askingDefault;
+    std::optional<HandOffNotice> m_handOffNotice;
+    QVariant handOffNoticeValue() const;
+    void setHandOffNoticeValue(const QVariant& value);
 
 private:
     friend struct LibraryStoreTesting;
@@ -729,7 +746,6 @@ private:
     EntryListModel* m_searchModel = nullptr;
     HomeRailListModel* m_railsModel = nullptr;
     bool m_modelRefreshQueued = false;
-    OpenPanel m_openPanel;
 
     // ---- Plex library loading, reconnection and discovery, wishlist (private)
     friend struct PlexStoreTesting;

@@ -1,9 +1,21 @@
+#include "AwaitTask.h"
 #include "StoreTestSupport.h"
+#include "store/FileChooser.h"
 #include "store/StoreInternal.h"
 
 #include <QCoreApplication>
 
 namespace {
+
+class AnsweringChooser : public FileChooser {
+public:
+    QList<QUrl> answer;
+    QList<Panel> panels;
+    QCoro::Task<QList<QUrl>> choose(Panel panel) override {
+        panels.append(panel);
+        co_return answer;
+    }
+};
 
 class ArtworkTest : public StoreTest {
 protected:
@@ -84,25 +96,36 @@ TEST_F(ArtworkTest, FramingByHandAndFromTheSaliencyResult) {
     for (const auto& c : mapping) EXPECT_NEAR(LibraryStore::focalFromSaliency(c.focus), c.focal, 1e-12) << c.focus;
 }
 
+// The store's one open-panel seam serves the image choices too.
 TEST_F(ArtworkTest, ChoosingAFileUsesThePanelsPathAndSavesTheFile) {
-    QList<LibraryStore::OpenPanelRequest> asked;
-    std::optional<QString> answer = QString("/home/u/ember.jpg");
-    store->setOpenPanel([&](const LibraryStore::OpenPanelRequest& r, std::function<void(std::optional<QString>)> done) {
-        asked.append(r);
-        done(answer);
-    });
-    store->chooseArtwork(title);
-    ASSERT_EQ(asked.size(), 1);
-    EXPECT_EQ(asked[0].prompt, "Use Poster");
-    EXPECT_EQ(asked[0].message, "Choose a poster for Ember.");
+    AnsweringChooser chooser;
+    store->setFileChooser(&chooser);
+    chooser.answer = {QUrl::fromLocalFile("/home/u/ember.jpg")};
+    awaitTask(store->chooseArtwork(title));
+    ASSERT_EQ(chooser.panels.size(), 1);
+    const FileChooser::Panel& poster = chooser.panels[0];
+    EXPECT_FALSE(poster.directories);
+    EXPECT_FALSE(poster.multiple);
+    EXPECT_EQ(poster.prompt, "Use Poster");
+    EXPECT_EQ(poster.message, "Choose a poster for Ember.");
+    ASSERT_EQ(poster.nameFilters.size(), 1) << "images only";
+    EXPECT_TRUE(poster.nameFilters[0].startsWith("Images (") && poster.nameFilters[0].contains("*.jpg"));
     EXPECT_EQ(store->customArtwork().value("m"), "/home/u/ember.jpg");
     Persistence::flush();
     EXPECT_EQ(saved<ArtworkMap>(Persistence::artworkFile).value_or(ArtworkMap()).value("m"), "/home/u/ember.jpg");
 
-    answer.reset(); // cancelled
-    store->chooseBackdropFile(title);
-    EXPECT_EQ(asked.last().message, "Choose a backdrop for Ember.");
-    EXPECT_FALSE(store->customBackdrops().contains("m"));
+    chooser.answer = {QUrl::fromLocalFile("/home/u/coast.png")};
+    awaitTask(store->chooseBackdropFile(title));
+    EXPECT_EQ(chooser.panels.last().prompt, "Use Backdrop");
+    EXPECT_EQ(chooser.panels.last().message, "Choose a backdrop for Ember.");
+    EXPECT_EQ(store->customBackdrops().value("m"), "/home/u/coast.png");
+
+    chooser.answer = {}; // cancelled
+    awaitTask(store->chooseArtwork(title));
+    awaitTask(store->chooseBackdropFile(title));
+    EXPECT_EQ(store->customArtwork().value("m"), "/home/u/ember.jpg");
+    EXPECT_EQ(store->customBackdrops().value("m"), "/home/u/coast.png");
+    store->setFileChooser(nullptr);
 }
 
 TEST_F(ArtworkTest, AFramedTitleIsNotReframed) {

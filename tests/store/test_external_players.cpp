@@ -78,6 +78,9 @@ protected:
                               "[ -f \"$f\" ] && cat \"$f\"\nexit 0\n")
                    .arg(log(QStringLiteral("xdg-mime")), tools.path() + QStringLiteral("/mime")));
         keychain.insert(StoreSecrets::plexTokenAccount, kToken);
+        // The desktop's default player for the films' type; xdg-open is the one started.
+        entry(QStringLiteral("default.desktop"), QStringLiteral("Default Player"), QStringLiteral("nothing %U"));
+        defaultFor(QStringLiteral("video/x-matroska"), QStringLiteral("default.desktop"));
     }
     void TearDown() override {
         qputenv("PATH", savedPath);
@@ -287,14 +290,75 @@ TEST_F(ExternalPlayerTest, AMissingPlayerOpensLocalFilesWithTheDefaultAndServerF
 
         // A server file would reach the default application (a browser, maybe) with its token.
         const WatchState before = store->watch();
-        store->setOfflineNotice(std::nullopt);
+        store->setHandOffNotice(std::nullopt);
         store->openExternally(server);
         EXPECT_EQ(settledCalls(QStringLiteral("xdg-open")).size(), 1);
         EXPECT_EQ(store->watch().lastOpened, before.lastOpened) << "nothing recorded for a file the player cannot take";
         EXPECT_EQ(store->watch().watchedMovies, before.watchedMovies);
-        ASSERT_TRUE(store->offlineNotice());
-        EXPECT_TRUE(store->offlineNotice()->contains(QStringLiteral("\u201CServer 5\u201D")));
+        ASSERT_TRUE(store->handOffNotice());
+        EXPECT_EQ(store->handOffNotice()->title, QStringLiteral("No player for server files"));
+        EXPECT_TRUE(store->handOffNotice()->message.contains(QStringLiteral("\u201CServer 5\u201D")));
+        EXPECT_FALSE(store->offlineNotice()) << "it is no offline notice";
     }
+}
+
+// A player that is not there, or no default player: the file opens where it can, and a notice
+// says what happened.
+TEST_F(ExternalPlayerTest, AMissingPlayerOrDefaultIsSaid) {
+    const MediaEntry film = movie(QStringLiteral("movie:a"));
+    library({film});
+    const Player deleted = Player::custom(QUrl::fromLocalFile(applications() + QStringLiteral("/gone.desktop")));
+    struct Case {
+        const char* name;
+        Player player;
+        bool withDefault;
+        const char* title; // no notice when empty
+        const char* message;
+    };
+    const Case cases[] = {
+        {"the default player", Player{}, true, "", ""},
+        {"no default player", Player{}, false, "No player for this file",
+         "Nothing on this computer is set to open \u201Cmovie:a\u201D. Install a video player such as VLC, or choose "
+         "one in Settings."},
+        {"vlc missing", Player{Kind::VLC, {}}, true, "VLC isn't installed",
+         "\u201Cmovie:a\u201D opens in your default player instead. Install VLC, or choose another player in Settings."},
+        {"vlc and the default missing", Player{Kind::VLC, {}}, false, "VLC isn't installed",
+         "Nothing else on this computer is set to open \u201Cmovie:a\u201D either. Install VLC, or choose another "
+         "player in Settings."},
+        {"a deleted custom player", deleted, true, "gone.desktop isn't installed",
+         "\u201Cmovie:a\u201D opens in your default player instead. Install gone.desktop, or choose another player in "
+         "Settings."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(log(QStringLiteral("xdg-open")));
+        QFile::remove(tools.path() + QStringLiteral("/mime/video_x-matroska"));
+        if (c.withDefault) defaultFor(QStringLiteral("video/x-matroska"), QStringLiteral("default.desktop"));
+        store->setHandOffNotice(std::nullopt);
+        store->setExternalPlayer(c.player);
+        ASSERT_TRUE(store->externalPlayer().canOpen(film.files.first())) << "the menu offers it";
+        store->openExternally(film);
+        const QList<QStringList> opened = c.withDefault ? awaitCalls(QStringLiteral("xdg-open"), 1)
+                                                        : settledCalls(QStringLiteral("xdg-open"));
+        EXPECT_EQ(opened, c.withDefault ? QList<QStringList>{{film.files.first().path}} : QList<QStringList>{});
+        EXPECT_EQ(store->watch().watchedMovies.contains(film.id), c.withDefault) << "marked only when a player takes it";
+        store->setWatch(WatchState());
+        if (!*c.title) {
+            spinFor(100);
+            EXPECT_FALSE(store->handOffNotice());
+            continue;
+        }
+        ASSERT_TRUE(spinUntil([&] { return store->handOffNotice().has_value(); }, 10000));
+        EXPECT_EQ(store->handOffNotice()->title, QString::fromUtf8(c.title));
+        EXPECT_EQ(store->handOffNotice()->message, QString::fromUtf8(c.message));
+    }
+    // The playback-problem alert's action on a local file, without a default player.
+    const LibraryStore::PlaybackProblem problem{QStringLiteral("A"), film.files.first(), film.id};
+    QFile::remove(tools.path() + QStringLiteral("/mime/video_x-matroska"));
+    store->setHandOffNotice(std::nullopt);
+    store->openInExternalPlayer(problem);
+    ASSERT_TRUE(spinUntil([&] { return store->handOffNotice().has_value(); }, 10000));
+    EXPECT_EQ(store->handOffNotice()->title, QStringLiteral("No player for this file"));
 }
 
 // A file the player cannot take leaves the watch state and its file alone.
@@ -399,20 +463,24 @@ TEST_F(ExternalPlayerTest, ThePlaybackProblemsActionKeepsTheTokenAtHome) {
     library({film, server});
 
     const LibraryStore::PlaybackProblem local{QStringLiteral("A"), film.files.first(), film.id};
+    EXPECT_EQ(store->problemHandOff(local), LibraryStore::ProblemHandOff::DefaultApplication);
     store->setPlaybackProblem(local);
     store->openInExternalPlayer(local);
     EXPECT_FALSE(store->playbackProblem());
     EXPECT_EQ(awaitCalls(QStringLiteral("xdg-open"), 1), QList<QStringList>{{film.files.first().path}});
 
     const LibraryStore::PlaybackProblem remote{QStringLiteral("Server 5"), server.files.first(), server.id};
+    EXPECT_EQ(store->problemHandOff(remote), LibraryStore::ProblemHandOff::Nowhere);
     store->setPlaybackProblem(remote);
     store->openInExternalPlayer(remote);
     EXPECT_FALSE(store->playbackProblem());
     EXPECT_EQ(settledCalls(QStringLiteral("xdg-open")).size(), 1) << "no server address to the default application";
-    EXPECT_TRUE(store->offlineNotice());
+    ASSERT_TRUE(store->handOffNotice());
+    EXPECT_EQ(store->handOffNotice()->title, QStringLiteral("No player for server files"));
 
     entry(QStringLiteral("vlc.desktop"), QStringLiteral("VLC"), bin() + QStringLiteral("/fakeplayer %U"));
     store->setExternalPlayer(Player{Kind::VLC, {}});
+    EXPECT_EQ(store->problemHandOff(remote), LibraryStore::ProblemHandOff::ChosenPlayer);
     store->openInExternalPlayer(remote);
     const auto got = awaitCalls(QStringLiteral("fakeplayer"), 1);
     ASSERT_EQ(got.size(), 1);

@@ -1,6 +1,8 @@
 #include "../AppTestSupport.h"
 
+#include "QmlImports.h"
 #include "app/Navigation.h"
+#include "browse/LibraryViews.h"
 #include "app/Shell.h"
 #include "app/VantilePlexApp.h"
 #include "design/Theme.h"
@@ -9,7 +11,9 @@
 
 #include <QDir>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQmlListReference>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -80,6 +84,27 @@ protected:
         Persistence::saveBookmark(QUrl::fromLocalFile(films));
     }
 };
+
+// The first item of the window's tree (popups included) that `wanted` takes.
+QQuickItem* findItem(QQuickWindow* window, const std::function<bool(QQuickItem*)>& wanted) {
+    std::function<QQuickItem*(QQuickItem*)> look = [&](QQuickItem* item) -> QQuickItem* {
+        if (wanted(item)) return item;
+        for (QQuickItem* child : item->childItems())
+            if (QQuickItem* found = look(child)) return found;
+        return nullptr;
+    };
+    return look(window->contentItem());
+}
+
+QQuickItem* namedItem(QQuickWindow* window, const QString& name) {
+    return findItem(window, [&](QQuickItem* item) { return item->objectName() == name; });
+}
+
+void clickItem(QQuickWindow* window, QQuickItem* item, bool twice = false) {
+    const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    if (twice) QTest::mouseDClick(window, Qt::LeftButton, Qt::NoModifier, centre);
+    else QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre);
+}
 
 TEST_F(MainWindowTest, TheWindowCannotBeMadeSmallerThanItsMinimum) {
     open();
@@ -397,6 +422,321 @@ TEST_F(MainWindowTest, TheSaveFailureNoticeShowsWhileSavesFail) {
         EXPECT_TRUE(spinUntil([&] { return !notice->isVisible(); }));
         app.reset();
     }
+}
+
+// The desktop's programs the hand-offs start, faked on PATH: xdg-mime names "default.desktop"
+// as every type's default, xdg-open and "fakevlc" write what they were given to their logs.
+class FakeDesktop {
+public:
+    explicit FakeDesktop(const QString& applications) : m_applications(applications) {
+        QDir().mkpath(bin());
+        QDir().mkpath(applications);
+        qputenv("PATH", (bin() + QStringLiteral(":/usr/bin:/bin")).toUtf8());
+        script(QStringLiteral("xdg-mime"), "echo default.desktop\n");
+        for (const char* program : {"xdg-open", "fakevlc"})
+            script(QLatin1String(program), QStringLiteral("printf '%s\\n' \"$@\" >> '%1'\n").arg(log(QLatin1String(program))));
+        entry(QStringLiteral("default.desktop"), QStringLiteral("Default Player"), QStringLiteral("nothing %U"));
+    }
+    ~FakeDesktop() { qputenv("PATH", m_savedPath); }
+    QString bin() const { return m_dir.path() + QStringLiteral("/bin"); }
+    QString log(const QString& program) const { return m_dir.path() + QLatin1Char('/') + program + QStringLiteral(".log"); }
+    QString logged(const QString& program) const { return QString::fromUtf8(readFile(log(program))).trimmed(); }
+    void entry(const QString& id, const QString& name, const QString& exec) const {
+        writeFile(m_applications + QLatin1Char('/') + id,
+                  QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=%2\n").arg(name, exec).toUtf8());
+    }
+
+private:
+    void script(const QString& name, const QString& body) const {
+        const QString path = bin() + QLatin1Char('/') + name;
+        writeFile(path, ("#!/bin/sh\n" + body).toUtf8());
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    QTemporaryDir m_dir;
+    QString m_applications;
+    QByteArray m_savedPath = qgetenv("PATH");
+};
+
+// The alert's second button hands the file on: a local one to the default player, a server
+// one to the chosen player when it is installed, else to the settings where one is chosen.
+TEST_F(MainWindowTest, ThePlaybackProblemAlertHandsTheFileToAnotherPlayer) {
+    const FakeDesktop desktop(home.dataHome() + QStringLiteral("/applications"));
+    configure();
+    open();
+    auto* alert = window->findChild<QObject*>(QStringLiteral("alert.playbackProblem"));
+    ASSERT_TRUE(alert);
+    const auto clickButton = [&](const QString& text) {
+        QQuickItem* button = nullptr;
+        EXPECT_TRUE(spinUntil([&] { return (button = namedItem(window, QStringLiteral("alertButton:") + text)); }, 5000))
+            << text.toStdString();
+        if (button) QMetaObject::invokeMethod(button, "clicked");
+        spinFor(300);
+    };
+    LibraryStore::PlaybackProblem local;
+    local.title = QStringLiteral("Amber Coast");
+    local.file.path = QStringLiteral("/films/Amber Coast.mkv");
+    local.entryID = QStringLiteral("movie:a");
+    store().setPlaybackProblem(local);
+    clickButton(QStringLiteral("Open in Default Player"));
+    EXPECT_EQ(store().playbackProblem(), std::nullopt);
+    EXPECT_TRUE(spinUntil([&] { return desktop.logged(QStringLiteral("xdg-open")) == local.file.path; }, 10000));
+    EXPECT_FALSE(alert->property("visible").toBool());
+
+    LibraryStore::PlaybackProblem server = local;
+    server.file.path = QStringLiteral("http://127.0.0.1:9/library/parts/5/file.mkv");
+    store().setPlaybackProblem(server);
+    clickButton(QStringLiteral("Choose a Player…"));
+    EXPECT_EQ(store().playbackProblem(), std::nullopt);
+    EXPECT_TRUE(store().showingSettings());
+    store().setShowingSettings(false);
+
+    desktop.entry(QStringLiteral("vlc.desktop"), QStringLiteral("VLC media player"), desktop.bin() + QStringLiteral("/fakevlc %U"));
+    store().setExternalPlayer({LibraryStore::ExternalPlayer::Kind::VLC, {}});
+    store().setPlaybackProblem(server);
+    clickButton(QStringLiteral("Open in VLC"));
+    EXPECT_TRUE(spinUntil([&] { return desktop.logged(QStringLiteral("fakevlc")).startsWith(server.file.path); }, 10000));
+    EXPECT_EQ(store().playbackProblem(), std::nullopt);
+}
+
+// A server file no other player may take: its own alert says so, and leads to the player's
+// choice, not to the offline settings.
+TEST_F(MainWindowTest, AFileThatCannotBeHandedOnSaysWhyInItsOwnAlert) {
+    MediaEntry server = titled(QStringLiteral("plex:5"), QStringLiteral("Brass Meridian"));
+    server.files.first().path = QStringLiteral("http://127.0.0.1:9/library/parts/5/file.mkv");
+    putLibrary({server});
+    const QString films = home.path() + QStringLiteral("/Films");
+    QDir().mkpath(films);
+    Persistence::saveBookmark(QUrl::fromLocalFile(films));
+    open();
+    store().openExternally(server);
+    auto* alert = window->findChild<QObject*>(QStringLiteral("alert.handOff"));
+    ASSERT_TRUE(alert);
+    ASSERT_TRUE(spinUntil([&] { return alert->property("visible").toBool(); }, 5000));
+    EXPECT_EQ(alert->property("title").toString(), QStringLiteral("No player for server files"));
+    EXPECT_TRUE(alert->property("message").toString().startsWith(QStringLiteral("\u201CBrass Meridian\u201D is on your Plex server")));
+    EXPECT_FALSE(window->findChild<QObject*>(QStringLiteral("alert.offline"))->property("visible").toBool());
+    QQuickItem* choose = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (choose = namedItem(window, QStringLiteral("alertButton:Choose a Player…"))); }, 5000));
+    QMetaObject::invokeMethod(choose, "clicked");
+    spinFor(300);
+    EXPECT_EQ(store().handOffNotice(), std::nullopt);
+    EXPECT_TRUE(store().showingSettings());
+
+    store().setShowingSettings(false);
+    store().openExternally(server);
+    ASSERT_TRUE(spinUntil([&] { return alert->property("visible").toBool(); }, 5000));
+    key(Qt::Key_Escape);
+    spinFor(300);
+    EXPECT_EQ(store().handOffNotice(), std::nullopt) << "dismissed by Escape, the notice goes";
+}
+
+// The folder and file choosers as Qt Quick Dialogs draws them where the desktop has none; the
+// user's home folder is a scratch one.
+class ChooserTest : public MainWindowTest {
+protected:
+    QTemporaryDir userHome;
+    QByteArray savedHome = qgetenv("HOME");
+
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        qputenv("HOME", userHome.path().toUtf8());
+        for (const char* folder : {"Films", "Shows", "Music"}) QDir(userHome.path()).mkpath(QLatin1String(folder));
+        writeFile(userHome.path() + QStringLiteral("/Films/Amber.Coast.2019.1080p.mkv"), "not a film");
+    }
+    void TearDown() override {
+        MainWindowTest::TearDown();
+        qputenv("HOME", savedHome);
+    }
+    QObject* dialog(const char* name) { return window->findChild<QObject*>(QLatin1String(name)); }
+    QUrl home(const QString& folder = QString()) const {
+        return QUrl::fromLocalFile(folder.isEmpty() ? userHome.path() : userHome.path() + QLatin1Char('/') + folder);
+    }
+    // The row of a folder in the folder chooser's list.
+    QQuickItem* delegate(const QString& name) {
+        return findItem(window, [&](QQuickItem* item) {
+            return item->objectName().startsWith(QStringLiteral("folderDialogDelegate")) &&
+                   item->property("fileName").toString() == name && item->isVisible();
+        });
+    }
+    // The chooser's confirming button, by its label.
+    QQuickItem* button(const QString& label) {
+        return findItem(window, [&](QQuickItem* item) {
+            return item->inherits("QQuickAbstractButton") && item->property("text").toString() == label &&
+                   item->isVisible();
+        });
+    }
+};
+
+// The welcome page's button, then Library's "Add Folder…": one folder after another, each
+// chooser starting where the last one ended.
+TEST_F(ChooserTest, TheFolderChooserStartsAtHomeAndAddsTheFolderItShowsOrTheOnePicked) {
+    open();
+    QQuickItem* welcome = namedItem(window, QStringLiteral("welcomeButton"));
+    ASSERT_TRUE(welcome);
+    clickItem(window, welcome);
+    QObject* folders = dialog("folderDialog");
+    ASSERT_TRUE(spinUntil([&] { return folders->property("visible").toBool(); }, 10000)) << "the chooser opens";
+    EXPECT_EQ(folders->property("currentFolder").toUrl(), home()) << "it starts in the home folder";
+    QQuickItem* title = namedItem(window, QStringLiteral("dialogTitleBarLabel"));
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->property("text").toString(),
+              QStringLiteral("Choose the folder that holds your movies and TV shows. Nothing on disk is renamed or moved."));
+    spinFor(100);
+    EXPECT_FALSE(title->property("truncated").toBool()) << "the whole title shows";
+
+    // Into Films, then the confirming button with nothing picked inside.
+    QQuickItem* films = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (films = delegate(QStringLiteral("Films"))) != nullptr; }, 10000));
+    clickItem(window, films, true);
+    ASSERT_TRUE(spinUntil([&] { return folders->property("currentFolder").toUrl() == home(QStringLiteral("Films")); },
+                          10000));
+    spinFor(200);
+    clickItem(window, button(QStringLiteral("Add to Library")));
+    ASSERT_TRUE(spinUntil([&] { return !store().folders().isEmpty(); }, 10000));
+    EXPECT_EQ(store().folders(), QList<QUrl>{home(QStringLiteral("Films"))});
+    EXPECT_TRUE(spinUntil([&] { return store().isConfigured(); }, 10000)) << "and the first scan runs";
+
+    // The menu's item: the chooser starts in the folder chosen last; a folder picked inside it
+    // is the one added, beside the first.
+    Shell::instance()->addFolder();
+    ASSERT_TRUE(spinUntil([&] { return folders->property("visible").toBool(); }, 10000));
+    EXPECT_EQ(folders->property("currentFolder").toUrl(), home(QStringLiteral("Films")));
+    QQuickItem* crumbs = findItem(
+        window, [](QQuickItem* item) { return item->inherits("QQuickFolderBreadcrumbBar") && item->isVisible(); });
+    ASSERT_TRUE(crumbs);
+    clickItem(window, crumbs->property("upButton").value<QQuickItem*>());
+    ASSERT_TRUE(spinUntil([&] { return folders->property("currentFolder").toUrl() == home(); }, 10000));
+    QQuickItem* shows = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (shows = delegate(QStringLiteral("Shows"))) != nullptr; }, 10000));
+    spinFor(200);
+    EXPECT_EQ(folders->property("selectedFolder").toUrl(), home()) << "no folder inside stands picked by itself";
+    clickItem(window, shows);
+    spinFor(100);
+    clickItem(window, button(QStringLiteral("Add to Library")));
+    ASSERT_TRUE(spinUntil([&] { return store().folders().size() == 2; }, 10000));
+    EXPECT_EQ(store().folders(), (QList<QUrl>{home(QStringLiteral("Films")), home(QStringLiteral("Shows"))}));
+}
+
+// The card menu's "Choose Custom Poster…" reaches the application's chooser through the store.
+TEST_F(ChooserTest, TheCustomPosterIsChosenInTheApplicationsFileChooser) {
+    configure();
+    QDir(userHome.path()).mkpath(QStringLiteral("Pictures"));
+    QImage picture(40, 60, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    ASSERT_TRUE(picture.save(userHome.path() + QStringLiteral("/Pictures/amber.png")));
+    open();
+    std::unique_ptr<LibraryViews> views(LibraryViews::create(nullptr, nullptr));
+    views->choosePoster(QStringLiteral("movie:a"));
+    QObject* files = dialog("fileDialog");
+    ASSERT_TRUE(spinUntil([&] { return files->property("visible").toBool(); }, 10000)) << "the chooser opens";
+    EXPECT_EQ(files->property("title").toString(), QStringLiteral("Choose a poster for Amber Coast."));
+    EXPECT_EQ(files->property("currentFolder").toUrl(), home());
+    const QStringList filters = files->property("nameFilters").toStringList();
+    ASSERT_EQ(filters.size(), 1);
+    EXPECT_TRUE(filters[0].startsWith(QStringLiteral("Images (")));
+
+    files->setProperty("currentFolder", home(QStringLiteral("Pictures")));
+    QQuickItem* row = nullptr;
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            row = findItem(window, [](QQuickItem* item) {
+                return item->objectName().startsWith(QStringLiteral("fileDialogDelegate")) && item->isVisible() &&
+                       item->property("fileName").toString() == QStringLiteral("amber.png");
+            });
+            return row != nullptr;
+        },
+        10000));
+    spinFor(100);
+    clickItem(window, row);
+    spinFor(100);
+    clickItem(window, button(QStringLiteral("Use Poster")));
+    ASSERT_TRUE(spinUntil([&] { return store().customArtwork().contains(QStringLiteral("movie:a")); }, 10000));
+    EXPECT_EQ(store().customArtwork().value(QStringLiteral("movie:a")), userHome.path() + QStringLiteral("/Pictures/amber.png"));
+}
+
+// A machine without the module Qt's own choosers need: nothing opens, nothing breaks, and the
+// window says so.
+TEST_F(ChooserTest, AChooserThatCannotOpenSaysSoInTheWindow) {
+    configure();
+    open();
+    const QmlImportTree lacking = QmlImportTree::without(QStringLiteral("Qt/labs/folderlistmodel"));
+    ASSERT_TRUE(lacking.isMade());
+    {
+        // A module once loaded stays for the process (ctest runs each test in one of its own).
+        QQmlEngine probe;
+        lacking.install(probe);
+        QQmlComponent component(&probe);
+        component.setData("import QtQml\nimport Qt.labs.folderlistmodel\nQtObject {}\n", QUrl());
+        if (component.status() == QQmlComponent::Ready) GTEST_SKIP() << "the folder list module is loaded already";
+    }
+    lacking.install(*app->engine());
+    QQuickItem* line = namedItem(window, QStringLiteral("panelProblem"));
+    ASSERT_TRUE(line);
+    EXPECT_FALSE(line->isVisible());
+
+    const QList<QUrl> before = store().folders();
+    Shell::instance()->addFolder();
+    ASSERT_TRUE(spinUntil([&] { return line->isVisible(); }, 10000));
+    EXPECT_EQ(line->property("text").toString(),
+              QStringLiteral("The folder chooser can't open on this computer; the log says what is missing."));
+    EXPECT_FALSE(dialog("folderDialog")->property("visible").toBool());
+    EXPECT_EQ(store().folders(), before);
+
+    // The poster's file chooser, from the card's menu; the failed panel above is not taken for
+    // one still open.
+    std::unique_ptr<LibraryViews> views(LibraryViews::create(nullptr, nullptr));
+    views->choosePoster(QStringLiteral("movie:a"));
+    ASSERT_TRUE(spinUntil(
+        [&] { return line->property("text").toString().startsWith(QStringLiteral("The file chooser can't open")); },
+        10000));
+    EXPECT_FALSE(dialog("fileDialog")->property("visible").toBool());
+    EXPECT_FALSE(store().customArtwork().contains(QStringLiteral("movie:a")));
+}
+
+// Pictures to look at: the folder chooser over the welcome page, the line said when a chooser
+// cannot open, and the hand-off alerts, dark and light, at two sizes.
+TEST_F(ChooserTest, RendersTheChooserAndTheAlertsToPictures) {
+    QDir().mkpath(QStringLiteral(VANTILE_VIEWS_OUT));
+    const auto shoot = [&](const QString& name, const std::function<void()>& arrange) {
+        for (const QSize size : {QSize(1280, 800), QSize(1920, 1080)}) {
+            open({}, size);
+            arrange();
+            for (const bool dark : {true, false}) {
+                Theme::instance()->setDark(dark);
+                spinFor(1200);
+                const QImage shot = window->grabWindow();
+                const QString suffix = size == QSize(1280, 800) ? QString() : QStringLiteral("-1920x1080");
+                ASSERT_TRUE(shot.save(QStringLiteral(VANTILE_VIEWS_OUT "/%1-%2%3.png")
+                                          .arg(name, dark ? QStringLiteral("dark") : QStringLiteral("light"), suffix)));
+            }
+            app.reset();
+        }
+    };
+    shoot(QStringLiteral("folder-chooser"), [&] {
+        Shell::instance()->chooseLibraryFolder();
+        spinUntil([&] { return dialog("folderDialog")->property("visible").toBool(); }, 10000);
+    });
+    shoot(QStringLiteral("chooser-problem"), [&] {
+        Shell::instance()->chooseLibraryFolder();
+        spinUntil([&] { return dialog("folderDialog")->property("visible").toBool(); }, 10000);
+        // As the view reports it when Qt's chooser does not load.
+        QMetaObject::invokeMethod(dialog("folderDialog"), "close");
+        Shell::instance()->panelFailed(QStringLiteral("a picture of the line"));
+    });
+    configure();
+    shoot(QStringLiteral("hand-off-alert"), [&] {
+        store().setHandOffNotice(LibraryStore::HandOffNotice{
+            QStringLiteral("VLC isn't installed"),
+            QStringLiteral("\u201CAmber Coast\u201D opens in your default player instead. Install VLC, or choose "
+                           "another player in Settings.")});
+    });
+    shoot(QStringLiteral("playback-problem-alert"), [&] {
+        LibraryStore::PlaybackProblem problem;
+        problem.title = QStringLiteral("Amber Coast");
+        problem.file.path = QStringLiteral("/films/Amber Coast.mkv");
+        problem.entryID = QStringLiteral("movie:a");
+        store().setPlaybackProblem(problem);
+    });
     Theme::instance()->setDark(false);
 }
 
