@@ -78,6 +78,7 @@ Item {
                 background: Rectangle {
                     x: slider.leftPadding
                     y: slider.topPadding + slider.availableHeight / 2 - height / 2
+                    implicitHeight: 4
                     width: slider.availableWidth
                     height: 4
                     radius: 2
@@ -92,8 +93,8 @@ Item {
                 handle: Rectangle {
                     x: slider.leftPadding + slider.visualPosition * (slider.availableWidth - width)
                     y: slider.topPadding + slider.availableHeight / 2 - height / 2
-                    width: 14
-                    height: 14
+                    implicitWidth: 14
+                    implicitHeight: 14
                     radius: 7
                     color: "white"
                 }

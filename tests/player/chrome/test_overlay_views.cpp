@@ -332,6 +332,23 @@ TEST_F(OverlayViewTest, BarsHideUnderAPointerAtRest) {
     }
 }
 
+// A click on the scrub bar seeks to the place clicked: the bar is tall enough to take it.
+TEST_F(OverlayViewTest, AClickOnTheScrubBarSeeksThere) {
+    play(longClip(), QStringLiteral("Lantern"), QString(), std::nullopt);
+    ASSERT_TRUE(waitForPlaying(0.2));
+    QQuickWindow* window = players.window();
+    QQuickItem* slider = find("scrubSlider");
+    ASSERT_NE(slider, nullptr);
+    EXPECT_GE(slider->height(), 14) << "the handle's height at least";
+    const QPoint at = slider->mapToScene(QPointF(slider->width() * 0.75, slider->height() / 2)).toPoint();
+    QTest::mouseMove(window, at - QPoint(0, 40));
+    QTest::mouseMove(window, at);
+    ASSERT_TRUE(spinUntil([&] { return slider->isVisible() && slider->opacity() > 0.99; }, 10000));
+    QTest::mouseClick(window, Qt::LeftButton, {}, at);
+    EXPECT_TRUE(spinUntil([&] { return std::abs(players.vlc()->timePosition() - 0.75 * 660) < 30; }, 20000))
+        << "at " << players.vlc()->timePosition();
+}
+
 // The help of a control under the pointer goes away when the control opens its menu, and stays
 // away while the menu is open.
 TEST_F(OverlayViewTest, TransportHelpMakesWayForItsMenu) {
