@@ -340,13 +340,24 @@ TEST_F(OverlayViewTest, AClickOnTheScrubBarSeeksThere) {
     QQuickItem* slider = find("scrubSlider");
     ASSERT_NE(slider, nullptr);
     EXPECT_GE(slider->height(), 14) << "the handle's height at least";
-    const QPoint at = slider->mapToScene(QPointF(slider->width() * 0.75, slider->height() / 2)).toPoint();
-    QTest::mouseMove(window, at - QPoint(0, 40));
+    ASSERT_TRUE(spinUntil([&] { return std::abs(slider->property("to").toDouble() - 660) < 1; }, 20000));
+    const auto target = [&] {
+        return slider->mapToScene(QPointF(slider->width() * 0.75, slider->height() / 2)).toPoint();
+    };
+    QTest::mouseMove(window, target() - QPoint(0, 40));
+    QTest::mouseMove(window, target());
+    // The bar has come up and stands still.
+    QPoint at;
+    ASSERT_TRUE(spinUntil([&] {
+        const QPoint before = target();
+        spinFor(300);
+        at = target();
+        return at == before && slider->isVisible() && slider->opacity() > 0.99;
+    }, 20000));
     QTest::mouseMove(window, at);
-    ASSERT_TRUE(spinUntil([&] { return slider->isVisible() && slider->opacity() > 0.99; }, 10000));
     QTest::mouseClick(window, Qt::LeftButton, {}, at);
     EXPECT_TRUE(spinUntil([&] { return std::abs(players.vlc()->timePosition() - 0.75 * 660) < 30; }, 20000))
-        << "at " << players.vlc()->timePosition();
+        << "at " << players.vlc()->timePosition() << ", the bar at " << slider->property("value").toDouble();
 }
 
 // The help of a control under the pointer goes away when the control opens its menu, and stays
