@@ -76,6 +76,26 @@ protected:
         return nullptr;
     }
 
+    // Pictures to look at: the window at 1280x800 and 1920x1080, dark and light, each after
+    // `arrange`, saved as <name>-dark.png, <name>-light-1920x1080.png and so on.
+    void shoot(const QString& name, const std::function<void()>& arrange, int settleMs = 1500) {
+        QDir().mkpath(QStringLiteral(VANTILE_VIEWS_OUT));
+        for (const QSize size : {QSize(1280, 800), QSize(1920, 1080)}) {
+            open({}, size);
+            arrange();
+            for (const bool dark : {true, false}) {
+                Theme::instance()->setDark(dark);
+                spinFor(settleMs);
+                const QImage shot = window->grabWindow();
+                ASSERT_EQ(shot.size(), size);
+                const QString suffix = size == QSize(1280, 800) ? QString() : QStringLiteral("-1920x1080");
+                ASSERT_TRUE(shot.save(QStringLiteral(VANTILE_VIEWS_OUT "/%1-%2%3.png")
+                                          .arg(name, dark ? QStringLiteral("dark") : QStringLiteral("light"), suffix)));
+            }
+            app.reset();
+        }
+    }
+
     void configure() {
         putLibrary({titled(QStringLiteral("movie:a"), QStringLiteral("Amber Coast")),
                     titled(QStringLiteral("movie:b"), QStringLiteral("Brass Meridian"))});
@@ -696,22 +716,6 @@ TEST_F(ChooserTest, AChooserThatCannotOpenSaysSoInTheWindow) {
 // Pictures to look at: the folder chooser over the welcome page, the line said when a chooser
 // cannot open, and the hand-off alerts, dark and light, at two sizes.
 TEST_F(ChooserTest, RendersTheChooserAndTheAlertsToPictures) {
-    QDir().mkpath(QStringLiteral(VANTILE_VIEWS_OUT));
-    const auto shoot = [&](const QString& name, const std::function<void()>& arrange) {
-        for (const QSize size : {QSize(1280, 800), QSize(1920, 1080)}) {
-            open({}, size);
-            arrange();
-            for (const bool dark : {true, false}) {
-                Theme::instance()->setDark(dark);
-                spinFor(1200);
-                const QImage shot = window->grabWindow();
-                const QString suffix = size == QSize(1280, 800) ? QString() : QStringLiteral("-1920x1080");
-                ASSERT_TRUE(shot.save(QStringLiteral(VANTILE_VIEWS_OUT "/%1-%2%3.png")
-                                          .arg(name, dark ? QStringLiteral("dark") : QStringLiteral("light"), suffix)));
-            }
-            app.reset();
-        }
-    };
     shoot(QStringLiteral("folder-chooser"), [&] {
         Shell::instance()->chooseLibraryFolder();
         spinUntil([&] { return dialog("folderDialog")->property("visible").toBool(); }, 10000);
@@ -815,23 +819,6 @@ TEST_F(MainWindowTest, TheBackdropBlursTheArtworkOfTheTitleWatchedLast) {
 }
 
 TEST_F(MainWindowTest, RendersThePagesToPictures) {
-    QDir().mkpath(QStringLiteral(VANTILE_VIEWS_OUT));
-    const auto shoot = [&](const QString& name, const std::function<void()>& arrange) {
-        for (const QSize size : {QSize(1280, 800), QSize(1920, 1080)}) {
-            open({}, size);
-            arrange();
-            for (const bool dark : {true, false}) {
-                Theme::instance()->setDark(dark);
-                spinFor(1500);
-                const QImage shot = window->grabWindow();
-                ASSERT_EQ(shot.size(), size);
-                const QString suffix = size == QSize(1280, 800) ? QString() : QStringLiteral("-1920x1080");
-                ASSERT_TRUE(shot.save(QStringLiteral(VANTILE_VIEWS_OUT "/%1-%2%3.png")
-                                          .arg(name, dark ? QStringLiteral("dark") : QStringLiteral("light"), suffix)));
-            }
-            app.reset();
-        }
-    };
     shoot(QStringLiteral("welcome"), [] {});
     configure();
     shoot(QStringLiteral("home"), [] {});
