@@ -198,7 +198,8 @@ void LibraryStore::openWithDefaultApplication(const MediaFileRef& file, const QS
     // Asked afresh each time: a player installed meanwhile counts.
     Workspace::defaultApplication(type, this, [self, file, title, missing, type, opening](std::optional<QString> entry) {
         if (!self) return;
-        if (self->m_defaultApplications.value(type) != entry) {
+        const auto known = self->m_defaultApplications.constFind(type);
+        if (known == self->m_defaultApplications.cend() || *known != entry) {
             self->m_defaultApplications.insert(type, entry);
             self->setConfigurationRevision(self->m_configurationRevision + 1);
         }
