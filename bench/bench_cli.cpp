@@ -1,8 +1,8 @@
 // The `vantile` program on a 10,000-title library (8,000 films, 2,000 shows of 50 episodes):
 // `ls`, `ls --json` and `search <word>` run as the user runs them, each a fresh process with its
 // output going to /dev/null, beside a process that reads the same library.json and parses it
-// whole with simdjson, in the same run (and, for comparison only, the same parse repeated in this
-// process). Peak memory is the child's maximum resident set as wait4 reports it, beside the
+// whole with simdjson, in the same run, and beside that parse alone, repeated warm in this
+// process. Peak memory is the child's maximum resident set as wait4 reports it, beside the
 // reference's.
 
 #include "BenchSupport.h"
@@ -115,7 +115,7 @@ void BM_Run(benchmark::State& state, const std::vector<std::string>& args) {
 }
 
 // The same parse in this process with a parser that has parsed the file before: no process, no
-// fresh memory. Shown beside the figures, not judged.
+// fresh memory.
 void BM_WarmParse(benchmark::State& state, const std::string& path) {
     simdjson::padded_string json;
     if (simdjson::padded_string::load(path).get(json)) {
@@ -185,7 +185,9 @@ int main(int argc, char** argv) {
                              {"vantile ls", reference, 4.0},
                              {"vantile ls --json", reference},
                              {"vantile search 4242", reference},
-                             {"vantile ls", warm},
+                             // The same ratio against the parse alone, with neither process start nor
+                             // fresh memory on the reference's side.
+                             {"vantile ls", warm, 4.0},
                          },
                          {}, [&] {
                              std::vector<BenchMeasure> memory;
