@@ -1,7 +1,8 @@
 // The browse grid of 10,000 titles scrolled from top to bottom at a fixed speed (240 points a
 // frame) on the display (Xvfb's software OpenGL), beside the same GridView with plain coloured
 // rectangles as delegates in the same run: the 95th percentile of the frame times of each, and
-// how much resident memory grew over each scroll.
+// how much resident memory grew over each scroll; each scrolled three times, judged by the
+// medians.
 
 #include "BenchSupport.h"
 #include "GeneratedLibrary.h"
@@ -179,7 +180,7 @@ GridView {
 
 const QByteArray browseGrid = "BrowseView { filter: LibraryViews.filterOf(Library.All) }";
 
-std::optional<Scroll> plainResult, browseResult;
+std::vector<Scroll> plainRuns, browseRuns;
 
 void report(benchmark::State& state, const Scroll& r) {
     state.counters["p95_ms"] = r.p95Ms;
@@ -188,23 +189,39 @@ void report(benchmark::State& state, const Scroll& r) {
     state.counters["rss_growth_MiB"] = r.growthMiB;
 }
 
-void BM_PlainRectangleGrid(benchmark::State& state) {
+void run(benchmark::State& state, const QByteArray& qml, std::vector<Scroll>& runs) {
     for (auto _ : state) {
-        plainResult = scroll(plainGrid);
-        state.SetIterationTime(plainResult->p95Ms / 1000);
+        runs.push_back(scroll(qml));
+        if (runs.back().frames == 0) {
+            state.SkipWithError("the grid did not scroll");
+            return;
+        }
+        state.SetIterationTime(runs.back().p95Ms / 1000);
     }
-    report(state, *plainResult);
+    report(state, runs.back());
 }
-BENCHMARK(BM_PlainRectangleGrid)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
-void BM_BrowseGrid10000(benchmark::State& state) {
-    for (auto _ : state) {
-        browseResult = scroll(browseGrid);
-        state.SetIterationTime(browseResult->p95Ms / 1000);
+void BM_PlainRectangleGrid(benchmark::State& state) { run(state, plainGrid, plainRuns); }
+void BM_BrowseGrid10000(benchmark::State& state) { run(state, browseGrid, browseRuns); }
+
+// Each grid scrolls three times; the comparison takes the median of the three.
+BENCHMARK(BM_PlainRectangleGrid)->UseManualTime()->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BrowseGrid10000)->UseManualTime()->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
+
+std::string runsLine(const char* what, const std::vector<Scroll>& runs) {
+    std::string line = std::string(what) + ": p95 per run";
+    char buf[64];
+    for (const Scroll& r : runs) {
+        std::snprintf(buf, sizeof buf, " %.2f ms", r.p95Ms);
+        line += buf;
     }
-    report(state, *browseResult);
+    line += "; memory growth over the scroll";
+    for (const Scroll& r : runs) {
+        std::snprintf(buf, sizeof buf, " %.1f MiB", r.growthMiB);
+        line += buf;
+    }
+    return line;
 }
-BENCHMARK(BM_BrowseGrid10000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -216,14 +233,8 @@ int main(int argc, char** argv) {
     QQuickWindow::setSceneGraphBackend(QStringLiteral("rhi"));
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
     QGuiApplication app(argc, argv);
-    std::vector<std::string> extra;
-    const int code = runBenchmarks(argc, argv,
-                                   {{"BM_BrowseGrid10000", "BM_PlainRectangleGrid", 2.0, 0, 0}}, extra);
-    if (plainResult && browseResult) {
-        std::printf("browse grid p95 %.2f ms, plain grid p95 %.2f ms: ratio %.2f (target <= 2)\n", browseResult->p95Ms,
-                    plainResult->p95Ms, browseResult->p95Ms / std::max(plainResult->p95Ms, 1e-6));
-        std::printf("memory growth over the scroll: browse grid %.1f MiB, plain grid %.1f MiB\n",
-                    browseResult->growthMiB, plainResult->growthMiB);
-    }
-    return code;
+    return runBenchmarks(argc, argv, {{"BM_BrowseGrid10000", "BM_PlainRectangleGrid", 2.0, 0, 0}}, {}, [] {
+        std::printf("%s\n%s\n", runsLine("browse grid", browseRuns).c_str(), runsLine("plain grid", plainRuns).c_str());
+        return std::vector<BenchMeasure>{};
+    });
 }

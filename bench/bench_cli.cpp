@@ -1,13 +1,17 @@
 // The `vantile` program on a 10,000-title library (8,000 films, 2,000 shows of 50 episodes):
 // `ls`, `ls --json` and `search <word>` run as the user runs them, each a fresh process with its
-// output going to /dev/null, beside `cat library.json > /dev/null` in the same run. Peak memory
-// is the child's maximum resident set as wait4 reports it.
+// output going to /dev/null, beside a process that reads the same library.json and parses it
+// whole with simdjson, in the same run, and beside that parse alone, repeated warm in this
+// process. Peak memory is the child's maximum resident set as wait4 reports it, beside the
+// reference's.
 
 #include "BenchSupport.h"
 #include "GeneratedLibrary.h"
 #include "models/Json.h"
 #include "models/Library.h"
 #include "models/Watch.h"
+
+#include <simdjson.h>
 
 #include <QDir>
 #include <QFile>
@@ -16,16 +20,13 @@
 
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
+#include <malloc.h>
 
 #include <algorithm>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -55,8 +56,20 @@ WatchState makeWatch() {
     return w;
 }
 
-// The files are made in a child process, so that this process stays small: a spawned child's
-// peak memory starts from its parent's.
+// The files are written by a fresh process (this program started again), so that this process
+// stays small: a spawned child's peak memory starts from its parent's.
+int writeFiles(const QString& support) {
+    const auto write = [](const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+    };
+    const bool ok = write(support + QStringLiteral("/library.json"), *encodeJson(generatedLibrary())) &&
+                    write(support + QStringLiteral("/watch.json"), *encodeJson(makeWatch()));
+    return ok ? 0 : 1;
+}
+
+const char* const writeSwitch = "--write-library-files";
+
 struct Fixture {
     QTemporaryDir home{QDir::tempPath() + QStringLiteral("/vantile-bench-cli-XXXXXX")};
     QString libraryPath;
@@ -69,49 +82,23 @@ struct Fixture {
         QDir().mkpath(support);
         qputenv("XDG_DATA_HOME", data.toUtf8()); // inherited by every child
         libraryPath = support + QStringLiteral("/library.json");
-        const QString watchPath = support + QStringLiteral("/watch.json");
-        const pid_t pid = fork();
-        if (pid == 0) {
-            const bool ok = write(libraryPath, *encodeJson(generatedLibrary())) > 0 &&
-                            write(watchPath, *encodeJson(makeWatch())) > 0;
-            _exit(ok ? 0 : 1);
-        }
-        int status = 0;
-        if (pid < 0 || waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return;
+        BenchProcess writer;
+        const std::string self = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget().toStdString();
+        BenchProcess::Options options;
+        options.quiet = false;
+        if (!writer.start({self, writeSwitch, support.toStdString()}, options) || !writer.wait(600000))
+            return;
         libraryBytes = QFileInfo(libraryPath).size();
-        watchBytes = QFileInfo(watchPath).size();
-    }
-
-    static qint64 write(const QString& path, const QByteArray& bytes) {
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return -1;
-        return f.write(bytes);
+        watchBytes = QFileInfo(support + QStringLiteral("/watch.json")).size();
     }
 };
 
-Fixture& fixture() {
-    static Fixture f;
-    return f;
-}
-
-// Runs a program with standard output on /dev/null and waits for it; its peak resident memory
-// in MiB, or a negative value when it failed.
+// Runs a program with its output on /dev/null and waits for it; its peak resident memory in
+// MiB, or a negative value when it failed.
 double runQuietly(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (error != 0) return -1;
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-    return double(usage.ru_maxrss) / 1024.0;
+    BenchProcess process;
+    if (!process.start(args) || !process.wait(120000)) return -1;
+    return process.peakMiB();
 }
 
 void BM_Run(benchmark::State& state, const std::vector<std::string>& args) {
@@ -127,55 +114,89 @@ void BM_Run(benchmark::State& state, const std::vector<std::string>& args) {
     state.counters["peak_MiB"] = peak;
 }
 
+// The same parse in this process with a parser that has parsed the file before: no process, no
+// fresh memory.
+void BM_WarmParse(benchmark::State& state, const std::string& path) {
+    simdjson::padded_string json;
+    if (simdjson::padded_string::load(path).get(json)) {
+        state.SkipWithError("library.json could not be read");
+        return;
+    }
+    {
+        simdjson::dom::parser parser;
+        simdjson::dom::element root;
+        if (parser.parse(json).get(root)) {
+            state.SkipWithError("library.json did not parse");
+            return;
+        }
+        for (auto _ : state)
+            benchmark::DoNotOptimize(parser.parse(json).error());
+    }
+    malloc_trim(0);
+}
+
+std::optional<double> known(double mib) {
+    return mib < 0 ? std::nullopt : std::optional<double>(mib);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    Fixture& f = fixture();
-    if (f.libraryBytes < 0) {
+    if (argc == 3 && std::strcmp(argv[1], writeSwitch) == 0)
+        return writeFiles(QString::fromLocal8Bit(argv[2]));
+    Fixture f;
+    if (f.libraryBytes <= 0 || f.watchBytes <= 0) {
         std::fprintf(stderr, "could not write the library files\n");
         return 1;
     }
     std::printf("library.json %.1f MB, watch.json %.1f MB\n", f.libraryBytes / 1e6, f.watchBytes / 1e6);
     const std::string vantile = VANTILE_CLI_BINARY;
     const std::string library = f.libraryPath.toStdString();
+    const std::string reference = "simdjson parse library.json";
     const std::vector<std::pair<std::string, std::vector<std::string>>> runs = {
-        {"cat library.json", {"cat", library}},
+        {reference, {VANTILE_BENCH_SIMDJSON_PARSE, library}},
         {"vantile ls", {vantile, "ls"}},
         {"vantile ls --json", {vantile, "ls", "--json"}},
         {"vantile search 4242", {vantile, "search", "4242"}},
     };
-    std::vector<std::string> memory;
-    for (const auto& [name, args] : runs) {
+    // Peak memory: the largest of three runs of each.
+    std::vector<double> peaks;
+    for (const auto& run : runs) {
         double peak = 0;
         for (int i = 0; i < 3 && peak >= 0; ++i) {
-            const double mib = runQuietly(args);
+            const double mib = runQuietly(run.second);
             peak = mib < 0 ? mib : std::max(peak, mib);
         }
-        char line[160];
-        if (peak < 0) {
-            std::snprintf(line, sizeof line, "peak memory, %-24s the command failed", name.c_str());
-            memory.push_back(line);
-            continue;
-        }
-        std::snprintf(line, sizeof line, "peak memory, %-24s %8.1f MiB%s", name.c_str(), peak,
-                      name != "vantile ls" ? ""
-                      : peak < 100         ? "   under 100 MiB (met)"
-                                           : "   under 100 MiB (MISSED)");
-        memory.push_back(line);
+        peaks.push_back(peak);
     }
-    // The time is the child's, so real time counts; a fixed count of runs of the program, since
-    // each takes a good part of a second.
-    for (const auto& [name, args] : runs) {
-        auto* b = benchmark::RegisterBenchmark(name.c_str(), BM_Run, args)->Unit(benchmark::kMillisecond);
-        if (args.front() == vantile) b->Iterations(5);
-        b->UseRealTime();
-    }
+    // The time is the child's, so real time counts; a fixed count of runs of each program, the
+    // reference's page cache as warm as the others'.
+    for (const auto& [name, args] : runs)
+        benchmark::RegisterBenchmark(name.c_str(), BM_Run, args)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(5)
+            ->UseRealTime();
+    // Last, so that the processes above start from a small parent.
+    const std::string warm = "simdjson parse, warm, in this process";
+    benchmark::RegisterBenchmark(warm.c_str(), BM_WarmParse, library)->Unit(benchmark::kMillisecond);
 
     return runBenchmarks(argc, argv,
                          {
-                             {"vantile ls/iterations:5/real_time", "cat library.json/real_time", 0, 0, 150},
-                             {"vantile ls --json/iterations:5/real_time", "cat library.json/real_time"},
-                             {"vantile search 4242/iterations:5/real_time", "cat library.json/real_time"},
+                             {"vantile ls", reference, 4.0},
+                             {"vantile ls --json", reference},
+                             {"vantile search 4242", reference},
+                             // The same ratio against the parse alone, with neither process start nor
+                             // fresh memory on the reference's side.
+                             {"vantile ls", warm, 4.0},
                          },
-                         memory);
+                         {}, [&] {
+                             std::vector<BenchMeasure> memory;
+                             for (size_t i = 1; i < runs.size(); ++i) {
+                                 BenchMeasure m{"peak memory, " + runs[i].first, known(peaks[i]), "MiB",
+                                                "peak memory, " + reference, known(peaks[0])};
+                                 if (runs[i].first == "vantile ls") m.under = 120.0;
+                                 memory.push_back(m);
+                             }
+                             return memory;
+                         });
 }

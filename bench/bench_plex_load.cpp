@@ -240,19 +240,20 @@ int main(int argc, char** argv) {
 
     const auto [load, idle] = loadStalls();
     const double ideal = (2 + (showCount + inFlight - 1) / inFlight) * double(replyDelayMs);
-    char lines[3][200];
+    char lines[2][200];
     std::snprintf(lines[0], sizeof lines[0],
-                  "most GUI-thread work between two event-loop turns during a load: %.1f ms (target under 16 ms) %s",
-                  load.busyMs, load.busyMs < 16 ? "(met)" : "(MISSED)");
-    std::snprintf(lines[2], sizeof lines[2],
                   "longest wall-clock gap between turns: %.1f ms during the load, %.1f ms waiting idle as long "
                   "(the machine's own scheduling)",
                   load.wallMs, idle.wallMs);
     std::snprintf(lines[1], sizeof lines[1], "batch bound in theory: %.0f ms (%d round trips of %d ms)", ideal,
                   2 + (showCount + inFlight - 1) / inFlight, replyDelayMs);
-    const int code = runBenchmarks(argc, argv,
-                                   {{"plex/load-1000-shows/iterations:3", "plex/batch-bound/iterations:3", 1.1}},
-                                   {lines[0], lines[2], lines[1]});
+    const int code = runBenchmarks(argc, argv, {{"plex/load-1000-shows", "plex/batch-bound", 1.1}},
+                                   {lines[0], lines[1]}, [busy = load.busyMs] {
+                                       return std::vector<BenchMeasure>{
+                                           {"most GUI-thread work between two event-loop turns during a load", busy,
+                                            "ms", "", {}, 0, 16.0},
+                                       };
+                                   });
     StoreSecrets::setBackendForTesting({}, {});
     fixture().server.reset();
     return code;

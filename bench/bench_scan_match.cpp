@@ -252,18 +252,20 @@ int main(int argc, char** argv) {
     t.restart();
     const RunFigures run = scanAndMatch();
     const double endToEnd = t.nsecsElapsed() / 1e6;
-    char lines[3][220];
-    std::snprintf(lines[0], sizeof lines[0], "titles %d from %d files; phase notifications %d (target at most %d)", run.titles,
-                  kFiles, run.phaseNotifications, kFiles / 25 + run.titles + 2);
-    std::snprintf(lines[1], sizeof lines[1], "longest GUI-thread stall during the run: %.1f ms (target under 16 ms)",
-                  run.longestStallMs);
-    std::snprintf(lines[2], sizeof lines[2],
-                  "end to end %.1f ms against scan %.1f ms + round trips %.1f ms: %.2fx (target at most 3x)", endToEnd,
-                  scanMs, tripsMs, endToEnd / (scanMs + tripsMs));
+    char line[220];
+    std::snprintf(line, sizeof line, "titles %d from %d files", run.titles, kFiles);
     return runBenchmarks(argc, argv,
                          {
-                             {"store/scan-and-match/iterations:3", "scanner/scan-alone/iterations:3", 0},
-                             {"store/scan-and-match/iterations:3", "web/bare-round-trips/iterations:3", 0},
+                             {"store/scan-and-match", "scanner/scan-alone", 0},
+                             {"store/scan-and-match", "web/bare-round-trips", 0},
                          },
-                         {lines[0], lines[1], lines[2]});
+                         {line}, [=] {
+                             return std::vector<BenchMeasure>{
+                                 {"phase notifications", double(run.phaseNotifications), "", "", {}, 0, {},
+                                  double(kFiles / 25 + run.titles + 2)},
+                                 {"longest GUI-thread stall during the run", run.longestStallMs, "ms", "", {}, 0, 16.0},
+                                 {"end to end, by the clock", endToEnd, "ms", "scan + round trips, by the clock",
+                                  scanMs + tripsMs, 3.0},
+                             };
+                         });
 }

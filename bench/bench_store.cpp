@@ -44,6 +44,7 @@ struct Fixture {
     WatchState watch;
     QByteArray libraryBytes;
     QByteArray watchBytes;
+    bool filesRead = false;
 
     Fixture() {
         qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toUtf8());
@@ -73,6 +74,10 @@ struct Fixture {
                              i % 2 ? std::optional<QDateTime>(kBase.addDays(1)) : std::nullopt});
         }
         UserDefaults::standard().set(QStringLiteral("arrivals"), *LibraryStore::encodeArrivals(arrivals));
+        // The writer saves on a worker: every load below reads the files it wrote.
+        Persistence::flush();
+        filesRead = Persistence::load<LibraryDocument>(Persistence::libraryFile).has_value() &&
+                    Persistence::load<WatchState>(Persistence::watchFile).has_value();
     }
 };
 
@@ -144,9 +149,9 @@ void BM_SynchronousSave(benchmark::State& state) {
 
 // The longest the event loop went without running, from the end of init() until the
 // background work it started has been applied.
-double longestStallAfterInitMs(double& initMs, double& afterReadsMs) {
+double longestStallAfterInitMs(double& initMs, double& loadMs) {
     // Reading the two files against the whole start-up, interleaved, best of five each.
-    double loadMs = 1e9;
+    loadMs = 1e9;
     initMs = 1e9;
     for (int i = 0; i < 5; ++i) {
         QElapsedTimer t;
@@ -155,14 +160,15 @@ double longestStallAfterInitMs(double& initMs, double& afterReadsMs) {
             auto l = Persistence::load<LibraryDocument>(Persistence::libraryFile);
             auto w = Persistence::load<WatchState>(Persistence::watchFile);
             loadMs = std::min(loadMs, t.nsecsElapsed() / 1e6);
+            if (!l || !w) loadMs = -1;
         }
         auto other = std::make_unique<LibraryStore>();
         t.restart();
         other->init();
         initMs = std::min(initMs, t.nsecsElapsed() / 1e6);
         QCoreApplication::processEvents();
+        if (loadMs < 0) break;
     }
-    afterReadsMs = std::max(0.0, initMs - loadMs);
 
     LibraryStore store;
     store.init();
@@ -214,19 +220,26 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("store/toggle", BM_Toggle)->Unit(benchmark::kMillisecond)->Iterations(40);
     benchmark::RegisterBenchmark("watch/synchronous-save", BM_SynchronousSave)->Unit(benchmark::kMillisecond);
 
-    double initMs = 0, afterReadsMs = 0;
-    const double stall = longestStallAfterInitMs(initMs, afterReadsMs);
+    if (!f.filesRead) {
+        std::fprintf(stderr, "bench_store: the library files were not written\n");
+        return 1;
+    }
+
+    double initMs = 0, loadMs = 0;
+    const double stall = longestStallAfterInitMs(initMs, loadMs);
     const int saves = progressSaves();
-    char lines[3][160];
-    std::snprintf(lines[0], sizeof lines[0], "init() %.1f ms; its excess over reading the two large files one after the other: %.1f ms",
-                  initMs, afterReadsMs);
-    std::snprintf(lines[1], sizeof lines[1], "longest event-loop stall after init(): %.1f ms (target under 16 ms)", stall);
-    std::snprintf(lines[2], sizeof lines[2], "progress saves for 1,000 reports in 10 s: %d (target at most 3)", saves);
     return runBenchmarks(argc, argv,
                          {
                              {"store/init", "files/decode-both", 1.3},
                              {"store/init", "files/load-both"},
-                             {"store/toggle/iterations:40", "watch/synchronous-save", 0, 0, 2},
+                             {"store/toggle", "watch/synchronous-save", 0, 0, 2},
                          },
-                         {lines[0], lines[1], lines[2]});
+                         {}, [=] {
+                             return std::vector<BenchMeasure>{
+                                 {"init(), best of five", initMs, "ms", "loading the two files one after the other, best of five",
+                                  loadMs > 0 ? std::optional<double>(loadMs) : std::nullopt},
+                                 {"longest event-loop stall after init()", stall, "ms", "", {}, 0, 16.0},
+                                 {"progress saves, 1,000 reports in 10 s", double(saves), "", "", {}, 0, {}, 3.0},
+                             };
+                         });
 }

@@ -118,7 +118,7 @@ void BM_SearchKeystroke(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(store.results(texts[i++ % 7]));
 }
 
-int resetsSeen = 0;
+int resetsSeen = -1; // until the benchmark has run
 
 void BM_ApplyAfterOneTitleChanged(benchmark::State& state) {
     LibraryStore& store = *fixture().store;
@@ -157,16 +157,19 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("queries/home-rails", BM_HomeRails)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("queries/search-keystroke", BM_SearchKeystroke)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("models/apply-one-change", BM_ApplyAfterOneTitleChanged)->Unit(benchmark::kMillisecond)->UseManualTime();
-    char line[120];
-    const int code = runBenchmarks(argc, argv,
-                                   {
-                                       {"queries/sort-change", "queries/plain-pass", 0, 0, 30},
-                                       {"queries/filter-change", "queries/plain-pass", 0, 0, 30},
-                                       {"queries/home-rails", "queries/plain-pass", 0, 0, 100},
-                                       {"queries/search-keystroke", "queries/plain-pass", 0, 0, 30},
-                                       {"models/apply-one-change/manual_time", "queries/plain-pass", 0, 0, 2},
-                                   });
-    std::snprintf(line, sizeof line, "browse model resets while applying one-title changes: %d (target 0)", resetsSeen);
-    std::puts(line);
-    return code;
+    return runBenchmarks(argc, argv,
+                         {
+                             {"queries/sort-change", "queries/plain-pass", 0, 0, 30},
+                             {"queries/filter-change", "queries/plain-pass", 0, 0, 30},
+                             {"queries/home-rails", "queries/plain-pass", 0, 0, 100},
+                             {"queries/search-keystroke", "queries/plain-pass", 0, 0, 30},
+                             {"models/apply-one-change", "queries/plain-pass", 0, 0, 2},
+                         },
+                         {}, [] {
+                             return std::vector<BenchMeasure>{
+                                 {"browse model resets while applying one-title changes",
+                                  resetsSeen < 0 ? std::nullopt : std::optional<double>(resetsSeen), "", "", {}, 0, {},
+                                  0.0},
+                             };
+                         });
 }
