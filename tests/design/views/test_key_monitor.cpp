@@ -100,7 +100,20 @@ Item {
     }
 
     void TearDown() override {
+        mouse.reset();
         page.reset();
+    }
+
+    // A mouse-move monitor made in QML and put in the shown player window.
+    void showMouseMonitorInPlayer() {
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nimport Vantile.Design\nMouseMoveMonitor {}",
+                          QUrl::fromLocalFile(QDir::tempPath() + QStringLiteral("/Mouse.qml")));
+        mouse.reset(qobject_cast<QQuickItem*>(component.create()));
+        ASSERT_TRUE(mouse);
+        player.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&player));
+        mouse->setParentItem(player.contentItem());
     }
 
     static void activate(QWindow& window) {
@@ -122,6 +135,7 @@ Item {
     QQuickWindow main;
     QQuickWindow player;
     std::unique_ptr<QQuickItem> page;
+    std::unique_ptr<QQuickItem> mouse;
     KeyMonitor* monitor = nullptr;
     QList<NavigationKey> seen;
     bool uses = true;
@@ -276,14 +290,7 @@ KeyMonitor {
 }
 
 TEST_F(KeyMonitorTest, PointerMovesAreReportedForThePlayerWindowOnly) {
-    QQmlComponent component(&engine);
-    component.setData("import QtQuick\nimport Vantile.Design\nMouseMoveMonitor {}",
-                      QUrl::fromLocalFile(QDir::tempPath() + QStringLiteral("/Mouse.qml")));
-    std::unique_ptr<QQuickItem> mouse(qobject_cast<QQuickItem*>(component.create()));
-    ASSERT_TRUE(mouse);
-    player.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&player));
-    mouse->setParentItem(player.contentItem());
+    ASSERT_NO_FATAL_FAILURE(showMouseMonitorInPlayer());
     auto* mover = qobject_cast<MouseMoveMonitor*>(mouse.get());
     ASSERT_TRUE(mover->installed());
     QSignalSpy moves(mover, &MouseMoveMonitor::moved);
@@ -303,14 +310,7 @@ TEST_F(KeyMonitorTest, PointerMovesAreReportedForThePlayerWindowOnly) {
 // A move event that finds the pointer where the last one left it is the window or the scene
 // changing under a resting pointer: no movement.
 TEST_F(KeyMonitorTest, APointerAtRestIsNoMovement) {
-    QQmlComponent component(&engine);
-    component.setData("import QtQuick\nimport Vantile.Design\nMouseMoveMonitor {}",
-                      QUrl::fromLocalFile(QDir::tempPath() + QStringLiteral("/Mouse.qml")));
-    std::unique_ptr<QQuickItem> mouse(qobject_cast<QQuickItem*>(component.create()));
-    ASSERT_TRUE(mouse);
-    player.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&player));
-    mouse->setParentItem(player.contentItem());
+    ASSERT_NO_FATAL_FAILURE(showMouseMonitorInPlayer());
     QSignalSpy moves(qobject_cast<MouseMoveMonitor*>(mouse.get()), &MouseMoveMonitor::moved);
     const auto send = [&](QPointF local, QPointF global) {
         QMouseEvent move(QEvent::MouseMove, local, global, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
