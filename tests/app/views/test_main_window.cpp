@@ -718,11 +718,11 @@ TEST_F(ChooserTest, AChooserThatCannotOpenSaysSoInTheWindow) {
 TEST_F(ChooserTest, RendersTheChooserAndTheAlertsToPictures) {
     shoot(QStringLiteral("folder-chooser"), [&] {
         Shell::instance()->chooseLibraryFolder();
-        spinUntil([&] { return dialog("folderDialog")->property("visible").toBool(); }, 10000);
+        ASSERT_TRUE(spinUntil([&] { return dialog("folderDialog")->property("visible").toBool(); }, 10000));
     });
     shoot(QStringLiteral("chooser-problem"), [&] {
         Shell::instance()->chooseLibraryFolder();
-        spinUntil([&] { return dialog("folderDialog")->property("visible").toBool(); }, 10000);
+        ASSERT_TRUE(spinUntil([&] { return dialog("folderDialog")->property("visible").toBool(); }, 10000));
         // As the view reports it when Qt's chooser does not load.
         QMetaObject::invokeMethod(dialog("folderDialog"), "close");
         Shell::instance()->panelFailed(QStringLiteral("a picture of the line"));
