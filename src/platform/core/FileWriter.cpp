@@ -1,6 +1,7 @@
 #include "platform/core/FileWriter.h"
 
 #include "platform/core/Logging.h"
+#include "platform/core/WholeFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -67,12 +68,8 @@ struct Outcome {
     std::optional<QString> failure;
 };
 
-QString systemText(int error) {
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
 bool failWith(int code, QString* error) {
-    if (error) *error = systemText(code);
+    if (error) *error = WholeFile::systemText(code);
     return false;
 }
 
@@ -300,7 +297,7 @@ Outcome FileWriter::State::write(const QString& path, const Encoder& encode, con
     if (keep && identityOf(path) == keep->identity) {
         error = keep->reason;
     } else if (retry && !QFileInfo(path).absoluteDir().exists()) {
-        error = systemText(ENOENT); // a later try makes no folder that was taken away meanwhile
+        error = WholeFile::systemText(ENOENT); // a later try makes no folder that was taken away meanwhile
     } else if (sink(path, *outcome.bytes, &error)) {
         tell(path, std::nullopt);
         return outcome;

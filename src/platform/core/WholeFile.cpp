@@ -12,11 +12,11 @@
 
 namespace WholeFile {
 
-namespace {
-
 QString systemText(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
 }
+
+namespace {
 
 Read failed(int error) {
     if (error == ENOENT || error == ENOTDIR) return {};

@@ -32,6 +32,9 @@ struct Read {
     QString reason;   // the system's text, e.g. "Permission denied", for the last three
 };
 
+// The system's text for an errno value, e.g. "Permission denied".
+QString systemText(int error);
+
 // The file at `path`, at most `limit` bytes of it.
 Read read(const QString& path, qint64 limit = maxBytes);
 
