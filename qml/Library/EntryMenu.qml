@@ -14,14 +14,12 @@ ThemedMenu {
     ThemedMenuItem {
         objectName: "play"
         visible: menu.facts.hasFiles === true
-        height: visible ? implicitHeight : 0
         text: menu.facts.isShow ? qsTr("Resume") : qsTr("Play")
         onTriggered: LibraryViews.resume(menu.entryID)
     }
     ThemedMenuItem {
         objectName: "openExternally"
         visible: menu.facts.hasFiles === true && menu.facts.canOpenExternally === true
-        height: visible ? implicitHeight : 0
         text: "Open in " + (menu.facts.externalPlayerName || "")
         onTriggered: LibraryViews.openExternally(menu.entryID)
     }
@@ -39,6 +37,7 @@ ThemedMenu {
         objectName: "addToFolder"
         title: qsTr("Add to Folder")
         Repeater {
+            id: folderChoices
             model: LibraryViews.revision < 0 ? null : LibraryViews.folderChoices(menu.entryID)
             ThemedMenuItem {
                 required property var modelData
@@ -47,7 +46,7 @@ ThemedMenu {
                 onTriggered: LibraryViews.toggleFolder(menu.entryID, modelData.name)
             }
         }
-        ThemedMenuSeparator { visible: LibraryViews.revision >= 0 && LibraryViews.folderChoices(menu.entryID).length > 0 }
+        ThemedMenuSeparator { visible: folderChoices.count > 0 }
         ThemedMenuItem { text: qsTr("New Folder…"); onTriggered: LibraryViews.newFolder(menu.entryID) }
     }
     ThemedMenu {
@@ -57,7 +56,6 @@ ThemedMenu {
         ThemedMenuItem {
             objectName: "resetPoster"
             visible: menu.facts.hasCustomPoster === true
-            height: visible ? implicitHeight : 0
             text: qsTr("Reset to Original")
             onTriggered: LibraryViews.resetPoster(menu.entryID)
         }
@@ -67,7 +65,6 @@ ThemedMenu {
     ThemedMenuItem {
         objectName: "showInFolder"
         visible: menu.facts.canReveal === true
-        height: visible ? implicitHeight : 0
         text: qsTr("Reveal in File Manager")
         onTriggered: LibraryViews.showInFolder(menu.entryID)
     }

@@ -241,11 +241,10 @@ Item {
                     onTriggered: card.playPart(index)
                 }
             }
-            ThemedMenuSeparator { visible: card.fileCount >= 2; height: visible ? implicitHeight : 0 }
+            ThemedMenuSeparator { visible: card.fileCount >= 2 }
             ThemedMenuItem {
                 objectName: "play"
                 visible: card.fileCount === 1 && card.hasFile
-                height: visible ? implicitHeight : 0
                 text: qsTr("Play")
                 onTriggered: card.openFile()
             }
@@ -253,15 +252,13 @@ Item {
             ThemedMenuItem {
                 objectName: "reveal"
                 visible: card.hasFile
-                height: visible ? implicitHeight : 0
                 text: qsTr("Reveal in File Manager")
                 onTriggered: card.reveal()
             }
-            ThemedMenuSeparator { visible: card.hasFile; height: visible ? implicitHeight : 0 }
+            ThemedMenuSeparator { visible: card.hasFile }
             ThemedMenuItem {
                 objectName: "fileName"
                 visible: card.hasFile
-                height: visible ? implicitHeight : 0
                 enabled: false
                 text: card.filename
             }
