@@ -6,6 +6,7 @@
 #include "library/Persistence.h"
 #include "net/WhenFinished.h"
 #include "platform/core/UserDefaults.h"
+#include "plex/PlexClient.h"
 #include "store/FileChooser.h"
 #include "store/StoreInternal.h"
 #include "store/StoreSecrets.h"

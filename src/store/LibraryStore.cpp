@@ -8,6 +8,7 @@
 #include "platform/ColorScheme.h"
 #include "platform/core/Bookmarks.h"
 #include "platform/core/UserDefaults.h"
+#include "store/PlexLibrary.h"
 #include "store/StoreFiles.h"
 #include "store/StoreInternal.h"
 #include "store/StoreSecrets.h"
@@ -67,7 +68,7 @@ LibraryPhase LibraryPhase::failed(const QString& message) {
 // ---- life
 
 LibraryStore::LibraryStore(QObject* parent)
-    : QObject(parent), m_lastPlexRefresh(distantPast()), m_files(std::make_unique<StoreFiles>(this)) {
+    : QObject(parent), m_files(std::make_unique<StoreFiles>(this)), m_plex(makePlexLibrary()) {
     // Nothing accepted is lost at quit: the writer finishes before the event loop returns.
     if (QCoreApplication* app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, &LibraryStore::flushSaves);
@@ -129,7 +130,7 @@ void LibraryStore::init() {
     m_offlineAvailableIDs.clear();
     m_offlineNotice.reset();
     m_showsSearchField = true;
-    m_lastPlexRefresh = distantPast();
+    m_plex->forgetLastRefresh();
     const QString appearance = defaults.string(StoreKeys::appearance);
     m_appearance = appearance == QLatin1String("dark")    ? AppAppearance::Dark
                    : appearance == QLatin1String("light") ? AppAppearance::Light
@@ -393,12 +394,6 @@ void LibraryStore::setBrowseFilter(const std::optional<LibraryFilter>& filter) {
 void LibraryStore::setConfigurationRevision(int revision) {
     if (assign(m_configurationRevision, revision, &LibraryStore::configurationRevisionChanged))
         Q_EMIT isConfiguredChanged();
-}
-void LibraryStore::setReconnectingPlex(bool on) {
-    assign(m_reconnectingPlex, on, &LibraryStore::reconnectingPlexChanged);
-}
-void LibraryStore::setLastPlexRefresh(const QDateTime& date) {
-    assign(m_lastPlexRefresh, date, &LibraryStore::lastPlexRefreshChanged);
 }
 void LibraryStore::setLocalCopyCount(int count) { assign(m_localCopyCount, count, &LibraryStore::localCopyCountChanged); }
 void LibraryStore::setOfflineAvailableIDs(const QSet<QString>& ids) {

@@ -5,8 +5,6 @@
 #include "models/Library.h"
 #include "models/Tag.h"
 #include "models/Watch.h"
-#include "plex/PlexAccount.h"
-#include "plex/PlexClient.h"
 #include "library/Extras.h"
 #include "store/PlayerHandOff.h"
 #include "store/StoreListModels.h"
@@ -41,6 +39,8 @@ class QJSEngine;
 class QQmlEngine;
 class StoreFiles;
 class FileChooser;
+class PlexClient;
+class PlexLibrary;
 struct FileGroup;
 
 // The application's one model object: the library, the watch state, the library settings and
@@ -243,7 +243,7 @@ public:
     bool demoMode() const;
     QString plexBaseURL() const;
     void setPlexBaseURL(const QString& address);
-    // The client for the saved server and token, or none.
+    // The client for the saved server and token, or none (the Plex library's).
     std::optional<PlexClient> plexClient() const;
     // Title id -> catalogue id; a value that is not text makes the whole map read empty.
     QHash<QString, QString> manualMatches() const;
@@ -468,8 +468,8 @@ public:
     // Focal point of a backdrop from the saliency result: 0.13 higher, within 0.1...0.8.
     static double focalFromSaliency(double focus);
 
-    // ---- Plex library loading, reconnection and discovery, wishlist (PlexLoading.cpp,
-    //      PlexReconnect.cpp, Wishlist.cpp)
+    // ---- the Plex library (PlexLibrary.h; the store's forwards in PlexLibrary.cpp) and the
+    //      wishlist (Wishlist.cpp)
 public:
     // Loads the library from its source: the Plex server, or the saved document (a folder scan
     // when it has no titles).
@@ -483,12 +483,11 @@ public:
     // Probes the saved server, reloads a stale library, and finds the server again through the
     // account's server list when the saved address no longer answers.
     QCoro::Task<> reconnectPlexIfNeeded();
-    // Saves the first of the server's addresses that answers as the one to use, with the token,
-    // and loads its library. False when none answered, or when a newer connection superseded
-    // this one.
-    QCoro::Task<bool> connectTo(PlexAccount::Server server, QString token);
     // Where discovery asks for the account's servers (the Plex account service unless set).
-    void setPlexAccountService(const QString& base) { m_plexAccountService = base; }
+    void setPlexAccountService(const QString& base);
+    // The library of the Plex server, which loads, reconnects and connects to a server.
+    PlexLibrary& plex();
+    const PlexLibrary& plex() const;
 
     void addToWishlist(const MetadataCandidate& candidate);
     void addToWishlist(const WishlistItem& item);
@@ -620,8 +619,6 @@ private:
     template <class T> void assignAlways(T& field, T value, void (LibraryStore::*changed)());
 
     // Private stored fields.
-    void setReconnectingPlex(bool on);
-    void setLastPlexRefresh(const QDateTime& date);
     void setScanTask(const std::optional<CancelToken>& task);
     void setActiveScopes(const QList<QUrl>& scopes);
     void setLastProgressSave(double seconds);
@@ -676,8 +673,6 @@ private:
     bool m_showsSearchField = true;
     std::optional<LibraryFilter> m_browseFilter;
     int m_configurationRevision = 0;
-    bool m_reconnectingPlex = false;
-    QDateTime m_lastPlexRefresh;
     int m_localCopyCount = 0;
     QSet<QString> m_offlineAvailableIDs;
     std::optional<QString> m_offlineNotice;
@@ -747,22 +742,13 @@ private:
     HomeRailListModel* m_railsModel = nullptr;
     bool m_modelRefreshQueued = false;
 
-    // ---- Plex library loading, reconnection and discovery, wishlist (private)
-    friend struct PlexStoreTesting;
-    // The identity probe: the address's identity asked without the token must name
-    // `expectedServer` (when given) before the token is sent to it.
-    static QCoro::Task<bool> probeIdentity(QString address, QString token, QString expectedServer,
-                                           CancelToken cancel);
-    QCoro::Task<std::optional<QString>> discoverServerAddress(CancelToken cancel);
+    // ---- the Plex library, wishlist (private)
+    std::unique_ptr<PlexLibrary> makePlexLibrary();
     std::optional<MediaEntry> libraryEntry(const QString& title, const std::optional<QString>& year) const;
     static QString normalized(const QString& text);
     void persistWishlist();
 
-    CancelToken m_plexLoad;      // the running load; a newer one cancels it
-    CancelToken m_plexConnect;   // the running connectTo; a newer one cancels it
-    CancelToken m_reconnectRun;  // the running reconnection; a connection cancels it
-    QString m_plexAccountService = QStringLiteral("https://plex.tv");
-    int m_plexLoadsEnded = 0;    // loads that have returned, committed or not
+    std::unique_ptr<PlexLibrary> m_plex;
 };
 
 // The QML singleton LibraryStore: the instance the application set. (Registered through this

@@ -1,19 +1,16 @@
-// Loading the library from the Plex server, and the reload that chooses between a Plex load and
-// the folders.
+// Loading the library from the Plex server.
+
+#include "store/PlexLibrary.h"
 
 #include "net/Web.h"
-#include "platform/DetachedTask.h"
-#include "platform/core/Logging.h"
 #include "plex/Connectivity.h"
-#include "store/StoreInternal.h"
 
 #include <QCollator>
+#include <QPointer>
 
 #include <algorithm>
 #include <exception>
 #include <vector>
-
-VANTILE_LOCAL_LOG(lcPlexLoad, "plex-load")
 
 namespace {
 
@@ -53,41 +50,26 @@ QString describe(const std::exception_ptr& error) {
 
 } // namespace
 
-void LibraryStore::reloadDetached() { startDetached(reload(), lcPlexLoad()); }
-
-QCoro::Task<> LibraryStore::reload() {
-    if (m_librarySource == LibrarySource::Plex) {
-        co_await loadFromPlex();
-        co_return;
-    }
-    if (!m_document.entries.isEmpty()) {
-        rebuildEntries();
-        setPhase(m_document.lastScan ? Phase::finished(*m_document.lastScan) : Phase::idle());
-        co_return;
-    }
-    rescan();
-}
-
-QCoro::Task<> LibraryStore::loadFromPlex() {
-    if (demoMode()) co_return;
+QCoro::Task<> PlexLibrary::load() {
+    if (m_host.demoMode()) co_return;
     // Only the latest load commits: starting one cancels the one that runs.
-    m_plexLoad.cancel();
-    m_plexLoad = CancelToken();
-    const CancelToken run = m_plexLoad;
-    QPointer<LibraryStore> self(this);
+    m_load.cancel();
+    m_load = CancelToken();
+    const CancelToken run = m_load;
+    QPointer<PlexLibrary> self(this);
     struct Ended {
-        QPointer<LibraryStore>& store;
+        QPointer<PlexLibrary>& plex;
         ~Ended() {
-            if (store) ++store->m_plexLoadsEnded;
+            if (plex) ++plex->m_loadsEnded;
         }
     } ended{self};
 
-    const std::optional<PlexClient> client = plexClient();
+    const std::optional<PlexClient> client = this->client();
     if (!client) {
-        setPhase(Phase::failed(QStringLiteral("Connect a Plex server in Settings first.")));
+        m_host.setPhase(LibraryPhase::failed(QStringLiteral("Connect a Plex server in Settings first.")));
         co_return;
     }
-    setPhase(Phase::scanning(0, QStringLiteral("Contacting Plex…")));
+    m_host.setPhase(LibraryPhase::scanning(0, QStringLiteral("Contacting Plex…")));
 
     QList<MediaEntry> entries;
     std::exception_ptr error;
@@ -95,7 +77,7 @@ QCoro::Task<> LibraryStore::loadFromPlex() {
         const QList<PlexClient::Section> sections = co_await client->sections(run);
         for (const PlexClient::Section& section : sections) {
             if (!self || run.isCancelled()) co_return;
-            setPhase(Phase::scanning(int(entries.size()), section.title));
+            m_host.setPhase(LibraryPhase::scanning(int(entries.size()), section.title));
             entries += co_await client->items(section, run);
         }
     } catch (const CancelledError&) {
@@ -107,11 +89,12 @@ QCoro::Task<> LibraryStore::loadFromPlex() {
     if (error) {
         // The cached library stays; offline it is shown as if freshly loaded.
         const Connectivity* connectivity = Connectivity::Instance::current();
-        if (connectivity && connectivity->isOffline() && !m_document.entries.isEmpty())
-            setPhase(Phase::finished(m_document.lastScan.value_or(now())));
+        const LibraryDocument& cached = m_host.document();
+        if (connectivity && connectivity->isOffline() && !cached.entries.isEmpty())
+            m_host.setPhase(LibraryPhase::finished(cached.lastScan.value_or(m_host.now())));
         else
-            setPhase(Phase::failed(describe(error)));
-        indexLocalCopies();
+            m_host.setPhase(LibraryPhase::failed(describe(error)));
+        m_host.indexLocalCopies();
         co_return;
     }
 
@@ -121,7 +104,7 @@ QCoro::Task<> LibraryStore::loadFromPlex() {
     const qsizetype total = shows.size();
     for (qsizetype start = 0; start < total; start += episodeBatch) {
         const qsizetype end = std::min(start + episodeBatch, total);
-        setPhase(Phase::matching(int(start), int(total), entries[shows[start]].title));
+        m_host.setPhase(LibraryPhase::matching(int(start), int(total), entries[shows[start]].title));
         std::vector<QCoro::Task<ShowEpisodes>> batch;
         batch.reserve(size_t(end - start));
         for (qsizetype k = start; k < end; ++k) {
@@ -151,16 +134,9 @@ QCoro::Task<> LibraryStore::loadFromPlex() {
     });
     LibraryDocument document;
     document.entries = std::move(entries);
-    document.lastScan = now();
-    const QDateTime loadedAt = *document.lastScan;
-    {
-        AnimatedChange animated(*this, Animation::Smooth);
-        setDocument(std::move(document));
-        rebuildEntries();
-        setPhase(Phase::finished(loadedAt));
-    }
-    setLastPlexRefresh(now());
-    reconcileWishlist();
-    warmArtwork();
-    indexLocalCopies();
+    document.lastScan = m_host.now();
+    m_host.commit(std::move(document));
+    setLastRefresh(m_host.now());
+    m_host.loaded();
+    m_host.indexLocalCopies();
 }

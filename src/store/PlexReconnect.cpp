@@ -5,13 +5,17 @@
 // its identity is asked first without the token, and its machine identifier must be the
 // server's.
 
+#include "store/PlexLibrary.h"
+
 #include "platform/core/UserDefaults.h"
 #include "plex/Connectivity.h"
 #include "plex/PlexPayload.h"
 #include "plex/PlexResources.h"
 #include "plex/PlexSession.h"
-#include "store/StoreInternal.h"
 #include "store/StoreSecrets.h"
+
+#include <QPointer>
+#include <QUrl>
 
 #include <algorithm>
 #include <numeric>
@@ -34,8 +38,8 @@ using plex_resources::triedBefore;
 
 } // namespace
 
-QCoro::Task<bool> LibraryStore::probeIdentity(QString address, QString token, QString expectedServer,
-                                              CancelToken cancel) {
+QCoro::Task<bool> PlexLibrary::probeIdentity(QString address, QString token, QString expectedServer,
+                                             CancelToken cancel) {
     const PlexAddress::Parts parts = PlexAddress::split(address);
     if (!parts.valid || !QUrl(address).isValid()) co_return false;
     const QUrl url = PlexAddress::toUrl(PlexAddress::appending(address, QStringLiteral("identity")));
@@ -72,9 +76,9 @@ QCoro::Task<bool> LibraryStore::probeIdentity(QString address, QString token, QS
     co_return false;
 }
 
-QCoro::Task<std::optional<QString>> LibraryStore::discoverServerAddress(CancelToken cancel) {
-    QPointer<LibraryStore> self(this);
-    QString base = m_plexAccountService;
+QCoro::Task<std::optional<QString>> PlexLibrary::discoverServerAddress(CancelToken cancel) {
+    QPointer<PlexLibrary> self(this);
+    QString base = m_accountService;
     while (base.endsWith(QLatin1Char('/'))) base.chop(1);
 
     PlexSession::Request request;
@@ -124,7 +128,7 @@ QCoro::Task<std::optional<QString>> LibraryStore::discoverServerAddress(CancelTo
         const Candidate& candidate = candidates[index];
         const Connection& c = candidate.connection;
         if (!c.uri) continue;
-        if (*c.uri == self->plexBaseURL()) continue; // that address has just failed
+        if (*c.uri == m_host.baseURL()) continue; // that address has just failed
         // A server that cannot name itself cannot be told from an impostor, and the token never
         // travels in clear text beyond the local network.
         if (candidate.server.isEmpty() || !c.mayCarryToken()) continue;
@@ -135,14 +139,14 @@ QCoro::Task<std::optional<QString>> LibraryStore::discoverServerAddress(CancelTo
     co_return std::nullopt;
 }
 
-QCoro::Task<> LibraryStore::reconnectPlexIfNeeded() {
-    if (m_librarySource != LibrarySource::Plex || plexToken().isEmpty() || m_reconnectingPlex) co_return;
-    QPointer<LibraryStore> self(this);
-    setReconnectingPlex(true);
+QCoro::Task<> PlexLibrary::reconnectIfNeeded() {
+    if (!m_host.plexSource() || plexToken().isEmpty() || m_reconnecting) co_return;
+    QPointer<PlexLibrary> self(this);
+    setReconnecting(true);
     struct Done {
-        QPointer<LibraryStore>& store;
+        QPointer<PlexLibrary>& plex;
         ~Done() {
-            if (store) store->setReconnectingPlex(false);
+            if (plex) plex->setReconnecting(false);
         }
     } done{self};
     // A connection to a server the user picks supersedes this run.
@@ -153,42 +157,42 @@ QCoro::Task<> LibraryStore::reconnectPlexIfNeeded() {
     if (connectivity && !connectivity->hasNetwork()) co_return;
 
     try {
-        const bool reachable = co_await probeIdentity(plexBaseURL(), plexToken(),
+        const bool reachable = co_await probeIdentity(m_host.baseURL(), plexToken(),
                                                       UserDefaults::standard().string(serverIDKey), run);
         if (!self || run.isCancelled()) co_return;
         connectivity = Connectivity::Instance::current();
         if (connectivity) {
             connectivity->setServerReachable(reachable);
-            connectivity->setLastProbe(now());
+            connectivity->setLastProbe(m_host.now());
         }
         if (reachable) {
-            const bool stale = m_phase.kind == Phase::Kind::Failed || m_entries.isEmpty() ||
-                               m_lastPlexRefresh.msecsTo(now()) > 60'000;
-            if (stale) co_await loadFromPlex();
+            const bool stale = m_host.phase().kind == LibraryPhase::Kind::Failed || !m_host.hasEntries() ||
+                               m_lastRefresh.msecsTo(m_host.now()) > 60'000;
+            if (stale) co_await load();
             co_return;
         }
 
         const std::optional<QString> found = co_await discoverServerAddress(run);
         if (!self || run.isCancelled()) co_return;
-        if (found && *found != plexBaseURL()) {
-            setPlexBaseURL(*found);
+        if (found && *found != m_host.baseURL()) {
+            m_host.setBaseURL(*found);
             connectivity = Connectivity::Instance::current();
             if (connectivity) {
                 connectivity->setServerReachable(true);
-                connectivity->setLastProbe(now());
+                connectivity->setLastProbe(m_host.now());
             }
-            co_await loadFromPlex();
+            co_await load();
         }
     } catch (const CancelledError&) {
     }
 }
 
-QCoro::Task<bool> LibraryStore::connectTo(PlexAccount::Server server, QString token) {
-    QPointer<LibraryStore> self(this);
+QCoro::Task<bool> PlexLibrary::connectTo(PlexAccount::Server server, QString token) {
+    QPointer<PlexLibrary> self(this);
     // The newest connection wins: an older one, and a reconnection that runs, stop here.
-    m_plexConnect.cancel();
-    m_plexConnect = CancelToken();
-    const CancelToken run = m_plexConnect;
+    m_connect.cancel();
+    m_connect = CancelToken();
+    const CancelToken run = m_connect;
     m_reconnectRun.cancel();
 
     if (server.connections.isEmpty()) co_return false;
@@ -206,12 +210,12 @@ QCoro::Task<bool> LibraryStore::connectTo(PlexAccount::Server server, QString to
         m_reconnectRun.cancel(); // one that began meanwhile must not adopt another address
         if (plexToken() != token) {
             StoreSecrets::write(token, StoreSecrets::plexTokenAccount);
-            setConfigurationRevision(m_configurationRevision + 1);
+            m_host.tokenChanged();
         }
         if (plexToken().isEmpty()) co_return false;
         UserDefaults::standard().set(serverIDKey, server.id);
-        setPlexBaseURL(address);
-        co_await loadFromPlex();
+        m_host.setBaseURL(address);
+        co_await load();
         co_return self && !run.isCancelled();
     }
     co_return false;

@@ -3,6 +3,7 @@
 
 #include "platform/DetachedTask.h"
 #include "platform/core/Logging.h"
+#include "plex/PlexClient.h"
 #include "store/StoreInternal.h"
 #include "store/StoreSecrets.h"
 

@@ -2,7 +2,6 @@
 
 #include "platform/core/UserDefaults.h"
 #include "store/StoreInternal.h"
-#include "store/StoreSecrets.h"
 
 namespace {
 
@@ -99,14 +98,6 @@ QString LibraryStore::plexBaseURL() const { return defaults().string(StoreKeys::
 void LibraryStore::setPlexBaseURL(const QString& address) {
     defaults().set(StoreKeys::plexBaseURL, address);
     setConfigurationRevision(m_configurationRevision + 1);
-}
-
-std::optional<PlexClient> LibraryStore::plexClient() const {
-    const QString base = plexBaseURL();
-    if (base.isEmpty() || !QUrl(base).isValid()) return std::nullopt;
-    const QString token = StoreSecrets::read(StoreSecrets::plexTokenAccount).value_or(QString());
-    if (token.isEmpty()) return std::nullopt;
-    return PlexClient(base, token);
 }
 
 QHash<QString, QString> LibraryStore::manualMatches() const {

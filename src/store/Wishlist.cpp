@@ -4,6 +4,7 @@
 #include "models/Json.h"
 #include "models/TextRules.h"
 #include "platform/core/UserDefaults.h"
+#include "plex/PlexClient.h"
 #include "store/StoreInternal.h"
 #include "store/StoreSecrets.h"
 

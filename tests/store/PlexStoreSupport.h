@@ -8,19 +8,12 @@
 #include "../plex/PlexTestSupport.h"
 
 #include "plex/Connectivity.h"
+#include "store/PlexLibrary.h"
 #include "store/StoreInternal.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-
-// The store's private Plex members, for the tests.
-struct PlexStoreTesting {
-    static int loadsEnded(const LibraryStore& s) { return s.m_plexLoadsEnded; }
-    static QCoro::Task<std::optional<QString>> discover(LibraryStore& s) {
-        return s.discoverServerAddress(CancelToken());
-    }
-};
 
 namespace plex_store {
 

@@ -5,6 +5,7 @@
 #include "models/Json.h"
 #include "platform/core/UserDefaults.h"
 #include "store/LibraryStore.h"
+#include "store/PlexLibrary.h"
 #include "store/QueryCache.h"
 #include "store/StoreSecrets.h"
 
@@ -14,6 +15,12 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+
+// The Plex library's private setters, for the tests.
+struct PlexLibraryTesting {
+    static void setReconnecting(PlexLibrary& p, bool v) { p.setReconnecting(v); }
+    static void setLastRefresh(PlexLibrary& p, const QDateTime& v) { p.setLastRefresh(v); }
+};
 
 // The store's private members, for the tests.
 struct LibraryStoreTesting {
@@ -28,12 +35,14 @@ struct LibraryStoreTesting {
     static QSet<QString> pendingArrivalIDs(const LibraryStore& s) { return s.pendingArrivalIDs(); }
     static double lastProgressSave(const LibraryStore& s) { return s.m_lastProgressSave; }
     static const QList<QUrl>& activeScopes(const LibraryStore& s) { return s.m_activeScopes; }
-    static bool reconnectingPlex(const LibraryStore& s) { return s.m_reconnectingPlex; }
-    static const QDateTime& lastPlexRefresh(const LibraryStore& s) { return s.m_lastPlexRefresh; }
+    static bool reconnectingPlex(const LibraryStore& s) { return s.plex().reconnecting(); }
+    static const QDateTime& lastPlexRefresh(const LibraryStore& s) { return s.plex().lastRefresh(); }
     static bool handingOff(const LibraryStore& s) { return s.m_handingOff; }
     static bool hasScanTask(const LibraryStore& s) { return s.m_scanTask.has_value(); }
-    static void setReconnectingPlex(LibraryStore& s, bool v) { s.setReconnectingPlex(v); }
-    static void setLastPlexRefresh(LibraryStore& s, const QDateTime& v) { s.setLastPlexRefresh(v); }
+    static void setReconnectingPlex(LibraryStore& s, bool v) { PlexLibraryTesting::setReconnecting(s.plex(), v); }
+    static void setLastPlexRefresh(LibraryStore& s, const QDateTime& v) {
+        PlexLibraryTesting::setLastRefresh(s.plex(), v);
+    }
     static void setScanTask(LibraryStore& s, const std::optional<CancelToken>& v) { s.setScanTask(v); }
     static void setActiveScopes(LibraryStore& s, const QList<QUrl>& v) { s.setActiveScopes(v); }
     static void setLastProgressSave(LibraryStore& s, double v) { s.setLastProgressSave(v); }

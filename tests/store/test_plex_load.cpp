@@ -198,7 +198,7 @@ TEST_F(PlexLoadTest, OfTwoOverlappingLoadsOnlyTheNewerCommits) {
     EXPECT_EQ(titlesOf(store->entries()), QStringList{"Current"});
 
     // The older load, answered late, changes nothing.
-    ASSERT_TRUE(spinUntil([&] { return PlexStoreTesting::loadsEnded(*store) == 2; }));
+    ASSERT_TRUE(spinUntil([&] { return store->plex().loadsEnded() == 2; }));
     spinFor(100);
     EXPECT_EQ(titlesOf(store->entries()), QStringList{"Current"});
     EXPECT_EQ(store->phase(), LibraryStore::Phase::finished(clock));

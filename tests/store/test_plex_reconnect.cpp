@@ -166,7 +166,7 @@ TEST_F(PlexReconnectTest, DiscoveryTriesEveryServerWhenTheSavedOneIsNotListedAnd
     };
     start();
     // The address comes back exactly as the account wrote it.
-    EXPECT_EQ(run(PlexStoreTesting::discover(*store)), std::optional<QString>(other.base() + "/"));
+    EXPECT_EQ(run(store->plex().discoverServerAddress(CancelToken())), std::optional<QString>(other.base() + "/"));
     EXPECT_EQ(unnamed.http.requestCount(), 0);
 }
 
@@ -214,7 +214,7 @@ TEST_F(PlexReconnectTest, ConnectingSavesTheFirstAddressThatAnswersWithTheToken)
     defaults().remove("plexServerID");
     start();
     QSignalSpy revisions(store.get(), &LibraryStore::configurationRevisionChanged);
-    const bool connected = run(store->connectTo(serverOf("machine-A", {nobody(), pms.base()}), kToken));
+    const bool connected = run(store->plex().connectTo(serverOf("machine-A", {nobody(), pms.base()}), kToken));
 
     EXPECT_TRUE(connected);
     EXPECT_EQ(savedAddress(), QUrl(pms.base()).toString(QUrl::FullyEncoded));
@@ -225,8 +225,8 @@ TEST_F(PlexReconnectTest, ConnectingSavesTheFirstAddressThatAnswersWithTheToken)
 
     // No address, or none that answers as this server: nothing is saved.
     defaults().remove("plexBaseURL");
-    EXPECT_FALSE(run(store->connectTo(serverOf("machine-A", {}), kToken)));
-    EXPECT_FALSE(run(store->connectTo(serverOf("machine-Z", {pms.base()}), kToken)));
+    EXPECT_FALSE(run(store->plex().connectTo(serverOf("machine-A", {}), kToken)));
+    EXPECT_FALSE(run(store->plex().connectTo(serverOf("machine-Z", {pms.base()}), kToken)));
     EXPECT_EQ(savedAddress(), QString());
     EXPECT_EQ(defaults().string("plexServerID"), "machine-A");
 }
@@ -241,10 +241,10 @@ TEST_F(PlexReconnectTest, ASupersededConnectionNeverCommitsAfterTheNewerOne) {
 
     std::optional<bool> first;
     startDetached([](LibraryStore* s, PlexAccount::Server server, std::optional<bool>* out) -> QCoro::Task<> {
-        *out = co_await s->connectTo(server, kToken);
+        *out = co_await s->plex().connectTo(server, kToken);
     }(store.get(), serverOf("machine-S", {slow.base()}), &first), lcTest());
     ASSERT_TRUE(spinUntil([&] { return slow.count("/identity") == 1; }));
-    EXPECT_TRUE(run(store->connectTo(serverOf("machine-A", {pms.base()}), kToken)));
+    EXPECT_TRUE(run(store->plex().connectTo(serverOf("machine-A", {pms.base()}), kToken)));
     ASSERT_TRUE(spinUntil([&] { return first.has_value(); }));
     spinFor(400);
 
@@ -271,7 +271,7 @@ TEST_F(PlexReconnectTest, AConnectionDuringDiscoveryIsNotUndoneByIt) {
         *done = true;
     }(store.get(), &reconnected), lcTest());
     ASSERT_TRUE(spinUntil([&] { return account.http.requestCount() == 1; }));
-    EXPECT_TRUE(run(store->connectTo(serverOf("machine-B", {chosen.base()}), kToken)));
+    EXPECT_TRUE(run(store->plex().connectTo(serverOf("machine-B", {chosen.base()}), kToken)));
     ASSERT_TRUE(spinUntil([&] { return reconnected; }));
     spinFor(400);
 
