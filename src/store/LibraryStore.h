@@ -8,7 +8,7 @@
 #include "plex/PlexAccount.h"
 #include "plex/PlexClient.h"
 #include "library/Extras.h"
-#include "store/PlayerHandOff.h"
+#include "store/PlayRequest.h"
 #include "store/StoreListModels.h"
 #include "store/StoreTypes.h"
 
