@@ -13,7 +13,7 @@ Item {
     id: chrome
     objectName: "playerChrome"
 
-    property PlayerWindowController presenter
+    property PlayerPresentation presentation
     property string titleText
     property string subtitleText
     property alias chromeState: chromeState
@@ -160,7 +160,7 @@ Item {
             Behavior on y { NumberAnimation { duration: Motion.smooth.duration; easing: Motion.smooth.easing } }
             sourceComponent: PlayerInfoPanel {
                 width: infoLoader.width
-                presenter: chrome.presenter
+                presentation: chrome.presentation
                 titleText: chrome.titleText
                 subtitleText: chrome.subtitleText
                 initialTab: chromeState.initialTab

@@ -9,14 +9,14 @@ Item {
     id: panel
     objectName: "infoPanel"
 
-    required property PlayerWindowController presenter
+    required property PlayerPresentation presentation
     property string titleText
     property string subtitleText
     property string initialTab: "Info"
     signal closeRequested()
 
     readonly property InfoPanelState info: InfoPanelState {
-        presenter: panel.presenter
+        presentation: panel.presentation
         title: panel.titleText
         subtitle: panel.subtitleText
         tab: panel.initialTab

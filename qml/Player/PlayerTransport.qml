@@ -36,10 +36,6 @@ Item {
     property real blurRadius: transportState.visible ? 0 : 9
     Behavior on blurRadius { NumberAnimation { duration: 280; easing.type: Easing.OutCubic } }
 
-    function cropTitle(mode) {
-        return ["Fit", "Fill (crop to window)", "Zoom to 4:3", "Force 4:3", "Force 16:9", "Force 2.35:1"][mode]
-    }
-
     Item {
         id: bar
         anchors.left: parent.left
@@ -300,8 +296,9 @@ Item {
         id: cropMenu
         onAboutToShow: {
             const list = []
-            for (let mode = 0; mode < 6; ++mode)
-                list.push({ id: String(mode), name: transport.cropTitle(mode),
+            const labels = PlayerTexts.cropLabels()
+            for (let mode = 0; mode < labels.length; ++mode)
+                list.push({ id: String(mode), name: labels[mode],
                             selected: transport.controller && transport.controller.crop === mode })
             entries = list
         }

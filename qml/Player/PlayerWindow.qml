@@ -12,6 +12,7 @@ Window {
 
     required property PlaybackController controller
     required property PlayerWindowController presenter
+    required property PlayerPresentation presentation
     property string titleText
     property string subtitleText
     property QtObject store
@@ -69,8 +70,7 @@ Window {
     UpNextState {
         id: upNext
         objectName: "upNextState"
-        presenter: root.presenter
-        controller: root.controller
+        presentation: root.presentation
     }
 
     PlayerNextUp {
@@ -86,7 +86,7 @@ Window {
     PlayerChrome {
         id: chrome
         anchors.fill: parent
-        presenter: root.presenter
+        presentation: root.presentation
         titleText: root.titleText
         subtitleText: root.subtitleText
         onKeepBrowsing: root.presenter.shrinkToMini()

@@ -17,7 +17,7 @@ PlayerWindowHooks::~PlayerWindowHooks() { QObject::disconnect(m_watch); }
 bool PlayerWindowHooks::hasWindow() const { return m_controller->window() != nullptr; }
 
 void PlayerWindowHooks::playOutsideLibrary(const QUrl& url, const QString& title) {
-    PlayerWindowController::Request request;
+    PlayRequest request;
     request.url = url;
     request.title = title;
     request.fullScreen = false;

@@ -2,7 +2,7 @@
 
 #include "app/LaunchArguments.h"
 #include "app/PlayerWindowHooks.h"
-#include "store/PlayerHandOff.h"
+#include "store/PlayRequest.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "player/InfoPanelState.h"
 
+#include "player/OverlayHandOff.h"
 #include "player/OverlayText.h"
-#include "player/PlayerHandOff.h"
 #include "player/PlayerWindowController.h"
 #include "store/LibraryStore.h"
 
@@ -21,37 +21,20 @@ QStringList InfoPanelState::tabs() {
     return {QStringLiteral("Info"), QStringLiteral("Up Next"), QStringLiteral("Commentary")};
 }
 
-void InfoPanelState::setPresenter(PlayerWindowController* presenter) {
-    if (m_presenter == presenter) return;
-    m_presenter = presenter;
-    if (presenter) {
-        const auto season = presenter->season();
-        const auto episode = presenter->episode();
-        setIdentity(presenter->store(), presenter->entryID(), season ? std::optional<qint64>(*season) : std::nullopt,
-                    episode ? std::optional<qint64>(*episode) : std::nullopt);
-        setController(presenter->vlc());
+void InfoPanelState::setPresentation(PlayerPresentation* presentation) {
+    if (m_presentation == presentation) return;
+    if (m_presentation) {
+        if (LibraryStore* store = this->store()) disconnect(store, nullptr, this, nullptr);
+        if (PlaybackController* engine = m_presentation->engine()) disconnect(engine, nullptr, this, nullptr);
+    }
+    m_presentation = presentation;
+    if (LibraryStore* store = this->store())
+        connect(store, &LibraryStore::entriesChanged, this, &InfoPanelState::contentChanged);
+    if (PlaybackController* engine = presentation ? presentation->engine() : nullptr) {
+        connect(engine, &PlaybackController::phaseChanged, this, &InfoPanelState::tracksChanged);
+        connect(engine, &PlaybackController::tracksChanged, this, &InfoPanelState::tracksChanged);
     }
     Q_EMIT contentChanged();
-}
-
-void InfoPanelState::setIdentity(LibraryStore* store, std::optional<QString> entryID, std::optional<qint64> season,
-                                 std::optional<qint64> episode) {
-    if (m_store) disconnect(m_store, nullptr, this, nullptr);
-    m_store = store;
-    m_entryID = std::move(entryID);
-    m_season = season;
-    m_episode = episode;
-    if (store) connect(store, &LibraryStore::entriesChanged, this, &InfoPanelState::contentChanged);
-    Q_EMIT contentChanged();
-}
-
-void InfoPanelState::setController(PlaybackController* controller) {
-    if (m_controller) disconnect(m_controller, nullptr, this, nullptr);
-    m_controller = controller;
-    if (controller) {
-        connect(controller, &PlaybackController::phaseChanged, this, &InfoPanelState::tracksChanged);
-        connect(controller, &PlaybackController::tracksChanged, this, &InfoPanelState::tracksChanged);
-    }
     Q_EMIT tracksChanged();
 }
 
@@ -74,8 +57,9 @@ void InfoPanelState::setTab(const QString& tab) {
 }
 
 std::optional<MediaEntry> InfoPanelState::entry() const {
-    if (!m_store || !m_entryID) return std::nullopt;
-    return m_store->entry(m_entryID);
+    LibraryStore* const store = this->store();
+    if (!store || !m_presentation->entryID()) return std::nullopt;
+    return store->entry(m_presentation->entryID());
 }
 
 QString InfoPanelState::headline() const {
@@ -87,15 +71,17 @@ QString InfoPanelState::headline() const {
 
 QUrl InfoPanelState::posterURL() const {
     const auto e = entry();
-    return e ? m_store->posterURL(*e).value_or(QUrl()) : QUrl();
+    return e ? store()->posterURL(*e).value_or(QUrl()) : QUrl();
 }
 
 QString InfoPanelState::overview() const {
     const auto e = entry();
     if (!e) return {};
-    if (m_season && m_episode) {
+    const auto season = this->season();
+    const auto episode = this->episode();
+    if (season && episode) {
         for (const EpisodeInfo& ep : e->episodes) {
-            if (ep.season == *m_season && ep.number == *m_episode) {
+            if (ep.season == *season && ep.number == *episode) {
                 if (!ep.overview.isEmpty()) return ep.overview;
                 break;
             }
@@ -125,9 +111,11 @@ QString InfoPanelState::rating() const {
 QList<EpisodeInfo> InfoPanelState::laterEpisodes() const {
     QList<EpisodeInfo> later;
     const auto e = entry();
-    if (!e || e->kind != MediaKind::Show || !m_season || !m_episode) return later;
+    const auto season = this->season();
+    const auto episode = this->episode();
+    if (!e || e->kind != MediaKind::Show || !season || !episode) return later;
     for (const EpisodeInfo& ep : e->episodes) {
-        if ((ep.season == *m_season && ep.number > *m_episode) || ep.season > *m_season) later.append(ep);
+        if ((ep.season == *season && ep.number > *episode) || ep.season > *season) later.append(ep);
         if (later.size() == 4) break;
     }
     return later;
@@ -135,7 +123,8 @@ QList<EpisodeInfo> InfoPanelState::laterEpisodes() const {
 
 QString InfoPanelState::upNextNotice() const {
     const auto e = entry();
-    if (!e || e->kind != MediaKind::Show || !m_season || !m_episode) return QStringLiteral("Up Next applies to series.");
+    if (!e || e->kind != MediaKind::Show || !season() || !episode())
+        return QStringLiteral("Up Next applies to series.");
     if (laterEpisodes().isEmpty()) return QStringLiteral("Nothing after this one.");
     return {};
 }
@@ -159,13 +148,13 @@ void InfoPanelState::playEpisode(int season, int number) {
     const auto e = entry();
     if (!e) return;
     const auto file = e->file(season, number);
-    PlayerHandOff& handOff = PlayerHandOff::shared();
+    OverlayHandOff& handOff = OverlayHandOff::shared();
     if (!file || !handOff.launch) return;
-    handOff.launch(*m_store, *file, *e, season, number);
+    handOff.launch(*store(), *file, *e, season, number);
 }
 
 PlaybackController* InfoPanelState::engine() const {
-    if (m_controller) return m_controller;
+    if (PlaybackController* own = m_presentation ? m_presentation->engine() : nullptr) return own;
     return PlayerWindowController::shared().vlc();
 }
 

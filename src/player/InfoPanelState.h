@@ -11,8 +11,7 @@
 
 #include <optional>
 
-class LibraryStore;
-#include "player/PlayerWindowController.h"
+#include "player/PlayerPresentation.h"
 
 // The information panel's content: the Info tab (headline, overview, facts, poster), the next
 // episodes of the show, and the choice between the main audio and the file's commentary tracks
@@ -20,7 +19,8 @@ class LibraryStore;
 class InfoPanelState : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(PlayerWindowController* presenter READ presenter WRITE setPresenter NOTIFY contentChanged)
+    // Gives the store, the title's identity and the engine.
+    Q_PROPERTY(PlayerPresentation* presentation READ presentation WRITE setPresentation NOTIFY contentChanged)
     Q_PROPERTY(QString title READ title WRITE setTitle NOTIFY contentChanged)
     Q_PROPERTY(QString subtitle READ subtitle WRITE setSubtitle NOTIFY contentChanged)
     // "Info", "Up Next" or "Commentary"; anything else is refused.
@@ -45,12 +45,8 @@ class InfoPanelState : public QObject {
 public:
     explicit InfoPanelState(QObject* parent = nullptr);
 
-    PlayerWindowController* presenter() const { return m_presenter; }
-    void setPresenter(PlayerWindowController* presenter);
-    // What the presenter gives, set directly.
-    void setIdentity(LibraryStore* store, std::optional<QString> entryID, std::optional<qint64> season,
-                     std::optional<qint64> episode);
-    void setController(PlaybackController* controller);
+    PlayerPresentation* presentation() const { return m_presentation; }
+    void setPresentation(PlayerPresentation* presentation);
     QString title() const { return m_title; }
     void setTitle(const QString& title);
     QString subtitle() const { return m_subtitle; }
@@ -87,16 +83,16 @@ Q_SIGNALS:
 
 private:
     std::optional<MediaEntry> entry() const;
+    LibraryStore* store() const { return m_presentation ? m_presentation->store() : nullptr; }
+    std::optional<qint64> season() const { return m_presentation ? m_presentation->season() : std::nullopt; }
+    std::optional<qint64> episode() const {
+        return m_presentation ? m_presentation->episode() : std::nullopt;
+    }
     PlaybackController* engine() const;
     QList<PlaybackController::TrackOption> commentaryTracks() const;
     void refreshTracks();
 
-    QPointer<PlayerWindowController> m_presenter;
-    QPointer<PlaybackController> m_controller;
-    QPointer<LibraryStore> m_store;
-    std::optional<QString> m_entryID;
-    std::optional<qint64> m_season;
-    std::optional<qint64> m_episode;
+    QPointer<PlayerPresentation> m_presentation;
     QString m_title;
     QString m_subtitle;
     QString m_tab = QStringLiteral("Info");

@@ -40,4 +40,6 @@ public:
     Q_INVOKABLE QString status(PlaybackController::PhaseKind phase, const QString& message) const {
         return overlay::statusLine({phase, -1, message});
     }
+    // The crop modes' labels, indexed by mode.
+    Q_INVOKABLE QStringList cropLabels() const { return PlaybackController::cropModeLabels(); }
 };

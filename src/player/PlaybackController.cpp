@@ -784,6 +784,13 @@ QString PlaybackController::cropModeLabel(CropMode mode) {
     return {};
 }
 
+QStringList PlaybackController::cropModeLabels() {
+    QStringList labels;
+    for (CropMode mode : allCropModes)
+        labels.append(cropModeLabel(mode));
+    return labels;
+}
+
 // --- caption catch-up ---------------------------------------------------------------------
 
 bool PlaybackController::rewindCaptionsEnabled() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/PlayRequest.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -92,16 +94,12 @@ public:
         bool operator==(const TrackOption&) const = default;
     };
 
-    // What the presenter's substitute-stream provider answers: a URL, or none and a note that
-    // becomes part of the failure message.
-    struct Substitute {
-        std::optional<QUrl> url;
-        QString note;
-    };
-    using FallbackProvider = std::function<QCoro::Task<Substitute>()>;
-    using ProgressCallback = std::function<void(double position, double total)>;
+    // The presenter's substitute-stream provider and its answer, as the request carries them.
+    using Substitute = PlayRequest::Substitute;
+    using FallbackProvider = PlayRequest::Fallback;
+    using ProgressCallback = PlayRequest::Progress;
     // Called when the file ends or playback gives up; in the latter case the phase is Failed.
-    using FinishedCallback = std::function<void()>;
+    using FinishedCallback = PlayRequest::Callback;
 
     // One engine option, as set before the engine starts.
     using EngineOption = std::pair<QString, QString>;
@@ -170,6 +168,8 @@ public:
     static QString cropModeRaw(CropMode mode);
     static std::optional<CropMode> cropModeFromRaw(const QString& raw);
     static QString cropModeLabel(CropMode mode);
+    // Every mode's label, in the modes' order.
+    static QStringList cropModeLabels();
     // "rewindCaptions" when it is a Bool, else true.
     static bool rewindCaptionsEnabled();
 

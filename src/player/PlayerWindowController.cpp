@@ -83,7 +83,7 @@ QPoint PlayerWindowController::miniPosition(const QRect& available, const QSize&
 
 bool PlayerWindowController::isFullScreen() const { return fullScreenState(m_window); }
 
-void PlayerWindowController::play(Request request) {
+void PlayerWindowController::play(PlayRequest request) {
     if (m_window) {
         const bool sameTitle = request.entryID && m_entryID && *request.entryID == *m_entryID;
         Callback closed = std::move(m_onClosed);
@@ -131,14 +131,18 @@ void PlayerWindowController::present(const QUrl& url, const QString& title, cons
     m_failureReported = false;
     connect(engine, &PlaybackController::phaseChanged, this, &PlayerWindowController::phaseChanged);
 
-    QQuickWindow* window = makeWindow(title, subtitle, engine);
+    auto* presentation = new PlayerPresentation(m_store, m_entryID, m_season, m_episode, known, engine);
+    QQuickWindow* window = makeWindow(title, subtitle, engine, presentation);
     if (!window) {
+        delete presentation;
         delete engine;
         m_vlc = nullptr;
         return;
     }
-    // Goes with the window, after its views and their renderer.
+    // Both go with the window, after its views and their renderer.
     engine->setParent(window);
+    presentation->setParent(window);
+    m_presentation = presentation;
     m_window = window;
     m_lastFullScreen = false;
     watch(window);
@@ -174,7 +178,8 @@ void PlayerWindowController::present(const QUrl& url, const QString& title, cons
 }
 
 QQuickWindow* PlayerWindowController::makeWindow(const QString& title, const QString& subtitle,
-                                                 PlaybackController* engine) {
+                                                 PlaybackController* engine,
+                                                 PlayerPresentation* presentation) {
     // The video surface draws through OpenGL.
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
     QQmlEngine* qml = m_qmlEngine;
@@ -189,6 +194,7 @@ QQuickWindow* PlayerWindowController::makeWindow(const QString& title, const QSt
     QObject* made = component.createWithInitialProperties({
         {QStringLiteral("controller"), QVariant::fromValue(engine)},
         {QStringLiteral("presenter"), QVariant::fromValue(this)},
+        {QStringLiteral("presentation"), QVariant::fromValue(presentation)},
         {QStringLiteral("titleText"), title},
         {QStringLiteral("subtitleText"), subtitle},
         {QStringLiteral("store"), QVariant::fromValue(static_cast<QObject*>(m_store.data()))},
@@ -313,6 +319,7 @@ void PlayerWindowController::teardown() {
         engine->stop(); // its last position reaches m_onProgress
         m_vlc = nullptr;
     }
+    m_presentation = nullptr;
     m_onProgress = nullptr;
     m_onFinished = nullptr;
     m_onFailed = nullptr;

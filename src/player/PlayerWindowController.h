@@ -1,6 +1,7 @@
 #pragma once
 
 #include "player/PlaybackController.h"
+#include "player/PlayerPresentation.h"
 #include "store/LibraryStore.h"
 
 #include <QDBusConnection>
@@ -35,32 +36,9 @@ class PlayerWindowController : public QObject {
     Q_PROPERTY(bool mini READ isMini NOTIFY miniChanged)
 
 public:
-    using ProgressCallback = PlaybackController::ProgressCallback;
-    using Callback = std::function<void()>;
-    using FailedCallback = std::function<void(const QString& message)>;
-
-    // One hand-over.
-    struct Request {
-        QUrl url;
-        QString title;
-        QString subtitle;
-        double startAt = 0;
-        bool fullScreen = false;
-        // Used as the total until the engine reports a duration; 0 when unknown.
-        double knownDuration = 0;
-        // The title being played; none for extras and test files.
-        std::optional<QString> entryID;
-        std::optional<int> season;
-        std::optional<int> episode;
-        // Every position report, and a last one when the playback is torn down.
-        ProgressCallback onProgress;
-        // The file played to its end.
-        Callback onFinished;
-        // Playback gave up; the message is the engine's failure text.
-        FailedCallback onFailed;
-        // The player was closed, or replaced by another title.
-        Callback onClosed;
-    };
+    using ProgressCallback = PlayRequest::Progress;
+    using Callback = PlayRequest::Callback;
+    using FailedCallback = PlayRequest::Failed;
 
     static inline const QString identifier = QStringLiteral("vantile.player");
     static constexpr QSize windowSize{1280, 720};
@@ -88,8 +66,9 @@ public:
     // The play entry: replaces what is shown, takes the request's callbacks and identity, and
     // presents it. The outgoing playback's last position reaches its own progress callback and
     // its close callback runs before the new one starts, unless the new request continues the
-    // same title (the next episode of the show, say).
-    void play(Request request);
+    // same title (the next episode of the show, say). The request's fallback is not read: the
+    // provider set before is used.
+    void play(PlayRequest request);
     // Presents with the callbacks and identity already held; a window still open is closed
     // first without telling anyone (play() is the entry that tells the outgoing caller).
     void present(const QUrl& url, const QString& title, const QString& subtitle, double startAt, bool fullScreen);
@@ -103,14 +82,16 @@ public:
 
     QQuickWindow* window() const { return m_window; }
     PlaybackController* vlc() const { return m_vlc; }
+    // The current presentation, which its window's overlays read; it goes with the window.
+    PlayerPresentation* presentation() const { return m_presentation; }
     NowPlaying* nowPlaying() const { return m_nowPlaying; }
     std::optional<bool> pendingCloseNotify() const { return m_pendingCloseNotify; }
     bool isFullScreen() const;
     bool isMini() const { return m_mini; }
     double knownDuration() const { return m_knownDuration; }
     const std::optional<QString>& entryID() const { return m_entryID; }
-    std::optional<int> season() const { return m_season; }
-    std::optional<int> episode() const { return m_episode; }
+    std::optional<qint64> season() const { return m_season; }
+    std::optional<qint64> episode() const { return m_episode; }
 
     // "title — subtitle", or the title alone.
     static QString windowTitle(const QString& title, const QString& subtitle);
@@ -126,7 +107,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QQuickWindow* makeWindow(const QString& title, const QString& subtitle, PlaybackController* engine);
+    QQuickWindow* makeWindow(const QString& title, const QString& subtitle, PlaybackController* engine,
+                             PlayerPresentation* presentation);
     void watch(QQuickWindow* window);
     void unwatch(QQuickWindow* window);
     void windowStateChanged(QQuickWindow* window, Qt::WindowStates state);
@@ -147,12 +129,13 @@ private:
     Callback m_onClosed;
     std::optional<bool> m_pendingCloseNotify;
     QPointer<PlaybackController> m_vlc;
+    QPointer<PlayerPresentation> m_presentation;
     NowPlaying* m_nowPlaying = nullptr;
     QPointer<LibraryStore> m_store;
     double m_knownDuration = 0;
     std::optional<QString> m_entryID;
-    std::optional<int> m_season;
-    std::optional<int> m_episode;
+    std::optional<qint64> m_season;
+    std::optional<qint64> m_episode;
     bool m_mini = false;
     bool m_failureReported = false;
     bool m_lastFullScreen = false;

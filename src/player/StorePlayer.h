@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/PlayerHandOff.h"
+#include "store/PlayRequest.h"
 
 #include <memory>
 

@@ -1,8 +1,7 @@
 #include "player/UpNextState.h"
 
+#include "player/OverlayHandOff.h"
 #include "player/OverlayText.h"
-#include "player/PlayerHandOff.h"
-#include "player/PlayerWindowController.h"
 #include "store/LibraryStore.h"
 
 #include <QVariantMap>
@@ -42,43 +41,31 @@ void UpNextState::setController(PlaybackController* controller) {
     Q_EMIT controllerChanged();
 }
 
-void UpNextState::setPresenter(PlayerWindowController* presenter) {
-    if (m_presenter == presenter) return;
-    m_presenter = presenter;
-    if (presenter) {
-        const auto season = presenter->season();
-        const auto episode = presenter->episode();
-        setIdentity(presenter->store(), presenter->entryID(), season ? std::optional<qint64>(*season) : std::nullopt,
-                    episode ? std::optional<qint64>(*episode) : std::nullopt, presenter->knownDuration());
-    }
-    Q_EMIT presenterChanged();
-}
-
-void UpNextState::setIdentity(LibraryStore* store, std::optional<QString> entryID, std::optional<qint64> season,
-                              std::optional<qint64> episode, double fallbackDuration) {
-    m_store = store;
-    m_entryID = std::move(entryID);
-    m_season = season;
-    m_episode = episode;
-    m_fallbackDuration = fallbackDuration;
+void UpNextState::setPresentation(PlayerPresentation* presentation) {
+    if (m_presentation == presentation) return;
+    m_presentation = presentation;
     m_picks.clear();
     m_pickMaps.clear();
+    LibraryStore* const store = this->store();
+    const auto id = entryID();
     // A film, an extra or a test file: anything without a season.
-    if (!m_season && m_store && m_entryID) {
-        if (const auto entry = m_store->entry(m_entryID)) {
-            m_picks = m_store->recommendations(*entry, 3);
+    if (!season() && store && id) {
+        if (const auto entry = store->entry(id)) {
+            m_picks = store->recommendations(*entry, 3);
             if (m_picks.size() > 3) m_picks.resize(3);
             for (const MediaEntry& pick : std::as_const(m_picks)) {
                 QVariantMap map;
                 map.insert(QStringLiteral("id"), pick.id);
                 map.insert(QStringLiteral("title"), pick.displayTitle());
                 map.insert(QStringLiteral("detail"), pickDetail(pick));
-                map.insert(QStringLiteral("poster"), m_store->posterURL(pick).value_or(QUrl()));
+                map.insert(QStringLiteral("poster"), store->posterURL(pick).value_or(QUrl()));
                 m_pickMaps.append(map);
             }
         }
     }
     Q_EMIT picksChanged();
+    Q_EMIT presentationChanged();
+    if (presentation && presentation->engine()) setController(presentation->engine());
     update(m_phase, m_position, m_duration);
 }
 
@@ -87,10 +74,13 @@ void UpNextState::followController() {
 }
 
 std::optional<std::pair<MediaEntry, EpisodeInfo>> UpNextState::next() const {
-    if (!m_store || !m_entryID || !m_season || !m_episode) return std::nullopt;
-    const auto entry = m_store->entry(m_entryID);
+    LibraryStore* const store = this->store();
+    const auto id = entryID();
+    const auto playing = episode();
+    if (!store || !id || !season() || !playing) return std::nullopt;
+    const auto entry = store->entry(id);
     if (!entry) return std::nullopt;
-    const auto episode = m_store->nextEpisode(*entry, *m_season, *m_episode);
+    const auto episode = store->nextEpisode(*entry, *season(), *playing);
     if (!episode) return std::nullopt;
     return std::pair(*entry, *episode);
 }
@@ -99,7 +89,8 @@ void UpNextState::update(PlaybackController::PhaseKind phase, double position, d
     m_phase = phase;
     m_position = position;
     m_duration = duration;
-    const bool shown = upnext::cardShown(isPlaying(), totalTime(), remaining(), next().has_value(), m_store);
+    const bool shown =
+        upnext::cardShown(isPlaying(), totalTime(), remaining(), next().has_value(), store() != nullptr);
     const bool trigger = upnext::autoTrigger(isPlaying(), totalTime(), remaining());
     const bool wasShown = m_cardShown;
     const bool rose = wasShown && shown && !m_trigger && trigger;
@@ -113,7 +104,9 @@ void UpNextState::update(PlaybackController::PhaseKind phase, double position, d
     }
 }
 
-bool UpNextState::autoplay() const { return m_store && m_store->autoplayNext(); }
+bool UpNextState::autoplay() const {
+    return store() && store()->autoplayNext();
+}
 
 QString UpNextState::cardLabel() const {
     return autoplay() ? QStringLiteral("Playing Next") : QStringLiteral("Next Episode");
@@ -127,30 +120,34 @@ QString UpNextState::helpText() const {
 }
 
 bool UpNextState::suggestionsShown() const {
-    return m_store && upnext::suggestionsShown(!m_season, !m_picks.isEmpty(), totalTime(), m_position);
+    return store() && upnext::suggestionsShown(!season(), !m_picks.isEmpty(), totalTime(), m_position);
 }
 
 void UpNextState::playNext() { startNext(false); }
 
 void UpNextState::startNext(bool finishOutgoing) {
     const auto n = next();
-    if (!n || !m_store) return;
-    const QPointer<LibraryStore> store = m_store;
-    PlayerHandOff& handOff = PlayerHandOff::shared();
+    if (!n || !store()) return;
+    const QPointer<LibraryStore> store = this->store();
+    const QString outgoing = *entryID();
+    const auto season = this->season();
+    const auto episode = this->episode();
+    OverlayHandOff& handOff = OverlayHandOff::shared();
     // Starting 30 s early skips the 92 % mark of short episodes.
-    if (finishOutgoing && handOff.markFinished) handOff.markFinished(*store, *m_entryID, m_season, m_episode);
-    const auto& [entry, episode] = *n;
-    const auto file = entry.file(episode.season, episode.number);
+    if (finishOutgoing && handOff.markFinished) handOff.markFinished(*store, outgoing, season, episode);
+    const auto& [entry, following] = *n;
+    const auto file = entry.file(following.season, following.number);
     if (!file || !store || !handOff.launch) return;
-    handOff.launch(*store, *file, entry, episode.season, episode.number);
+    handOff.launch(*store, *file, entry, following.season, following.number);
 }
 
 void UpNextState::playPick(const QString& entryID) {
-    if (!m_store) return;
+    LibraryStore* const store = this->store();
+    if (!store) return;
     const auto it = std::find_if(m_picks.cbegin(), m_picks.cend(), [&](const MediaEntry& e) { return e.id == entryID; });
     if (it == m_picks.cend()) return;
-    PlayerHandOff& handOff = PlayerHandOff::shared();
-    if (handOff.resume) handOff.resume(*m_store, *it);
+    OverlayHandOff& handOff = OverlayHandOff::shared();
+    if (handOff.resume) handOff.resume(*store, *it);
 }
 
 QString UpNextState::pickDetail(const MediaEntry& entry) {

@@ -10,8 +10,7 @@
 
 #include <optional>
 
-class LibraryStore;
-#include "player/PlayerWindowController.h"
+#include "player/PlayerPresentation.h"
 
 // When the overlays near the end of a title come up, as pure rules of the engine's state.
 namespace upnext {
@@ -36,8 +35,9 @@ class UpNextState : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(PlaybackController* controller READ controller WRITE setController NOTIFY controllerChanged)
-    // Gives the store, the title's identity and its known duration.
-    Q_PROPERTY(PlayerWindowController* presenter READ presenter WRITE setPresenter NOTIFY presenterChanged)
+    // Gives the store, the title's identity, its known duration and, when it has one, the engine.
+    Q_PROPERTY(
+        PlayerPresentation* presentation READ presentation WRITE setPresentation NOTIFY presentationChanged)
     Q_PROPERTY(bool cardShown READ cardShown NOTIFY changed)
     Q_PROPERTY(bool autoplay READ autoplay NOTIFY changed)
     Q_PROPERTY(QString cardLabel READ cardLabel NOTIFY changed)
@@ -53,12 +53,9 @@ public:
 
     PlaybackController* controller() const { return m_controller; }
     void setController(PlaybackController* controller);
-    PlayerWindowController* presenter() const { return m_presenter; }
-    void setPresenter(PlayerWindowController* presenter);
-
-    // What the presenter gives, set directly; fetches the suggestions.
-    void setIdentity(LibraryStore* store, std::optional<QString> entryID, std::optional<qint64> season,
-                     std::optional<qint64> episode, double fallbackDuration);
+    PlayerPresentation* presentation() const { return m_presentation; }
+    // Fetches the suggestions, and follows the presentation's engine when it has one.
+    void setPresentation(PlayerPresentation* presentation);
     // One state of the engine; the controller's changes arrive here.
     void update(PlaybackController::PhaseKind phase, double position, double duration);
 
@@ -82,24 +79,28 @@ public:
 
 Q_SIGNALS:
     void controllerChanged();
-    void presenterChanged();
+    void presentationChanged();
     void changed();
     void picksChanged();
 
 private:
     void followController();
     void startNext(bool finishOutgoing);
-    double totalTime() const { return m_duration > 0 ? m_duration : m_fallbackDuration; }
+    LibraryStore* store() const { return m_presentation ? m_presentation->store() : nullptr; }
+    std::optional<QString> entryID() const {
+        return m_presentation ? m_presentation->entryID() : std::nullopt;
+    }
+    std::optional<qint64> season() const { return m_presentation ? m_presentation->season() : std::nullopt; }
+    std::optional<qint64> episode() const {
+        return m_presentation ? m_presentation->episode() : std::nullopt;
+    }
+    double knownDuration() const { return m_presentation ? m_presentation->knownDuration() : 0; }
+    double totalTime() const { return m_duration > 0 ? m_duration : knownDuration(); }
     double remaining() const { return totalTime() - m_position; }
     bool isPlaying() const { return m_phase == PlaybackController::PhaseKind::Playing; }
 
     QPointer<PlaybackController> m_controller;
-    QPointer<PlayerWindowController> m_presenter;
-    QPointer<LibraryStore> m_store;
-    std::optional<QString> m_entryID;
-    std::optional<qint64> m_season;
-    std::optional<qint64> m_episode;
-    double m_fallbackDuration = 0;
+    QPointer<PlayerPresentation> m_presentation;
     PlaybackController::PhaseKind m_phase = PlaybackController::PhaseKind::Idle;
     double m_position = 0;
     double m_duration = 0;

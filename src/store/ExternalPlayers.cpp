@@ -125,8 +125,7 @@ QString LibraryStore::externalPlayerName() const {
         auto* self = const_cast<LibraryStore*>(this);
         Workspace::defaultApplication(type, self, [self, type](std::optional<QString> entry) {
             self->m_askingDefault.remove(type);
-            self->m_defaultApplications.insert(type, entry);
-            self->setConfigurationRevision(self->m_configurationRevision + 1);
+            self->rememberDefaultApplication(type, entry);
         });
     }
     return defaultPlayerName;
@@ -198,11 +197,7 @@ void LibraryStore::openWithDefaultApplication(const MediaFileRef& file, const QS
     // Asked afresh each time: a player installed meanwhile counts.
     Workspace::defaultApplication(type, this, [self, file, title, missing, type, opening](std::optional<QString> entry) {
         if (!self) return;
-        const auto known = self->m_defaultApplications.constFind(type);
-        if (known == self->m_defaultApplications.cend() || *known != entry) {
-            self->m_defaultApplications.insert(type, entry);
-            self->setConfigurationRevision(self->m_configurationRevision + 1);
-        }
+        self->rememberDefaultApplication(type, entry);
         const QString quoted = QStringLiteral("\u201C") + title + QStringLiteral("\u201D");
         if (entry) {
             if (opening) opening();
@@ -223,6 +218,13 @@ void LibraryStore::openWithDefaultApplication(const MediaFileRef& file, const QS
                          QStringLiteral(" either. ")) +
                 QStringLiteral("Install ") + missing + QStringLiteral(", or choose another player in Settings.")});
     });
+}
+
+void LibraryStore::rememberDefaultApplication(const QString& type, const std::optional<QString>& entry) {
+    const auto known = m_defaultApplications.constFind(type);
+    if (known != m_defaultApplications.cend() && *known == entry) return;
+    m_defaultApplications.insert(type, entry);
+    setConfigurationRevision(m_configurationRevision + 1);
 }
 
 void LibraryStore::openPlex(const QString& ratingKey) {

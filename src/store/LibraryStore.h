@@ -6,7 +6,7 @@
 #include "models/Tag.h"
 #include "models/Watch.h"
 #include "library/Extras.h"
-#include "store/PlayerHandOff.h"
+#include "store/PlayRequest.h"
 #include "store/StoreListModels.h"
 #include "store/StoreTypes.h"
 
@@ -598,6 +598,8 @@ private:
     void openWithDefaultApplication(const MediaFileRef& file, const QString& title, const QString& missing = {},
                                     const std::function<void()>& opening = {});
     QUrl handedOver(const MediaFileRef& file) const;
+    // Keeps xdg-mime's answer for a type; the views re-read the player's name when it changed.
+    void rememberDefaultApplication(const QString& type, const std::optional<QString>& entry);
     static QCoro::Task<> presentLocalCopy(QPointer<LibraryStore> store, MediaFileRef file, MediaEntry entry,
                                           std::optional<qint64> season, std::optional<qint64> episode,
                                           double startAt, bool offline);

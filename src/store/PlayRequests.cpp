@@ -28,11 +28,6 @@ QString episodeCode(qint64 season, qint64 episode) {
 
 bool before(qint64 s1, qint64 e1, qint64 s2, qint64 e2) { return s1 < s2 || (s1 == s2 && e1 < e2); }
 
-std::optional<int> asInt(std::optional<qint64> v) {
-    if (!v) return std::nullopt;
-    return int(*v);
-}
-
 } // namespace
 
 double LibraryStore::startPosition(const std::optional<PlaybackMark>& mark, const QString& path) {
@@ -150,8 +145,8 @@ void LibraryStore::present(const MediaFileRef& file, const MediaEntry& entry, st
     request.knownDuration = file.durationSeconds.value_or(0);
     request.entryID = entry.id;
     if (season && episode) {
-        request.season = asInt(season);
-        request.episode = asInt(episode);
+        request.season = season;
+        request.episode = episode;
     }
     if (serverStream) request.fallback = transcodeFallback(file, startAt);
 

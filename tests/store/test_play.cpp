@@ -325,6 +325,30 @@ TEST_F(PlayTest, AutoplayStartsTheNextEpisodeOnlyWhilePlaying) {
     }
 }
 
+// Season and episode reach the player at the width the library keeps them in, and autoplay
+// goes on from there.
+TEST_F(PlayTest, AnEpisodeReachesThePlayerWithItsFullNumbers) {
+    const QString id = QStringLiteral("show:wide");
+    const qint64 season = 4294967297; // past 32 bits
+    const qint64 first = 8589934593;
+    MediaEntry s = show(id, {episode(season, first), episode(season, first + 1)});
+    for (const EpisodeInfo& e : s.episodes)
+        s.files.append(localFile(QStringLiteral("/shows/wide/%1x%2.mkv").arg(e.season).arg(e.number),
+                                 e.season, e.number));
+    library({s});
+    defaults().set(QStringLiteral("autoplayNext"), true);
+    const MediaEntry& wide = title(id);
+    store->launch(*wide.file(season, first), wide, season, first);
+    ASSERT_EQ(player.requests.size(), 1u);
+    EXPECT_EQ(player.requests.front().season, season);
+    EXPECT_EQ(player.requests.front().episode, first);
+    player.requests.front().onFinished();
+    EXPECT_TRUE(store->watch().watchedEpisodes.contains(WatchState::episodeKey(id, season, first)));
+    ASSERT_EQ(player.requests.size(), 2u);
+    EXPECT_EQ(player.requests.back().season, season);
+    EXPECT_EQ(player.requests.back().episode, first + 1);
+}
+
 // A file that failed to play is not marked watched; the problem is reported instead.
 TEST_F(PlayTest, AFailedPresentationReportsAProblemAndMarksNothing) {
     MediaEntry film = movie(QStringLiteral("movie:a"));

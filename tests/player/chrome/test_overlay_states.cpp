@@ -4,8 +4,9 @@
 #include "player/ChromeState.h"
 #include "player/InfoPanelState.h"
 #include "player/OverlayClock.h"
+#include "player/OverlayHandOff.h"
 #include "player/OverlayText.h"
-#include "player/PlayerHandOff.h"
+#include "player/PlayerPresentation.h"
 #include "player/TransportState.h"
 #include "player/UpNextState.h"
 
@@ -35,7 +36,7 @@ class HandOffLog {
 public:
     QStringList calls;
     HandOffLog() {
-        PlayerHandOff& h = PlayerHandOff::shared();
+        OverlayHandOff& h = OverlayHandOff::shared();
         m_saved = h;
         h.launch = [this](LibraryStore&, const MediaFileRef& file, const MediaEntry& entry, qint64 s, qint64 e) {
             calls.append(QStringLiteral("launch %1 S%2E%3 %4").arg(entry.id).arg(s).arg(e).arg(file.path));
@@ -46,11 +47,19 @@ public:
             store.markFinished(id, s, e);
         };
     }
-    ~HandOffLog() { PlayerHandOff::shared() = m_saved; }
+    ~HandOffLog() { OverlayHandOff::shared() = m_saved; }
 
 private:
-    PlayerHandOff m_saved;
+    OverlayHandOff m_saved;
 };
+
+// Gives the state a presentation of the title without an engine; it goes with the state.
+template <class State>
+void present(State& state, LibraryStore* store, std::optional<QString> entryID, std::optional<qint64> season,
+             std::optional<qint64> episode, double knownDuration = 0) {
+    state.setPresentation(
+        new PlayerPresentation(store, std::move(entryID), season, episode, knownDuration, nullptr, &state));
+}
 
 MediaFileRef episodeFile(const QString& show, qint64 season, qint64 number) {
     MediaFileRef f;
@@ -505,7 +514,7 @@ TEST_F(OverlayStoreTest, AutoplayStartsTheNextEpisodeAndFinishesThisOne) {
     store->setAutoplayNext(true);
     UpNextState up;
     // A 300 s episode: the automatic start at 270 s comes before the 92 % mark (276 s).
-    up.setIdentity(store.get(), QStringLiteral("show:wisp"), 1, 1, 300);
+    present(up, store.get(), QStringLiteral("show:wisp"), 1, 1, 300);
     up.update(Phase::Playing, 200, 300);
     EXPECT_FALSE(up.cardShown());
     up.update(Phase::Playing, 255, 300);
@@ -527,7 +536,7 @@ TEST_F(OverlayStoreTest, AutoplayStartsTheNextEpisodeAndFinishesThisOne) {
 
 // Without a test's hooks the hand-off goes to the store.
 TEST_F(OverlayStoreTest, TheDefaultHandOffIsTheStores) {
-    PlayerHandOff defaults;
+    OverlayHandOff defaults;
     defaults.markFinished(*store, QStringLiteral("show:wisp"), 1, 1);
     EXPECT_TRUE(watched(1, 1));
     defaults.markFinished(*store, QStringLiteral("movie:ember"), std::nullopt, std::nullopt);
@@ -551,7 +560,7 @@ TEST_F(OverlayStoreTest, NothingStartsByItselfWithoutTheTriggerRising) {
         log.calls.clear();
         store->setAutoplayNext(c.autoplay);
         UpNextState up;
-        up.setIdentity(store.get(), QStringLiteral("show:wisp"), 1, 1, 0);
+        present(up, store.get(), QStringLiteral("show:wisp"), 1, 1, 0);
         for (const auto& [phase, position] : c.steps) up.update(phase, position, 1500);
         EXPECT_EQ(up.cardShown(), c.card);
         EXPECT_TRUE(log.calls.isEmpty()) << log.calls.join(", ").toStdString();
@@ -579,7 +588,7 @@ TEST_F(OverlayStoreTest, NoCardWithoutANextEpisodeOrForShortEpisodes) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         UpNextState up;
-        up.setIdentity(store.get(), QStringLiteral("show:wisp"), 1, c.episode, 0);
+        present(up, store.get(), QStringLiteral("show:wisp"), 1, c.episode, 0);
         up.update(Phase::Playing, c.duration - 50, c.duration);
         up.update(Phase::Playing, c.duration - 20, c.duration);
         EXPECT_FALSE(up.cardShown());
@@ -587,7 +596,7 @@ TEST_F(OverlayStoreTest, NoCardWithoutANextEpisodeOrForShortEpisodes) {
     }
     // The known duration stands in until the engine reports one.
     UpNextState up;
-    up.setIdentity(store.get(), QStringLiteral("show:wisp"), 1, 1, 1500);
+    present(up, store.get(), QStringLiteral("show:wisp"), 1, 1, 1500);
     up.update(Phase::Playing, 1450, 0);
     EXPECT_TRUE(up.cardShown());
 }
@@ -597,7 +606,7 @@ TEST_F(OverlayStoreTest, SuggestionsAreTheStoresRecommendations) {
     const QList<MediaEntry> expected = store->recommendations(ember, 3);
     ASSERT_EQ(expected.size(), 3);
     UpNextState up;
-    up.setIdentity(store.get(), ember.id, std::nullopt, std::nullopt, 7200);
+    present(up, store.get(), ember.id, std::nullopt, std::nullopt, 7200);
     ASSERT_EQ(up.picks().size(), 3);
     for (int i = 0; i < 3; ++i) {
         const QVariantMap pick = up.picks().at(i).toMap();
@@ -614,7 +623,7 @@ TEST_F(OverlayStoreTest, SuggestionsAreTheStoresRecommendations) {
 
     // An episode never gets suggestions.
     UpNextState episode;
-    episode.setIdentity(store.get(), QStringLiteral("show:wisp"), 1, 1, 7200);
+    present(episode, store.get(), QStringLiteral("show:wisp"), 1, 1, 7200);
     episode.update(Phase::Playing, 7000, 7200);
     EXPECT_TRUE(episode.picks().isEmpty());
     EXPECT_FALSE(episode.suggestionsShown());
@@ -632,7 +641,7 @@ TEST_F(OverlayStoreTest, InfoPanelContent) {
     InfoPanelState info;
     info.setTitle(QStringLiteral("Wisp"));
     info.setSubtitle(QStringLiteral("S1 E1 · Episode 1x1"));
-    info.setIdentity(store.get(), QStringLiteral("show:wisp"), 1, 1);
+    present(info, store.get(), QStringLiteral("show:wisp"), 1, 1);
     EXPECT_TRUE(info.hasEntry());
     EXPECT_EQ(info.headline(), QStringLiteral("S1 E1 · Episode 1x1"));
     EXPECT_EQ(info.overview(), QStringLiteral("The first light.")) << "the episode's overview first";
@@ -640,7 +649,7 @@ TEST_F(OverlayStoreTest, InfoPanelContent) {
     EXPECT_EQ(info.rating(), QStringLiteral("8.2")) << "C's rounding";
     EXPECT_EQ(info.genre(), QString()) << "no genres: the facts row starts with the runtime";
 
-    info.setIdentity(store.get(), QStringLiteral("show:wisp"), 1, 2);
+    present(info, store.get(), QStringLiteral("show:wisp"), 1, 2);
     EXPECT_EQ(info.overview(), QStringLiteral("A lantern keeper follows lights over the marsh."));
     const QVariantList rows = info.upNextRows();
     ASSERT_EQ(rows.size(), 1);
@@ -649,7 +658,7 @@ TEST_F(OverlayStoreTest, InfoPanelContent) {
     info.playEpisode(1, 3);
     EXPECT_TRUE(log.calls.isEmpty()) << "an episode without a file starts nothing";
 
-    info.setIdentity(store.get(), QStringLiteral("show:wisp"), 1, 1);
+    present(info, store.get(), QStringLiteral("show:wisp"), 1, 1);
     info.playEpisode(1, 2);
     EXPECT_EQ(log.calls, QStringList{"launch show:wisp S1E2 /shows/wisp/s1e2.mkv"});
 
@@ -684,7 +693,7 @@ TEST_F(OverlayStoreTest, InfoPanelHeadline) {
         InfoPanelState info;
         info.setTitle(QString::fromUtf8(c.title));
         info.setSubtitle(QString::fromUtf8(c.subtitle));
-        info.setIdentity(store.get(), c.entry, c.season, c.episode);
+        present(info, store.get(), c.entry, c.season, c.episode);
         EXPECT_EQ(info.headline(), QString::fromUtf8(c.headline));
     }
 }
@@ -707,7 +716,7 @@ TEST_F(OverlayStoreTest, UpNextTabNotices) {
         SCOPED_TRACE(c.name);
         InfoPanelState info;
         info.setTitle(QStringLiteral("Title"));
-        info.setIdentity(store.get(), c.entry, c.season, c.episode);
+        present(info, store.get(), c.entry, c.season, c.episode);
         EXPECT_EQ(info.upNextNotice(), QString::fromUtf8(c.notice));
     }
     InfoPanelState none;
@@ -727,7 +736,7 @@ protected:
         putJson(Persistence::libraryFile, d);
         const auto store = started();
         InfoPanelState info;
-        info.setIdentity(store.get(), e.id, season, episode);
+        present(info, store.get(), e.id, season, episode);
         QStringList codes;
         for (const QVariant& row : info.upNextRows()) codes.append(row.toMap().value("code").toString());
         return codes.join(' ');

@@ -149,8 +149,8 @@ protected:
     }
 
     void play(const QString& file, const QString& title, const QString& subtitle, std::optional<QString> id,
-              std::optional<int> season = std::nullopt, std::optional<int> number = std::nullopt) {
-        PlayerWindowController::Request r;
+              std::optional<qint64> season = std::nullopt, std::optional<qint64> number = std::nullopt) {
+        PlayRequest r;
         r.url = QUrl::fromLocalFile(file);
         r.title = title;
         r.subtitle = subtitle;
@@ -398,6 +398,49 @@ TEST_F(OverlayViewTest, TransportHelpMakesWayForItsMenu) {
     spinFor(1200); // longer than the help's delay
     EXPECT_FALSE(help->property("shown").toBool()) << "over the open menu";
     keepShot(grab(0), QStringLiteral("player-transport-menu.png"));
+}
+
+// The crop slot's menu lists the engine's modes by their labels, checks the current one, and a
+// choice sets the engine's mode.
+TEST_F(OverlayViewTest, TheCropMenuListsTheModesAndSetsOne) {
+    ManualOverlayTime manual;
+    play(Clips::get().main, QStringLiteral("Test Card"), QString(), std::nullopt);
+    ASSERT_TRUE(waitForPlaying(0.2));
+    players.vlc()->setCrop(PlaybackController::CropMode::Fill);
+    QQuickWindow* window = players.window();
+    const std::function<QQuickItem*(QQuickItem*)> slotIn = [&](QQuickItem* item) -> QQuickItem* {
+        if (item->objectName() == QLatin1String("slot3")) return item;
+        for (QQuickItem* child : item->childItems())
+            if (QQuickItem* found = slotIn(child)) return found;
+        return nullptr;
+    };
+    QQuickItem* slot = slotIn(window->contentItem());
+    ASSERT_NE(slot, nullptr);
+    const QPoint centre = slot->mapToScene(QPointF(slot->width() / 2, slot->height() / 2)).toPoint();
+    QTest::mouseMove(window, centre);
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre);
+    const auto openMenu = [&]() -> QObject* {
+        for (QObject* o : window->findChildren<QObject*>())
+            if (o->inherits("QQuickMenu") && o->property("opened").toBool()) return o;
+        return nullptr;
+    };
+    ASSERT_TRUE(spinUntil([&] { return openMenu() != nullptr; }, 10000));
+    QObject* menu = openMenu();
+    const QVariantList entries = menu->property("entries").toList();
+    QStringList names;
+    QStringList checked;
+    for (const QVariant& entry : entries) {
+        const QVariantMap map = entry.toMap();
+        names.append(map.value("name").toString());
+        if (map.value("selected").toBool()) checked.append(map.value("name").toString());
+    }
+    EXPECT_EQ(names, (QStringList{"Fit", "Fill (crop to window)", "Zoom to 4:3", "Force 4:3", "Force 16:9",
+                                  "Force 2.35:1"}));
+    EXPECT_EQ(checked, QStringList{"Fill (crop to window)"});
+    keepShot(grab(300), QStringLiteral("player-transport-crop-menu.png"));
+    ASSERT_TRUE(QMetaObject::invokeMethod(menu, "chosen",
+                                          Q_ARG(QString, entries.at(4).toMap().value("id").toString())));
+    EXPECT_EQ(players.vlc()->crop(), PlaybackController::CropMode::Force169);
 }
 
 // The information panel is at most 900 wide, centred under the bar between insets of 18; a film's

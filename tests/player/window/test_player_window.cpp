@@ -91,9 +91,9 @@ struct Caller {
     double lastPosition = -1;
     int progress = 0;
 
-    PlayerWindowController::Request request(const QString& file, const QString& title,
-                                            std::optional<QString> entry = std::nullopt) {
-        PlayerWindowController::Request r;
+    PlayRequest request(const QString& file, const QString& title,
+                        std::optional<QString> entry = std::nullopt) {
+        PlayRequest r;
         r.url = QUrl::fromLocalFile(file);
         r.title = title;
         r.entryID = std::move(entry);

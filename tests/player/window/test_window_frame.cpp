@@ -142,7 +142,7 @@ protected:
     }
 
     QQuickWindow* open() {
-        PlayerWindowController::Request request;
+        PlayRequest request;
         request.url = QUrl::fromLocalFile(PictureClips::get().quadrants);
         request.title = QStringLiteral("Quadrants");
         players.play(std::move(request));
@@ -285,7 +285,7 @@ TEST_F(WindowFrame, IsBlackBeforeItsFirstFrame) {
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     ASSERT_EQ(QColor(screen.pixel(area.center())), QColor(0xE0, 0x20, 0x20));
 
-    PlayerWindowController::Request request;
+    PlayRequest request;
     request.url = QUrl::fromLocalFile(PictureClips::get().quadrants);
     request.title = QStringLiteral("Quadrants");
     players.play(std::move(request));

@@ -11,7 +11,7 @@ class LibraryStore;
 
 // How the player's overlays start another title and record the one they leave: the store's play
 // entries unless a test puts its own in place.
-struct PlayerHandOff {
+struct OverlayHandOff {
     using Launch = std::function<void(LibraryStore& store, const MediaFileRef& file, const MediaEntry& entry,
                                       qint64 season, qint64 episode)>;
     using Resume = std::function<void(LibraryStore& store, const MediaEntry& entry)>;
@@ -22,6 +22,6 @@ struct PlayerHandOff {
     Resume resume;
     MarkFinished markFinished;
 
-    PlayerHandOff();
-    static PlayerHandOff& shared();
+    OverlayHandOff();
+    static OverlayHandOff& shared();
 };

@@ -1,8 +1,8 @@
-#include "player/PlayerHandOff.h"
+#include "player/OverlayHandOff.h"
 
 #include "store/LibraryStore.h"
 
-PlayerHandOff::PlayerHandOff()
+OverlayHandOff::OverlayHandOff()
     : launch([](LibraryStore& store, const MediaFileRef& file, const MediaEntry& entry, qint64 season, qint64 episode) {
           store.launch(file, entry, season, episode);
       }),
@@ -10,7 +10,7 @@ PlayerHandOff::PlayerHandOff()
       markFinished([](LibraryStore& store, const QString& entryID, std::optional<qint64> season,
                       std::optional<qint64> episode) { store.markFinished(entryID, season, episode); }) {}
 
-PlayerHandOff& PlayerHandOff::shared() {
-    static PlayerHandOff handOff;
+OverlayHandOff& OverlayHandOff::shared() {
+    static OverlayHandOff handOff;
     return handOff;
 }
