@@ -81,6 +81,7 @@ void LibraryStore::setArtwork(const QString& reference, const MediaEntry& entry)
     ArtworkMap artwork = m_customArtwork;
     artwork.insert(entry.id, PlexClient::removingToken(reference));
     setCustomArtwork(artwork);
+    Persistence::saveArtwork(m_customArtwork);
 }
 
 void LibraryStore::clearArtwork(const MediaEntry& entry) {
@@ -88,6 +89,7 @@ void LibraryStore::clearArtwork(const MediaEntry& entry) {
     ArtworkMap artwork = m_customArtwork;
     artwork.remove(entry.id);
     setCustomArtwork(artwork);
+    Persistence::saveArtwork(m_customArtwork);
 }
 
 namespace {

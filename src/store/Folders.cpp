@@ -123,6 +123,7 @@ void LibraryStore::toggleTag(const LibraryTag& tag, const MediaEntry& entry) {
         if (names.isEmpty()) s.assignments.remove(entry.id);
         else s.assignments.insert(entry.id, names);
     });
+    saveTags();
 }
 
 void LibraryStore::recolor(const LibraryTag& tag, const QString& colorID) {
@@ -161,6 +162,7 @@ void LibraryStore::togglePinned(const LibraryTag& tag) {
         if (pin >= 0) s.pinned.removeAt(pin);
         else s.pinned.append(tag.name);
     });
+    saveTags();
 }
 
 void LibraryStore::deleteTag(const LibraryTag& tag) {
@@ -174,6 +176,7 @@ void LibraryStore::deleteTag(const LibraryTag& tag) {
             else ++a;
         }
     });
+    saveTags();
     if (m_browseFilter && *m_browseFilter == LibraryFilter::tag(tag.name)) setBrowseFilter(std::nullopt);
 }
 

@@ -134,3 +134,26 @@ TEST_F(ArtworkTest, AFramedTitleIsNotReframed) {
     QCoreApplication::processEvents();
     EXPECT_EQ(store->framing(title), (QList<double>{0.2, 1.0}));
 }
+
+// Setting and clearing a poster is on disk for the next start, whoever asked for it.
+TEST_F(ArtworkTest, PosterChoicesOutliveTheStore) {
+    const struct {
+        ArtworkMap before;
+        std::optional<QString> custom; // set, or cleared when none
+    } steps[] = {
+        {{}, QString("/home/u/ember.png")},
+        {{{"m", "/home/u/old.png"}}, std::nullopt},
+    };
+    for (const auto& c : steps) {
+        store.reset();
+        putJson(Persistence::artworkFile, c.before);
+        store = started();
+        ASSERT_EQ(store->customArtwork(), c.before);
+        if (c.custom) store->setArtwork(*c.custom, title);
+        else store->clearArtwork(title);
+        store->flushSaves();
+        store.reset();
+        store = started();
+        EXPECT_EQ(store->customArtwork().value("m"), c.custom.value_or(QString())) << c.custom.value_or("none").toStdString();
+    }
+}

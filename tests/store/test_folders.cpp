@@ -182,3 +182,29 @@ TEST_F(FoldersTest, SampleFolderSkipsBoxedArrivals) {
     filed.sort();
     EXPECT_EQ(filed, (QStringList{id(2), id(3), id(4)}));
 }
+
+// Every folder change is on disk for the next start, whoever asked for it.
+TEST_F(FoldersTest, EveryChangeOutlivesTheStore) {
+    const LibraryTag noir = *store->createFolder(QStringLiteral("Noir"), std::nullopt, id(1));
+    const LibraryTag later = *store->createFolder(QStringLiteral("Later"), std::nullopt, std::nullopt);
+    const struct {
+        const char* change;
+        std::function<void()> make;
+    } changes[] = {
+        {"filing", [&] { store->toggleTag(noir, title(2)); }},
+        {"unfiling", [&] { store->toggleTag(noir, title(1)); }},
+        {"unpinning", [&] { store->togglePinned(later); }},
+        {"pinning", [&] { store->togglePinned(later); }},
+        {"deleting", [&] { store->deleteTag(noir); }},
+    };
+    for (const auto& c : changes) {
+        c.make();
+        const TagStore expected = store->tagStore();
+        store->flushSaves();
+        store.reset();
+        store = started();
+        EXPECT_EQ(store->tagStore().tags, expected.tags) << c.change;
+        EXPECT_EQ(store->tagStore().assignments, expected.assignments) << c.change;
+        EXPECT_EQ(store->tagStore().pinned, expected.pinned) << c.change;
+    }
+}
