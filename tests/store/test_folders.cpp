@@ -1,4 +1,5 @@
 #include "StoreTestSupport.h"
+#include "store/LibraryFolders.h"
 
 namespace {
 
@@ -206,5 +207,32 @@ TEST_F(FoldersTest, EveryChangeOutlivesTheStore) {
         EXPECT_EQ(store->tagStore().tags, expected.tags) << c.change;
         EXPECT_EQ(store->tagStore().assignments, expected.assignments) << c.change;
         EXPECT_EQ(store->tagStore().pinned, expected.pinned) << c.change;
+    }
+}
+
+// The folder edits on a folders document alone: a rename moves the name everywhere or, refused,
+// leaves the document as it was.
+TEST(LibraryFoldersTest, RenameMovesTheNameEverywhereOrChangesNothing) {
+    TagStore base;
+    base.tags = {{"Noir", "red"}, {"Later", "blue"}};
+    base.pinned = {"Noir"};
+    base.assignments = {{"m1", {"Noir"}}, {"m2", {"Noir", "Later"}}};
+    const struct {
+        QString from, to;
+        bool renamed;
+    } cases[] = {
+        {"Noir", " Neo-noir\n", true}, {"Noir", "NOIR", true},   {"Noir", "later", false},
+        {"Noir", "  ", false},         {"Noir", "Noir", false},   {"Gone", "Other", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE((c.from + " -> " + c.to).toStdString());
+        TagStore tags = base;
+        EXPECT_EQ(LibraryFolders::rename(tags, c.from, c.to), c.renamed);
+        const QString name = c.renamed ? c.to.trimmed() : QStringLiteral("Noir");
+        EXPECT_EQ(tags.tags, (QList<LibraryTag>{{name, "red"}, {"Later", "blue"}}));
+        EXPECT_EQ(tags.pinned, QStringList{name});
+        EXPECT_EQ(tags.assignments.value("m1"), QSet<QString>{name});
+        EXPECT_EQ(tags.assignments.value("m2"), (QSet<QString>{name, "Later"}));
+        EXPECT_EQ(LibraryFolders::members(tags, name), (QSet<QString>{"m1", "m2"}));
     }
 }
