@@ -88,12 +88,11 @@ bool file(TagStore& tags, const QString& name, const QString& entryID) {
     return true;
 }
 
-bool toggle(TagStore& tags, const QString& name, const QString& entryID) {
+void toggle(TagStore& tags, const QString& name, const QString& entryID) {
     QSet<QString> names = tags.assignments.value(entryID);
     if (!names.remove(name)) names.insert(name);
     if (names.isEmpty()) tags.assignments.remove(entryID);
     else tags.assignments.insert(entryID, names);
-    return true;
 }
 
 bool recolor(TagStore& tags, const QString& name, const QString& colorID) {

@@ -1,8 +1,8 @@
 #pragma once
 
 // The user's folders as edits of the folders document: listing, creating, filing, recolouring,
-// renaming, pinning and deleting. Each edit says whether it changed the document; the store
-// applies it to its own, notifies and saves.
+// renaming, pinning and deleting. An edit that can be refused says whether it changed the
+// document; the store applies each to its own, notifies and saves.
 
 #include "models/Library.h"
 #include "models/Tag.h"
@@ -33,7 +33,7 @@ std::optional<std::pair<LibraryTag, bool>> created(const TagStore& tags, const Q
 QString freeFolderName(const TagStore& tags);
 
 bool file(TagStore& tags, const QString& name, const QString& entryID);
-bool toggle(TagStore& tags, const QString& name, const QString& entryID);
+void toggle(TagStore& tags, const QString& name, const QString& entryID);
 bool recolor(TagStore& tags, const QString& name, const QString& colorID);
 // Refused when the trimmed name is blank, unchanged or another folder's, in any letter case.
 bool rename(TagStore& tags, const QString& name, const QString& newName);

@@ -17,7 +17,7 @@
 #include <array>
 #include <memory>
 #include <optional>
-#include <tuple>
+#include <functional>
 #include <vector>
 
 // The stored inputs the queries read, as bits of a set.
