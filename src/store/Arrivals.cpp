@@ -2,6 +2,7 @@
 
 #include "models/JsonRead.h"
 #include "platform/core/UserDefaults.h"
+#include "store/LibraryQueries.h"
 #include "store/StoreInternal.h"
 
 #include <algorithm>
@@ -79,58 +80,18 @@ void LibraryStore::landArrival(const QString& entryID) {
     persistArrivals();
 }
 
-QSet<QString> LibraryStore::pendingArrivalIDs() const {
-    QSet<QString> ids;
-    for (const Arrival& a : m_arrivals)
-        if (!a.landedAt) ids.insert(a.entryID);
-    return ids;
-}
+QSet<QString> LibraryStore::pendingArrivalIDs() const { return LibraryQueries::pendingArrivalIDs(m_arrivals); }
 
 QList<MediaEntry> LibraryStore::hidingBoxed(const QList<MediaEntry>& list) const {
-    const QSet<QString> boxed = pendingArrivalIDs();
-    if (boxed.isEmpty()) return list;
-    QList<MediaEntry> out;
-    out.reserve(list.size());
-    for (const MediaEntry& e : list)
-        if (!boxed.contains(e.id) || (m_arrivalInFlight && e.id == *m_arrivalInFlight)) out.append(e);
-    return out;
+    return LibraryQueries::hidingBoxed(querySnapshot(), list);
 }
 
 QList<MediaEntry> LibraryStore::pinningLanded(const QList<MediaEntry>& list) const {
-    if (m_arrivals.isEmpty() && !m_arrivalInFlight) return list;
-    QHash<QString, const Arrival*> first;
-    for (const Arrival& a : m_arrivals)
-        if (!first.contains(a.entryID)) first.insert(a.entryID, &a);
-    const QDateTime at = now();
-    QList<std::pair<QDateTime, const MediaEntry*>> pinned;
-    QList<const MediaEntry*> rest;
-    for (const MediaEntry& e : list) {
-        if (m_arrivalInFlight && e.id == *m_arrivalInFlight) {
-            pinned.append({distantFuture(), &e});
-            continue;
-        }
-        const Arrival* a = first.value(e.id);
-        if (a && a->landedAt && double(a->landedAt->msecsTo(at)) / 1000.0 < landingWindowSeconds) {
-            pinned.append({*a->landedAt, &e});
-            continue;
-        }
-        rest.append(&e);
-    }
-    if (pinned.isEmpty()) return list;
-    std::stable_sort(pinned.begin(), pinned.end(), [](const auto& x, const auto& y) { return x.first > y.first; });
-    QList<MediaEntry> out;
-    out.reserve(list.size());
-    for (const auto& p : pinned) out.append(*p.second);
-    for (const MediaEntry* e : rest) out.append(*e);
-    return out;
+    return LibraryQueries::pinningLanded(querySnapshot(), list);
 }
 
 std::optional<QDateTime> LibraryStore::recentlyLanded(const MediaEntry& entry) const {
-    const auto it = std::find_if(m_arrivals.cbegin(), m_arrivals.cend(),
-                                 [&](const Arrival& a) { return a.entryID == entry.id; });
-    if (it == m_arrivals.cend() || !it->landedAt) return std::nullopt;
-    if (double(it->landedAt->msecsTo(now())) / 1000.0 < landingWindowSeconds) return it->landedAt;
-    return std::nullopt;
+    return LibraryQueries::recentlyLanded(querySnapshot(), entry);
 }
 
 void LibraryStore::pruneArrivals() {

@@ -7,6 +7,7 @@
 #include "net/WhenFinished.h"
 #include "platform/core/UserDefaults.h"
 #include "plex/PlexClient.h"
+#include "store/ArtworkChoices.h"
 #include "store/FileChooser.h"
 #include "store/StoreInternal.h"
 #include "store/StoreSecrets.h"
@@ -17,64 +18,27 @@
 
 #include <cmath>
 
-namespace {
-
-bool isWebReference(const QString& text) {
-    return text.startsWith(QLatin1String("http://")) || text.startsWith(QLatin1String("https://"));
-}
-
-std::optional<QUrl> parsedURL(const QString& text) {
-    const QUrl url(text, QUrl::StrictMode);
-    if (!url.isValid() || url.isRelative()) return std::nullopt;
-    return url;
-}
-
-std::optional<QUrl> parsedURL(const std::optional<QString>& text) {
-    if (!text) return std::nullopt;
-    return parsedURL(*text);
-}
-
-} // namespace
-
-// A stored reference as an address: a web address with the saved server's token restored, or
-// a file.
+// A stored reference as an address, with the saved server's token restored.
 static std::optional<QUrl> resolveReference(const LibraryStore& store, const QString& reference) {
-    if (!isWebReference(reference)) return QUrl::fromLocalFile(reference);
-    QString text = reference;
-    const QString base = store.plexBaseURL();
-    if (!base.isEmpty() && reference.startsWith(base)) {
-        const QString token = StoreSecrets::read(StoreSecrets::plexTokenAccount).value_or(QString());
-        text = PlexClient::restoringToken(reference, base, token);
-    }
-    return parsedURL(text);
+    return ArtworkChoices::resolve(reference, store.plexBaseURL(), [] {
+        return StoreSecrets::read(StoreSecrets::plexTokenAccount).value_or(QString());
+    });
 }
 
 std::optional<QUrl> LibraryStore::posterURL(const MediaEntry& entry) const {
-    const auto custom = m_customArtwork.constFind(entry.id);
-    if (custom != m_customArtwork.cend()) return resolveReference(*this, *custom);
-    return parsedURL(entry.poster);
+    return ArtworkChoices::posterURL(m_customArtwork, entry,
+                                     [this](const QString& reference) { return resolveReference(*this, reference); });
 }
 
 std::optional<QUrl> LibraryStore::backdropURL(const MediaEntry& entry) const {
-    const auto custom = m_customBackdrops.constFind(entry.id);
-    if (custom != m_customBackdrops.cend()) return resolveReference(*this, *custom);
-    return parsedURL(entry.backdrop ? entry.backdrop : entry.poster);
+    return ArtworkChoices::backdropURL(m_customBackdrops, entry,
+                                       [this](const QString& reference) { return resolveReference(*this, reference); });
 }
 
-QStringList LibraryStore::backdropOptions(const MediaEntry& entry) const {
-    QStringList out;
-    auto add = [&](const std::optional<QString>& text) {
-        if (text && !out.contains(*text)) out.append(*text);
-    };
-    add(entry.backdrop);
-    add(entry.poster);
-    for (const EpisodeInfo& e : entry.episodes) add(e.thumbnail);
-    return out;
-}
+QStringList LibraryStore::backdropOptions(const MediaEntry& entry) const { return ArtworkChoices::backdropOptions(entry); }
 
 QList<double> LibraryStore::framing(const MediaEntry& entry) const {
-    const QList<double> stored = m_backdropFraming.value(entry.id);
-    return {stored.size() > 0 ? stored.at(0) : 0.5, stored.size() > 1 ? stored.at(1) : 1.0};
+    return ArtworkChoices::framing(m_backdropFraming, entry.id);
 }
 
 void LibraryStore::setArtwork(const QString& reference, const MediaEntry& entry) {
@@ -82,6 +46,7 @@ void LibraryStore::setArtwork(const QString& reference, const MediaEntry& entry)
     ArtworkMap artwork = m_customArtwork;
     artwork.insert(entry.id, PlexClient::removingToken(reference));
     setCustomArtwork(artwork);
+    Persistence::saveArtwork(m_customArtwork);
 }
 
 void LibraryStore::clearArtwork(const MediaEntry& entry) {
@@ -89,6 +54,7 @@ void LibraryStore::clearArtwork(const MediaEntry& entry) {
     ArtworkMap artwork = m_customArtwork;
     artwork.remove(entry.id);
     setCustomArtwork(artwork);
+    Persistence::saveArtwork(m_customArtwork);
 }
 
 namespace {
@@ -173,7 +139,7 @@ QCoro::Task<> LibraryStore::chooseBackdropFile(MediaEntry entry) {
 
 void LibraryStore::setBackdropFraming(double focal, double zoom, const MediaEntry& entry) {
     QHash<QString, QList<double>> framing = m_backdropFraming;
-    framing.insert(entry.id, {focal, std::max(zoom, 1.0)});
+    framing.insert(entry.id, ArtworkChoices::framedByHand(focal, zoom));
     setBackdropFraming(framing);
     writeFraming(m_backdropFraming);
 }
@@ -186,11 +152,7 @@ void LibraryStore::resetBackdropFraming(const MediaEntry& entry) {
     writeFraming(m_backdropFraming);
 }
 
-double LibraryStore::focalFromSaliency(double focus) {
-    const double raised = focus - 0.13;
-    if (std::isnan(raised)) return 0.1;
-    return std::min(std::max(raised, 0.1), 0.8);
-}
+double LibraryStore::focalFromSaliency(double focus) { return ArtworkChoices::focalFromSaliency(focus); }
 
 QCoro::Task<> LibraryStore::autoFocusBackdropIfNeeded(MediaEntry entry) {
     if (m_backdropFraming.contains(entry.id)) co_return;
@@ -241,7 +203,7 @@ void LibraryStore::prefetchDetail(const MediaEntry& entry) {
     for (const EpisodeInfo& e : entry.episodes) {
         if (taken >= 8) break;
         ++taken;
-        if (const auto url = parsedURL(e.thumbnail)) urls.append(*url);
+        if (const auto url = ArtworkChoices::parsedURL(e.thumbnail)) urls.append(*url);
     }
     if (urls.isEmpty()) return;
     QMetaObject::invokeMethod(

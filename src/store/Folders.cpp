@@ -1,19 +1,7 @@
-// The user's folders: listing, creating, filing, recolouring, renaming, pinning, deleting.
+// The user's folders: the store's forwards to the folder edits, which it notifies and saves.
 
+#include "store/LibraryFolders.h"
 #include "store/StoreInternal.h"
-
-#include <QCollator>
-
-#include <algorithm>
-
-namespace {
-
-// White space and line breaks off both ends.
-QString trimmedName(const QString& name) { return name.trimmed(); }
-
-bool sameIgnoringCase(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
-
-} // namespace
 
 template <class F> void LibraryStore::changeTags(Animation preset, F change) {
     AnimatedChange animated(*this, preset);
@@ -21,61 +9,23 @@ template <class F> void LibraryStore::changeTags(Animation preset, F change) {
     Q_EMIT tagStoreChanged();
 }
 
-QList<LibraryTag> LibraryStore::allTags() const {
-    QList<LibraryTag> sorted = m_tagStore.tags;
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [&](const LibraryTag& a, const LibraryTag& b) { return collator.compare(a.name, b.name) < 0; });
-    return sorted;
-}
+QList<LibraryTag> LibraryStore::allTags() const { return LibraryFolders::sorted(m_tagStore); }
 
-QList<LibraryTag> LibraryStore::tags(const MediaEntry& entry) const {
-    const QSet<QString> names = m_tagStore.assignments.value(entry.id);
-    if (names.isEmpty()) return {};
-    QList<LibraryTag> out;
-    for (const LibraryTag& tag : allTags())
-        if (names.contains(tag.name)) out.append(tag);
-    return out;
-}
+QList<LibraryTag> LibraryStore::tags(const MediaEntry& entry) const { return LibraryFolders::of(m_tagStore, entry.id); }
 
-QSet<QString> LibraryStore::members(const LibraryTag& tag) const {
-    QSet<QString> ids;
-    for (auto it = m_tagStore.assignments.cbegin(); it != m_tagStore.assignments.cend(); ++it)
-        if (it->contains(tag.name)) ids.insert(it.key());
-    return ids;
-}
+QSet<QString> LibraryStore::members(const LibraryTag& tag) const { return LibraryFolders::members(m_tagStore, tag.name); }
 
 QList<MediaEntry> LibraryStore::folderPreview(const LibraryTag& tag, int limit) const {
-    QList<MediaEntry> filed;
-    for (const MediaEntry& e : m_entries) {
-        const auto it = m_tagStore.assignments.constFind(e.id);
-        if (it != m_tagStore.assignments.cend() && it->contains(tag.name)) filed.append(e);
-    }
-    std::stable_sort(filed.begin(), filed.end(),
-                     [](const MediaEntry& a, const MediaEntry& b) { return a.addedAt > b.addedAt; });
-    if (limit < 0) limit = 0;
-    if (filed.size() > limit) filed.resize(limit);
-    return filed;
+    return LibraryFolders::preview(m_tagStore, m_entries, tag.name, limit);
 }
 
-QList<LibraryTag> LibraryStore::pinnedTags() const {
-    QList<LibraryTag> out;
-    for (const QString& name : m_tagStore.pinned) {
-        const auto it = std::find_if(m_tagStore.tags.cbegin(), m_tagStore.tags.cend(),
-                                     [&](const LibraryTag& t) { return t.name == name; });
-        if (it != m_tagStore.tags.cend()) out.append(*it);
-    }
-    return out;
-}
+QList<LibraryTag> LibraryStore::pinnedTags() const { return LibraryFolders::pinned(m_tagStore); }
 
 std::optional<LibraryTag> LibraryStore::createTag(const QString& name) {
-    const QString trimmed = trimmedName(name);
-    if (trimmed.isEmpty()) return std::nullopt;
-    for (const LibraryTag& tag : m_tagStore.tags)
-        if (sameIgnoringCase(tag.name, trimmed)) return tag;
-    const QList<TagPalette::Entry>& palette = TagPalette::all();
-    const LibraryTag tag{trimmed, palette.at(m_tagStore.tags.size() % palette.size()).id};
+    const auto made = LibraryFolders::created(m_tagStore, name);
+    if (!made) return std::nullopt;
+    const auto& [tag, isNew] = *made;
+    if (!isNew) return tag;
     changeTags(Animation::Smooth, [&](TagStore& s) { s.tags.append(tag); });
     saveTags();
     return tag;
@@ -87,7 +37,7 @@ std::optional<LibraryTag> LibraryStore::createFolder(const QString& name, const 
     if (!tag) return std::nullopt;
     if (colorID && *colorID != tag->colorID) recolor(*tag, *colorID);
     if (!m_tagStore.pinned.contains(tag->name)) {
-        changeTags(Animation::Smooth, [&](TagStore& s) { s.pinned.append(tag->name); });
+        changeTags(Animation::Smooth, [&](TagStore& s) { LibraryFolders::pin(s, tag->name); });
         saveTags();
     }
     if (filing) fileTitle(*tag, *filing);
@@ -100,80 +50,45 @@ std::optional<LibraryTag> LibraryStore::createFolder(const QString& name, const 
 void LibraryStore::fileTitle(const LibraryTag& tag, const QString& entryID) {
     const std::optional<MediaEntry> e = entry(entryID);
     if (!e || m_tagStore.assignments.value(e->id).contains(tag.name)) return;
-    changeTags(Animation::Bouncy, [&](TagStore& s) { s.assignments[e->id].insert(tag.name); });
+    changeTags(Animation::Bouncy, [&](TagStore& s) { LibraryFolders::file(s, tag.name, e->id); });
     saveTags();
 }
 
 void LibraryStore::makeFolder(const QString& firstID, const QString& secondID) {
-    auto taken = [this](const QString& name) {
-        return std::any_of(m_tagStore.tags.cbegin(), m_tagStore.tags.cend(),
-                           [&](const LibraryTag& t) { return t.name == name; });
-    };
-    QString name = QStringLiteral("Folder");
-    for (int n = 2; taken(name); ++n) name = QStringLiteral("Folder %1").arg(n);
-    const std::optional<LibraryTag> tag = createFolder(name, QStringLiteral("blue"), firstID);
+    const std::optional<LibraryTag> tag =
+        createFolder(LibraryFolders::freeFolderName(m_tagStore), QStringLiteral("blue"), firstID);
     if (!tag) return;
     fileTitle(*tag, secondID);
 }
 
 void LibraryStore::toggleTag(const LibraryTag& tag, const MediaEntry& entry) {
-    changeTags(Animation::Bouncy, [&](TagStore& s) {
-        QSet<QString> names = s.assignments.value(entry.id);
-        if (!names.remove(tag.name)) names.insert(tag.name);
-        if (names.isEmpty()) s.assignments.remove(entry.id);
-        else s.assignments.insert(entry.id, names);
-    });
+    changeTags(Animation::Bouncy, [&](TagStore& s) { LibraryFolders::toggle(s, tag.name, entry.id); });
+    saveTags();
 }
 
 void LibraryStore::recolor(const LibraryTag& tag, const QString& colorID) {
-    const auto it = std::find_if(m_tagStore.tags.cbegin(), m_tagStore.tags.cend(),
-                                 [&](const LibraryTag& t) { return t.name == tag.name; });
-    if (it == m_tagStore.tags.cend()) return;
-    const qsizetype index = it - m_tagStore.tags.cbegin();
-    changeTags(Animation::Snappy, [&](TagStore& s) { s.tags[index].colorID = colorID; });
+    TagStore edited = m_tagStore;
+    if (!LibraryFolders::recolor(edited, tag.name, colorID)) return;
+    changeTags(Animation::Snappy, [&](TagStore& s) { s = std::move(edited); });
     saveTags();
 }
 
 void LibraryStore::rename(const LibraryTag& tag, const QString& newName) {
-    const QString name = trimmedName(newName);
-    if (name.isEmpty() || name == tag.name) return;
-    const auto it = std::find_if(m_tagStore.tags.cbegin(), m_tagStore.tags.cend(),
-                                 [&](const LibraryTag& t) { return t.name == tag.name; });
-    if (it == m_tagStore.tags.cend()) return;
-    const qsizetype index = it - m_tagStore.tags.cbegin();
-    // Folders are held by name: a second folder of this name would share its titles and pins.
-    for (qsizetype i = 0; i < m_tagStore.tags.size(); ++i)
-        if (i != index && sameIgnoringCase(m_tagStore.tags[i].name, name)) return;
-    const QString old = tag.name;
-    changeTags(Animation::Smooth, [&](TagStore& s) {
-        s.tags[index].name = name;
-        const qsizetype pin = s.pinned.indexOf(old);
-        if (pin >= 0) s.pinned[pin] = name;
-        for (auto a = s.assignments.begin(); a != s.assignments.end(); ++a)
-            if (a->remove(old)) a->insert(name);
-    });
+    TagStore edited = m_tagStore;
+    if (!LibraryFolders::rename(edited, tag.name, newName)) return;
+    changeTags(Animation::Smooth, [&](TagStore& s) { s = std::move(edited); });
     saveTags();
 }
 
 void LibraryStore::togglePinned(const LibraryTag& tag) {
-    changeTags(Animation::Smooth, [&](TagStore& s) {
-        const qsizetype pin = s.pinned.indexOf(tag.name);
-        if (pin >= 0) s.pinned.removeAt(pin);
-        else s.pinned.append(tag.name);
-    });
+    changeTags(Animation::Smooth, [&](TagStore& s) { LibraryFolders::togglePinned(s, tag.name); });
+    saveTags();
 }
 
 void LibraryStore::deleteTag(const LibraryTag& tag) {
     AnimatedChange animated(*this, Animation::Smooth);
-    changeTags(Animation::Smooth, [&](TagStore& s) {
-        s.tags.removeIf([&](const LibraryTag& t) { return t.name == tag.name; });
-        s.pinned.removeAll(tag.name);
-        for (auto a = s.assignments.begin(); a != s.assignments.end();) {
-            a->remove(tag.name);
-            if (a->isEmpty()) a = s.assignments.erase(a);
-            else ++a;
-        }
-    });
+    changeTags(Animation::Smooth, [&](TagStore& s) { LibraryFolders::remove(s, tag.name); });
+    saveTags();
     if (m_browseFilter && *m_browseFilter == LibraryFilter::tag(tag.name)) setBrowseFilter(std::nullopt);
 }
 

@@ -1,10 +1,10 @@
 // The home queries: rails, what is being watched, the "new" badge, recommendations, related
 // titles and search.
 
+#include "store/LibraryQueries.h"
+
 #include "library/FilenameParser.h"
 #include "models/TextRules.h"
-#include "plex/Connectivity.h"
-#include "store/QueryCache.h"
 #include "store/StoreInternal.h"
 
 #include <algorithm>
@@ -26,34 +26,29 @@ bool anyContains(const QStringList& haystack, const QString& needle) {
 
 } // namespace
 
-QSet<QString> LibraryStore::boxedIDs() const {
-    QSet<QString> boxed = pendingArrivalIDs();
-    if (m_arrivalInFlight) boxed.remove(*m_arrivalInFlight);
+QSet<QString> LibraryQueries::boxedIDs(const QuerySnapshot& in) {
+    QSet<QString> boxed = pendingArrivalIDs(in.arrivals);
+    if (in.arrivalInFlight) boxed.remove(*in.arrivalInFlight);
     return boxed;
 }
 
-QList<LibraryStore::HomeRail> LibraryStore::homeRails() const {
-    QueryCache& c = queries();
-    const QDateTime at = now();
-    const Connectivity* connectivity = Connectivity::Instance::current();
-    const bool offlinePlex = m_librarySource == LibrarySource::Plex && connectivity && connectivity->isOffline();
-    const QueryCache::AllKey key{c.entries, c.watch,          c.tags,            c.offline,
-                                 c.arrivals, airDatesPassed(at), landingsPassed(at), int(m_sortOrder)};
-    return c.rails.get(c, {key, 0, offlinePlex}, [&] {
-        const QSet<QString> boxed = boxedIDs();
-        const std::vector<int> order = entriesOrder(m_sortOrder);
+QList<LibraryQueries::HomeRail> LibraryQueries::homeRails(const QuerySnapshot& in) {
+    const QList<MediaEntry>& entries = in.entries;
+    return m_rails.get(m_enabled, key(in, QueryReads::rails), [&] {
+        const QSet<QString> boxed = boxedIDs(in);
+        const std::vector<int> order = entriesOrder(in, in.sortOrder);
         // The first titles of `order` the filter selects, boxed ones left out.
         auto preview = [&](const std::vector<int>& sequence, const std::optional<LibraryFilter>& filter) {
             std::vector<char> picked;
             if (filter) {
-                picked.assign(size_t(m_entries.size()), 0);
-                for (int i : selection(*filter)) picked[size_t(i)] = 1;
+                picked.assign(size_t(entries.size()), 0);
+                for (int i : selection(in, *filter)) picked[size_t(i)] = 1;
             }
             QList<MediaEntry> out;
             for (int i : sequence) {
-                if (out.size() >= railLength) break;
+                if (out.size() >= LibraryStore::railLength) break;
                 if (filter && !picked[size_t(i)]) continue;
-                const MediaEntry& e = m_entries.at(i);
+                const MediaEntry& e = entries.at(i);
                 if (!boxed.isEmpty() && boxed.contains(e.id)) continue;
                 out.append(e);
             }
@@ -61,7 +56,7 @@ QList<LibraryStore::HomeRail> LibraryStore::homeRails() const {
         };
         using Kind = LibraryFilter::Kind;
         QList<HomeRail> rails;
-        if (offlinePlex) {
+        if (in.offlinePlex) {
             const LibraryFilter f(Kind::AvailableOffline);
             rails.append({QStringLiteral("Available Offline"), f, preview(order, f)});
         }
@@ -69,8 +64,8 @@ QList<LibraryStore::HomeRail> LibraryStore::homeRails() const {
         rails.append({QStringLiteral("Continue Watching"), inProgress, preview(order, inProgress)});
         rails.append({QStringLiteral("Suggested To Watch"), unwatched, preview(order, unwatched)});
         rails.append({QStringLiteral("Recently Added"), LibraryFilter(Kind::All),
-                      preview(entriesOrder(SortOrder::RecentlyAdded), std::nullopt)});
-        for (const QString& genre : railGenres()) {
+                      preview(entriesOrder(in, SortOrder::RecentlyAdded), std::nullopt)});
+        for (const QString& genre : railGenres(in)) {
             const LibraryFilter f = LibraryFilter::genre(genre);
             rails.append({genre, f, preview(order, f)});
         }
@@ -81,11 +76,10 @@ QList<LibraryStore::HomeRail> LibraryStore::homeRails() const {
     });
 }
 
-QStringList LibraryStore::railGenres() const {
-    QueryCache& c = queries();
-    return c.railGenres.get(c, c.entries, [&] {
+QStringList LibraryQueries::railGenres(const QuerySnapshot& in) {
+    return m_railGenres.get(m_enabled, key(in, QueryReads::titles), [&] {
         QHash<QString, int> counts;
-        for (const MediaEntry& e : m_entries) {
+        for (const MediaEntry& e : in.entries) {
             if (e.genres.size() == 1) {
                 ++counts[e.genres.front()];
                 continue;
@@ -98,31 +92,31 @@ QStringList LibraryStore::railGenres() const {
                 }
         }
         QStringList kept;
-        for (const QString& g : genres())
+        for (const QString& g : genres(in))
             if (counts.value(g) >= 2) kept.append(g);
         std::stable_sort(kept.begin(), kept.end(),
                          [&](const QString& a, const QString& b) { return counts.value(a) > counts.value(b); });
-        if (kept.size() > railGenreLimit) kept.resize(railGenreLimit);
+        if (kept.size() > LibraryStore::railGenreLimit) kept.resize(LibraryStore::railGenreLimit);
         return kept;
     });
 }
 
-QList<MediaEntry> LibraryStore::currentlyWatching() const {
-    QueryCache& c = queries();
-    const QDateTime at = now();
-    return c.currentlyWatching.get(c, {c.entries, c.watch, airDatesPassed(at)}, [&] {
-        const std::vector<double> progress = progressOfEntries();
+QList<MediaEntry> LibraryQueries::currentlyWatching(const QuerySnapshot& in) {
+    const QList<MediaEntry>& entries = in.entries;
+    const WatchState& watch = in.watch;
+    return m_currentlyWatching.get(m_enabled, key(in, QueryReads::watching), [&] {
+        const std::vector<double> progress = progressOfEntries(in);
         struct Item {
             int index;
             std::optional<QDateTime> last;
             double progress;
         };
         std::vector<Item> items;
-        for (qsizetype i = 0; i < m_entries.size(); ++i) {
-            const MediaEntry& e = m_entries.at(i);
+        for (qsizetype i = 0; i < entries.size(); ++i) {
+            const MediaEntry& e = entries.at(i);
             const double p = progress[size_t(i)];
-            if (!((p > 0 && p < 1) || (p == 0 && m_watch.resume.contains(e.id)))) continue;
-            items.push_back({int(i), m_watch.lastActivity(e), p});
+            if (!((p > 0 && p < 1) || (p == 0 && watch.resume.contains(e.id)))) continue;
+            items.push_back({int(i), watch.lastActivity(e), p});
         }
         std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
             if (a.last && b.last) return *a.last > *b.last;
@@ -131,19 +125,21 @@ QList<MediaEntry> LibraryStore::currentlyWatching() const {
         });
         QList<MediaEntry> out;
         out.reserve(qsizetype(items.size()));
-        for (const Item& it : items) out.append(m_entries.at(it.index));
+        for (const Item& it : items) out.append(entries.at(it.index));
         return out;
     });
 }
 
-bool LibraryStore::isNew(const MediaEntry& entry) const {
-    const QDateTime at = now();
-    const bool recent =
-        entry.addedAt > at.addMSecs(-qint64(landingWindowSeconds * 1000)) || recentlyLanded(entry).has_value();
-    return recent && m_watch.progress(entry, at) == 0 && !m_watch.resume.contains(entry.id);
+bool LibraryQueries::isNew(const QuerySnapshot& in, const MediaEntry& entry) {
+    const QDateTime& at = in.now;
+    const bool recent = entry.addedAt > at.addMSecs(-qint64(LibraryStore::landingWindowSeconds * 1000)) ||
+                        recentlyLanded(in, entry).has_value();
+    return recent && in.watch.progress(entry, at) == 0 && !in.watch.resume.contains(entry.id);
 }
 
-QList<MediaEntry> LibraryStore::recommendations(const MediaEntry& after, int limit) const {
+QList<MediaEntry> LibraryQueries::recommendations(const QuerySnapshot& in, const MediaEntry& after, int limit) {
+    const QList<MediaEntry>& entries = in.entries;
+    const WatchState& watch = in.watch;
     if (after.kind != MediaKind::Movie || limit <= 0) return {};
     QSet<QString> genres;
     for (const QString& g : after.genres) genres.insert(g.toLower());
@@ -153,8 +149,8 @@ QList<MediaEntry> LibraryStore::recommendations(const MediaEntry& after, int lim
         double score;
     };
     std::vector<Scored> unwatched, watched;
-    for (qsizetype i = 0; i < m_entries.size(); ++i) {
-        const MediaEntry& c = m_entries.at(i);
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const MediaEntry& c = entries.at(i);
         if (c.kind != MediaKind::Movie || c.id == after.id || c.files.isEmpty()) continue;
         QSet<QString> own;
         for (const QString& g : c.genres) own.insert(g.toLower());
@@ -165,31 +161,32 @@ QList<MediaEntry> LibraryStore::recommendations(const MediaEntry& after, int lim
         const std::optional<qint64> y = yearNumber(c);
         if (year && y && std::abs(*year - *y) <= 10) score += 1;
         if (c.rating) score += *c.rating / 10;
-        (m_watch.isWatched(c) ? watched : unwatched).push_back({i, score});
+        (watch.isWatched(c) ? watched : unwatched).push_back({i, score});
     }
     auto order = [&](std::vector<Scored>& group) {
         std::stable_sort(group.begin(), group.end(), [&](const Scored& a, const Scored& b) {
             if (a.score != b.score) return a.score > b.score;
-            return compareScalars(m_entries.at(a.index).displayTitle(), m_entries.at(b.index).displayTitle()) < 0;
+            return compareScalars(entries.at(a.index).displayTitle(), entries.at(b.index).displayTitle()) < 0;
         });
     };
     order(unwatched);
     QList<MediaEntry> out;
     for (const Scored& s : unwatched) {
         if (out.size() >= limit) break;
-        out.append(m_entries.at(s.index));
+        out.append(entries.at(s.index));
     }
     if (out.size() < limit) {
         order(watched);
         for (const Scored& s : watched) {
             if (out.size() >= limit) break;
-            out.append(m_entries.at(s.index));
+            out.append(entries.at(s.index));
         }
     }
     return out;
 }
 
-QList<MediaEntry> LibraryStore::related(const MediaEntry& to, int limit) const {
+QList<MediaEntry> LibraryQueries::related(const QuerySnapshot& in, const MediaEntry& to, int limit) {
+    const QList<MediaEntry>& entries = in.entries;
     const QSet<QString> genres(to.genres.cbegin(), to.genres.cend());
     if (genres.isEmpty() || limit <= 0) return {};
     struct Scored {
@@ -198,8 +195,8 @@ QList<MediaEntry> LibraryStore::related(const MediaEntry& to, int limit) const {
         double rating;
     };
     std::vector<Scored> kept;
-    for (qsizetype i = 0; i < m_entries.size(); ++i) {
-        const MediaEntry& c = m_entries.at(i);
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const MediaEntry& c = entries.at(i);
         if (c.id == to.id || c.genres.isEmpty()) continue;
         const QSet<QString> own(c.genres.cbegin(), c.genres.cend());
         int shared = 0;
@@ -215,29 +212,29 @@ QList<MediaEntry> LibraryStore::related(const MediaEntry& to, int limit) const {
     QList<MediaEntry> out;
     for (const Scored& s : kept) {
         if (out.size() >= limit) break;
-        out.append(m_entries.at(s.index));
+        out.append(entries.at(s.index));
     }
     return out;
 }
 
-QList<MediaEntry> LibraryStore::results(const QString& text) const {
+QList<MediaEntry> LibraryQueries::results(const QuerySnapshot& in, const QString& text) {
     const QString trimmed = trimmedBlanks(text);
     if (trimmed.isEmpty()) return {};
-    QueryCache& c = queries();
-    return c.results.get(c, {c.entries, trimmed}, [&] {
-        const std::shared_ptr<QueryFacts> held = facts();
-        QueryFacts& f = *held;
-        if (!f.haveSearch || !c.enabled) {
-            if (c.normalisedByText.size() > 4 * m_entries.size() + 1024) c.normalisedByText.clear();
+    const QList<MediaEntry>& entries = in.entries;
+    return m_results.get(m_enabled, {key(in, QueryReads::titles), trimmed}, [&] {
+        const std::shared_ptr<Facts> held = facts(in);
+        Facts& f = *held;
+        if (!f.haveSearch || !m_enabled) {
+            if (m_normalisedByText.size() > 4 * entries.size() + 1024) m_normalisedByText.clear();
             f.titleKeysNormalised.clear();
             f.foldedGenres.clear();
             f.foldedCast.clear();
             f.foldedEpisodes.clear();
-            for (const MediaEntry& e : m_entries) {
+            for (const MediaEntry& e : entries) {
                 const QString& title = e.displayTitle();
-                auto it = c.normalisedByText.constFind(title);
-                if (it == c.normalisedByText.cend() || !c.enabled)
-                    it = c.normalisedByText.insert(title, FilenameParser::normalizeKey(title));
+                auto it = m_normalisedByText.constFind(title);
+                if (it == m_normalisedByText.cend() || !m_enabled)
+                    it = m_normalisedByText.insert(title, FilenameParser::normalizeKey(title));
                 f.titleKeysNormalised.append(*it);
                 QStringList g, cast, episodes;
                 for (const QString& s : e.genres) g.append(folded(s));
@@ -252,7 +249,7 @@ QList<MediaEntry> LibraryStore::results(const QString& text) const {
         const QString key = FilenameParser::normalizeKey(trimmed);
         const QString needle = folded(trimmed);
         std::array<QList<MediaEntry>, 6> ranks;
-        for (qsizetype i = 0; i < m_entries.size(); ++i) {
+        for (qsizetype i = 0; i < entries.size(); ++i) {
             const QString& t = f.titleKeysNormalised.at(i);
             int rank = -1;
             if (t == key) rank = 0;
@@ -261,7 +258,7 @@ QList<MediaEntry> LibraryStore::results(const QString& text) const {
             else if (anyContains(f.foldedGenres.at(i), needle)) rank = 3;
             else if (anyContains(f.foldedCast.at(i), needle)) rank = 4;
             else if (anyContains(f.foldedEpisodes.at(i), needle)) rank = 5;
-            if (rank >= 0) ranks[size_t(rank)].append(m_entries.at(i));
+            if (rank >= 0) ranks[size_t(rank)].append(entries.at(i));
         }
         QList<MediaEntry> out;
         for (const QList<MediaEntry>& r : ranks) out.append(r);

@@ -42,6 +42,8 @@ class FileChooser;
 class PlexClient;
 class PlexLibrary;
 struct FileGroup;
+class LibraryQueries;
+struct QuerySnapshot;
 
 // The application's one model object: the library, the watch state, the library settings and
 // the main window's navigation state. It lives on the GUI thread; every stored field notifies
@@ -719,26 +721,16 @@ private:
     int m_scansEnded = 0; // scan tasks that have returned, committed or not
 
     // ---- queries, list models and artwork
-    class QueryCache;
-    struct QueryFacts;
-    struct QueryCacheDeleter {
-        void operator()(QueryCache* cache) const;
+    struct QueriesDeleter {
+        void operator()(LibraryQueries* queries) const;
     };
-    QueryCache& queries() const;
-    std::shared_ptr<QueryFacts> facts() const;
-    const QList<QCollatorSortKey>& titleKeys(QueryFacts& facts) const;
-    // How many of the instants at which a timed answer turns have passed at `at`.
-    qint64 airDatesPassed(const QDateTime& at) const;
-    qint64 landingsPassed(const QDateTime& at) const;
-    std::vector<double> progressOfEntries() const;
-    std::vector<int> entriesOrder(SortOrder order) const;
-    bool selects(const MediaEntry& e, const LibraryFilter& filter, const std::function<double()>& progress) const;
-    std::vector<int> selection(const LibraryFilter& filter) const;
-    bool isEntriesList(const QList<MediaEntry>& list) const;
-    QSet<QString> boxedIDs() const;
+    // The queries part, told of every change of the inputs it reads.
+    LibraryQueries& queries() const;
+    // What the queries read, as it is now.
+    QuerySnapshot querySnapshot() const;
     void refreshModels();
     void scheduleModelRefresh();
-    mutable std::unique_ptr<QueryCache, QueryCacheDeleter> m_queries;
+    mutable std::unique_ptr<LibraryQueries, QueriesDeleter> m_queries;
     EntryListModel* m_browseModel = nullptr;
     EntryListModel* m_searchModel = nullptr;
     HomeRailListModel* m_railsModel = nullptr;

@@ -5,8 +5,8 @@
 #include "models/Json.h"
 #include "platform/core/UserDefaults.h"
 #include "store/LibraryStore.h"
+#include "store/LibraryQueries.h"
 #include "store/PlexLibrary.h"
-#include "store/QueryCache.h"
 #include "store/StoreSecrets.h"
 
 #include <QDir>
@@ -48,7 +48,7 @@ struct LibraryStoreTesting {
     static void setLastProgressSave(LibraryStore& s, double v) { s.setLastProgressSave(v); }
     static void setHandingOff(LibraryStore& s, bool v) { s.setHandingOff(v); }
     // Off: every query recomputes its answer.
-    static void keepAnswers(LibraryStore& s, bool on) { s.queries().enabled = on; }
+    static void keepAnswers(LibraryStore& s, bool on) { s.queries().setKeepsAnswers(on); }
 };
 
 // A fresh support folder, defaults file and keychain for every test, and a clock the test moves.

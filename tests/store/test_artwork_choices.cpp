@@ -1,5 +1,6 @@
 #include "AwaitTask.h"
 #include "StoreTestSupport.h"
+#include "store/ArtworkChoices.h"
 #include "store/FileChooser.h"
 #include "store/StoreInternal.h"
 
@@ -133,4 +134,53 @@ TEST_F(ArtworkTest, AFramedTitleIsNotReframed) {
     auto task = store->autoFocusBackdropIfNeeded(title);
     QCoreApplication::processEvents();
     EXPECT_EQ(store->framing(title), (QList<double>{0.2, 1.0}));
+}
+
+// Setting and clearing a poster is on disk for the next start, whoever asked for it.
+TEST_F(ArtworkTest, PosterChoicesOutliveTheStore) {
+    const struct {
+        ArtworkMap before;
+        std::optional<QString> custom; // set, or cleared when none
+    } steps[] = {
+        {{}, QString("/home/u/ember.png")},
+        {{{"m", "/home/u/old.png"}}, std::nullopt},
+    };
+    for (const auto& c : steps) {
+        store.reset();
+        putJson(Persistence::artworkFile, c.before);
+        store = started();
+        ASSERT_EQ(store->customArtwork(), c.before);
+        if (c.custom) store->setArtwork(*c.custom, title);
+        else store->clearArtwork(title);
+        store->flushSaves();
+        store.reset();
+        store = started();
+        EXPECT_EQ(store->customArtwork().value("m"), c.custom.value_or(QString())) << c.custom.value_or("none").toStdString();
+    }
+}
+
+// The artwork choices alone: a reference resolves to a file, a web address, or the saved server's
+// address with its token, and the token is asked for only then.
+TEST(ArtworkChoicesTest, AReferenceAsksForTheTokenOnlyForTheSavedServer) {
+    const QString base = "https://plex.example:32400";
+    const struct {
+        QString reference;
+        std::optional<QString> expected;
+        bool asksToken;
+    } cases[] = {
+        {"/home/u/ember.png", QString("file:///home/u/ember.png"), false},
+        {"https://other.example/p.jpg", QString("https://other.example/p.jpg"), false},
+        {"https://plex.example:32400/art/1", QString("https://plex.example:32400/art/1?X-Plex-Token=secret"), true},
+        {"https://bad host/%zz", std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reference.toStdString());
+        int asked = 0;
+        const auto url = ArtworkChoices::resolve(c.reference, base, [&] {
+            ++asked;
+            return QStringLiteral("secret");
+        });
+        EXPECT_EQ(text(url), c.expected);
+        EXPECT_EQ(asked > 0, c.asksToken);
+    }
 }

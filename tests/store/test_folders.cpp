@@ -1,4 +1,5 @@
 #include "StoreTestSupport.h"
+#include "store/LibraryFolders.h"
 
 namespace {
 
@@ -181,4 +182,57 @@ TEST_F(FoldersTest, SampleFolderSkipsBoxedArrivals) {
     QStringList filed = disk.assignments.keys();
     filed.sort();
     EXPECT_EQ(filed, (QStringList{id(2), id(3), id(4)}));
+}
+
+// Every folder change is on disk for the next start, whoever asked for it.
+TEST_F(FoldersTest, EveryChangeOutlivesTheStore) {
+    const LibraryTag noir = *store->createFolder(QStringLiteral("Noir"), std::nullopt, id(1));
+    const LibraryTag later = *store->createFolder(QStringLiteral("Later"), std::nullopt, std::nullopt);
+    const struct {
+        const char* change;
+        std::function<void()> make;
+    } changes[] = {
+        {"filing", [&] { store->toggleTag(noir, title(2)); }},
+        {"unfiling", [&] { store->toggleTag(noir, title(1)); }},
+        {"unpinning", [&] { store->togglePinned(later); }},
+        {"pinning", [&] { store->togglePinned(later); }},
+        {"deleting", [&] { store->deleteTag(noir); }},
+    };
+    for (const auto& c : changes) {
+        c.make();
+        const TagStore expected = store->tagStore();
+        store->flushSaves();
+        store.reset();
+        store = started();
+        EXPECT_EQ(store->tagStore().tags, expected.tags) << c.change;
+        EXPECT_EQ(store->tagStore().assignments, expected.assignments) << c.change;
+        EXPECT_EQ(store->tagStore().pinned, expected.pinned) << c.change;
+    }
+}
+
+// The folder edits on a folders document alone: a rename moves the name everywhere or, refused,
+// leaves the document as it was.
+TEST(LibraryFoldersTest, RenameMovesTheNameEverywhereOrChangesNothing) {
+    TagStore base;
+    base.tags = {{"Noir", "red"}, {"Later", "blue"}};
+    base.pinned = {"Noir"};
+    base.assignments = {{"m1", {"Noir"}}, {"m2", {"Noir", "Later"}}};
+    const struct {
+        QString from, to;
+        bool renamed;
+    } cases[] = {
+        {"Noir", " Neo-noir\n", true}, {"Noir", "NOIR", true},   {"Noir", "later", false},
+        {"Noir", "  ", false},         {"Noir", "Noir", false},   {"Gone", "Other", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE((c.from + " -> " + c.to).toStdString());
+        TagStore tags = base;
+        EXPECT_EQ(LibraryFolders::rename(tags, c.from, c.to), c.renamed);
+        const QString name = c.renamed ? c.to.trimmed() : QStringLiteral("Noir");
+        EXPECT_EQ(tags.tags, (QList<LibraryTag>{{name, "red"}, {"Later", "blue"}}));
+        EXPECT_EQ(tags.pinned, QStringList{name});
+        EXPECT_EQ(tags.assignments.value("m1"), QSet<QString>{name});
+        EXPECT_EQ(tags.assignments.value("m2"), (QSet<QString>{name, "Later"}));
+        EXPECT_EQ(LibraryFolders::members(tags, name), (QSet<QString>{"m1", "m2"}));
+    }
 }

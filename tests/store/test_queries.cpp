@@ -528,3 +528,61 @@ TEST_F(QueryTest, KeptAnswersEqualFreshOnesAfterRandomChanges) {
         ASSERT_EQ(kept, fresh) << "after step " << step;
     }
 }
+
+// The queries part on its own: whatever input it is told changed, every answer that reads the
+// input is the one a part without kept answers gives for the same snapshot.
+TEST(LibraryQueriesTest, AChangeItIsToldOfReachesEveryAnswerThatReadsIt) {
+    const QDateTime now(QDate(2025, 3, 1), QTime(12, 0), Qt::UTC);
+    QuerySnapshot base;
+    MediaEntry a = movie("a"), b = movie("b"), s = show("s", {episode(1, 1, now.addDays(-1)), episode(1, 2, now.addDays(1))});
+    a.genres = {"Drama"};
+    b.genres = {"Drama"};
+    base.entries = {a, b, s};
+    base.now = now;
+    using namespace QueryInput;
+    const struct {
+        const char* change;
+        unsigned inputs;
+        std::function<void(QuerySnapshot&)> make;
+    } changes[] = {
+        {"a title joins", Entries, [](QuerySnapshot& q) { q.entries.append(movie("c")); }},
+        {"a film is watched", Watch, [](QuerySnapshot& q) { q.watch.watchedMovies.insert("a"); }},
+        {"a film is filed", Tags, [](QuerySnapshot& q) { q.tags.assignments["b"].insert("Noir"); }},
+        {"a film is offline", Offline, [](QuerySnapshot& q) { q.offlineAvailableIDs.insert("b"); }},
+        {"an arrival is boxed", Arrivals,
+         [now](QuerySnapshot& q) { q.arrivals = {LibraryStore::Arrival{"a", "a", now, std::nullopt}}; }},
+        {"it lands", Arrivals, [now](QuerySnapshot& q) { q.arrivals[0].landedAt = now.addDays(-13); }},
+        {"the landing window ends", 0, [](QuerySnapshot& q) { q.now = q.now.addDays(2); }},
+        {"the order changes", 0, [](QuerySnapshot& q) { q.sortOrder = SortOrder::RecentlyAdded; }},
+        {"the grid's filter changes", 0, [](QuerySnapshot& q) { q.browseFilter = LibraryFilter(); }},
+        {"the server is offline", 0, [](QuerySnapshot& q) { q.offlinePlex = true; }},
+        {"it is watched", Watch, [](QuerySnapshot& q) { q.watch.watchlist.insert("s"); }},
+    };
+    const QList<LibraryFilter> filters{LibraryFilter(LibraryFilter::Kind::InProgress), LibraryFilter(LibraryFilter::Kind::Unwatched),
+                                       LibraryFilter::tag("Noir"), LibraryFilter(LibraryFilter::Kind::AvailableOffline),
+                                       LibraryFilter(LibraryFilter::Kind::Watchlist), LibraryFilter::genre("Drama")};
+    QuerySnapshot in;
+    const auto answers = [&](LibraryQueries& q) {
+        QList<QStringList> out;
+        out << ids(q.visibleEntries(in)) << ids(q.currentlyWatching(in)) << q.genres(in) << q.railGenres(in)
+            << ids(q.movies(in)) << ids(q.shows(in)) << ids(q.results(in, "a"))
+            << QStringList{QString::number(q.totalMissing(in)), QString::number(q.totalSize(in))};
+        for (const auto& r : q.homeRails(in)) out << (QStringList{r.id} + ids(r.entries));
+        for (const LibraryFilter& f : filters)
+            out << ids(q.filtered(in, in.entries, f)) << QStringList{QString::number(q.count(in, f))};
+        return out;
+    };
+    // The grid reads its own filter's selection: each filter in turn.
+    for (const LibraryFilter& grid : filters) {
+        in = base;
+        in.browseFilter = grid;
+        LibraryQueries kept;
+        answers(kept);
+        for (const auto& c : changes) {
+            c.make(in);
+            kept.changed(c.inputs);
+            LibraryQueries fresh;
+            EXPECT_EQ(answers(kept), answers(fresh)) << c.change << ", the grid showing " << int(grid.kind) << " " << grid.name.toStdString();
+        }
+    }
+}

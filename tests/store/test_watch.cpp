@@ -1,4 +1,5 @@
 #include "StoreTestSupport.h"
+#include "store/WatchEdits.h"
 
 #include "platform/core/FileWriter.h"
 
@@ -257,4 +258,44 @@ TEST_F(WatchTest, AFailedSaveIsLoggedAndTheStateStays) {
     EXPECT_TRUE(logged.at(0).startsWith(QStringLiteral("com.morvane.vantile.files Could not write ")))
         << logged.at(0).toStdString();
     EXPECT_TRUE(logged.at(0).contains(file(Persistence::watchFile))) << logged.at(0).toStdString();
+}
+
+// The progress edit on a watch state alone: it moves only the mark of the file being played, and
+// looks the title up only when the mark reaches the watched fraction.
+TEST(WatchEditsTest, ProgressMovesOnlyThatFilesMarkAndLooksTheTitleUpOnlyWhenWatched) {
+    const MediaEntry film = movie("m");
+    PlaybackMark mark;
+    mark.filePath = film.files[0].path;
+    mark.duration = 100;
+    WatchState base;
+    base.resume.insert("m", mark);
+    MediaFileRef other = film.files[0];
+    other.path = "/films/other.mkv";
+    const struct {
+        const char* what;
+        QString entryID;
+        MediaFileRef file;
+        double position;
+        bool recorded, lookedUp, watched;
+    } cases[] = {
+        {"another file", "m", other, 99, false, false, false},
+        {"a title without a mark", "x", film.files[0], 99, false, false, false},
+        {"below the fraction", "m", film.files[0], 91, true, false, false},
+        {"at the fraction", "m", film.files[0], 92, true, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WatchState watch = base;
+        int lookUps = 0;
+        const bool recorded = WatchEdits::recordProgress(watch, c.entryID, c.file, c.position, 0, LibraryStore::watchedFraction,
+                                                         [&](const QString&) {
+                                                             ++lookUps;
+                                                             return std::optional<MediaEntry>(film);
+                                                         });
+        EXPECT_EQ(recorded, c.recorded);
+        EXPECT_EQ(lookUps > 0, c.lookedUp);
+        EXPECT_EQ(watch.watchedMovies.contains("m"), c.watched);
+        EXPECT_EQ(watch.resume.value("m").position, c.recorded ? c.position : mark.position);
+        EXPECT_EQ(watch.resume.value("m").duration, 100);
+    }
 }

@@ -1,0 +1,74 @@
+#include "store/ArtworkChoices.h"
+
+#include "plex/PlexClient.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+bool isWebReference(const QString& text) {
+    return text.startsWith(QLatin1String("http://")) || text.startsWith(QLatin1String("https://"));
+}
+
+std::optional<QUrl> parsedURL(const QString& text) {
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid() || url.isRelative()) return std::nullopt;
+    return url;
+}
+
+} // namespace
+
+namespace ArtworkChoices {
+
+std::optional<QUrl> parsedURL(const std::optional<QString>& text) {
+    if (!text) return std::nullopt;
+    return ::parsedURL(*text);
+}
+
+std::optional<QUrl> resolve(const QString& reference, const QString& base, const std::function<QString()>& token) {
+    if (!isWebReference(reference)) return QUrl::fromLocalFile(reference);
+    QString text = reference;
+    if (!base.isEmpty() && reference.startsWith(base)) text = PlexClient::restoringToken(reference, base, token());
+    return ::parsedURL(text);
+}
+
+std::optional<QUrl> posterURL(const QHash<QString, QString>& chosen, const MediaEntry& entry,
+                              const std::function<std::optional<QUrl>(const QString&)>& resolveChoice) {
+    const auto custom = chosen.constFind(entry.id);
+    if (custom != chosen.cend()) return resolveChoice(*custom);
+    return parsedURL(entry.poster);
+}
+
+std::optional<QUrl> backdropURL(const QHash<QString, QString>& chosen, const MediaEntry& entry,
+                                const std::function<std::optional<QUrl>(const QString&)>& resolveChoice) {
+    const auto custom = chosen.constFind(entry.id);
+    if (custom != chosen.cend()) return resolveChoice(*custom);
+    return parsedURL(entry.backdrop ? entry.backdrop : entry.poster);
+}
+
+QStringList backdropOptions(const MediaEntry& entry) {
+    QStringList out;
+    auto add = [&](const std::optional<QString>& text) {
+        if (text && !out.contains(*text)) out.append(*text);
+    };
+    add(entry.backdrop);
+    add(entry.poster);
+    for (const EpisodeInfo& e : entry.episodes) add(e.thumbnail);
+    return out;
+}
+
+QList<double> framing(const QHash<QString, QList<double>>& stored, const QString& entryID) {
+    const QList<double> own = stored.value(entryID);
+    return {own.size() > 0 ? own.at(0) : 0.5, own.size() > 1 ? own.at(1) : 1.0};
+}
+
+QList<double> framedByHand(double focal, double zoom) { return {focal, std::max(zoom, 1.0)}; }
+
+double focalFromSaliency(double focus) {
+    const double raised = focus - 0.13;
+    if (std::isnan(raised)) return 0.1;
+    return std::min(std::max(raised, 0.1), 0.8);
+}
+
+} // namespace ArtworkChoices
