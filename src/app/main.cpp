@@ -90,8 +90,8 @@ int main(int argc, char** argv) {
     }
 
     const AppServices services;
-    Theme::setCrtLayout(UserDefaults::standard().boolValue(QStringLiteral("crtLayout")));
-    Motion::setCrtInterlaceSafe(UserDefaults::standard().boolValue(QStringLiteral("crtInterlaceSafe")));
+    Theme::setCrtLayout(UserDefaults::standard().get(DefaultsKeys::crtLayout));
+    Motion::setCrtInterlaceSafe(UserDefaults::standard().get(DefaultsKeys::crtInterlaceSafe));
     auto* reduceMotion = new ReduceMotion(&app);
     reduceMotion->start();
     Motion::instance()->followDesktop(reduceMotion);

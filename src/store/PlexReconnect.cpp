@@ -20,7 +20,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString serverIDKey = QStringLiteral("plexServerID");
 constexpr std::chrono::milliseconds probeTimeout = 4s;
 constexpr std::chrono::milliseconds resourcesTimeout = 60s;
 
@@ -98,7 +97,7 @@ QCoro::Task<std::optional<QString>> LibraryStore::discoverServerAddress(CancelTo
     QList<Resource> servers;
     for (const Resource& r : std::as_const(resources))
         if (r.provides && r.provides->contains(QLatin1String("server"))) servers.append(r);
-    const QString savedID = UserDefaults::standard().string(serverIDKey);
+    const QString savedID = UserDefaults::standard().get(DefaultsKeys::plexServerID);
     const bool savedListed = !savedID.isEmpty() && std::any_of(servers.cbegin(), servers.cend(), [&](const Resource& r) {
         return r.clientIdentifier == savedID;
     });
@@ -154,7 +153,7 @@ QCoro::Task<> LibraryStore::reconnectPlexIfNeeded() {
 
     try {
         const bool reachable = co_await probeIdentity(plexBaseURL(), plexToken(),
-                                                      UserDefaults::standard().string(serverIDKey), run);
+                                                      UserDefaults::standard().get(DefaultsKeys::plexServerID), run);
         if (!self || run.isCancelled()) co_return;
         connectivity = Connectivity::Instance::current();
         if (connectivity) {
@@ -209,7 +208,7 @@ QCoro::Task<bool> LibraryStore::connectTo(PlexAccount::Server server, QString to
             setConfigurationRevision(m_configurationRevision + 1);
         }
         if (plexToken().isEmpty()) co_return false;
-        UserDefaults::standard().set(serverIDKey, server.id);
+        UserDefaults::standard().set(DefaultsKeys::plexServerID, server.id);
         setPlexBaseURL(address);
         co_await loadFromPlex();
         co_return self && !run.isCancelled();
