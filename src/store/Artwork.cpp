@@ -18,10 +18,6 @@
 
 namespace {
 
-bool isWebReference(const QString& text) {
-    return text.startsWith(QLatin1String("http://")) || text.startsWith(QLatin1String("https://"));
-}
-
 std::optional<QUrl> parsedURL(const QString& text) {
     const QUrl url(text, QUrl::StrictMode);
     if (!url.isValid() || url.isRelative()) return std::nullopt;
@@ -38,7 +34,7 @@ std::optional<QUrl> parsedURL(const std::optional<QString>& text) {
 // A stored reference as an address: a web address with the saved server's token restored, or
 // a file.
 static std::optional<QUrl> resolveReference(const LibraryStore& store, const QString& reference) {
-    if (!isWebReference(reference)) return QUrl::fromLocalFile(reference);
+    if (!isWebAddress(reference)) return QUrl::fromLocalFile(reference);
     QString text = reference;
     const QString base = store.plexBaseURL();
     if (!base.isEmpty() && reference.startsWith(base)) {

@@ -17,11 +17,6 @@ inline QDateTime distantPast() { return QDateTime(QDate(1, 1, 1), QTime(0, 0), Q
 // Later than any real date.
 inline QDateTime distantFuture() { return QDateTime(QDate(4001, 1, 1), QTime(0, 0), Qt::UTC); }
 
-// A file on a Plex server: its path is an http(s) address (case-sensitive).
-inline bool isServerFile(const MediaFileRef& file) {
-    return file.path.startsWith(QLatin1String("http://")) || file.path.startsWith(QLatin1String("https://"));
-}
-
 // A dictionary whose every value is text; nothing when it is not one.
 std::optional<QHash<QString, QString>> readStringMap(const QVariant& value);
 // A dictionary of number lists; empty when it is not one.

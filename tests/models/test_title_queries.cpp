@@ -175,6 +175,28 @@ TEST(TitleQueries, Urls) {
     }
 }
 
+TEST(TitleQueries, ServerFilesHaveAWebAddressAsTheirPath) {
+    const struct {
+        const char* path;
+        bool server;
+    } cases[] = {
+        {"https://10.0.0.2:32400/library/parts/12/file.mkv", true},
+        {"http://server/a.mkv", true},
+        {"HTTP://server/a.mkv", false}, // case-sensitive, as the file's address is
+        {"https:server/a.mkv", false},
+        {"ftp://server/a.mkv", false},
+        {"/films/http://a.mkv", false},
+        {"/films/a.mkv", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        MediaFileRef f;
+        f.path = QString::fromUtf8(c.path);
+        EXPECT_EQ(isServerFile(f), c.server) << c.path;
+        EXPECT_EQ(isWebAddress(f.path), c.server) << c.path;
+    }
+}
+
 TEST(TitleQueries, PartNumbersAndGroupKeys) {
     const struct {
         const char* filename;
