@@ -1,7 +1,6 @@
 #include "store/LibraryStore.h"
 
 #include "design/Theme.h"
-#include "library/LocalCopies.h"
 #include "library/Persistence.h"
 #include "models/Json.h"
 #include "models/TextRules.h"
@@ -278,47 +277,6 @@ void LibraryStore::applyAppearance() {
         m_appliedDark = dark;
         Q_EMIT appearsDarkChanged();
     }
-}
-
-void LibraryStore::indexLocalCopies() {
-    // A newer run replaces an older one; only the newest publishes.
-    m_indexing.cancel();
-    m_indexing = CancelToken();
-    const CancelToken token = m_indexing;
-    const QStringList folders = offlineFolders();
-    const QList<MediaEntry> snapshot = m_entries;
-    LocalCopies& copies = LocalCopies::shared();
-
-    struct Outcome {
-        int count = 0;
-        QSet<QString> available;
-    };
-    auto* watcher = new QFutureWatcher<Outcome>(this);
-    connect(watcher, &QFutureWatcher<Outcome>::finished, this, [this, watcher, token] {
-        watcher->deleteLater();
-        if (token.isCancelled() || watcher->future().resultCount() == 0) return;
-        const Outcome outcome = watcher->result();
-        setLocalCopyCount(outcome.count);
-        setOfflineAvailableIDs(outcome.available);
-    });
-    // The walk and every file check run on a worker; the GUI thread only takes the outcome.
-    watcher->setFuture(QtConcurrent::run([&copies, folders, snapshot, token] {
-        // A newer run cancels this one's indexing too, so an older folder list never lands last.
-        copies.index(folders, token).waitForFinished();
-        Outcome outcome;
-        outcome.count = int(copies.count());
-        for (const MediaEntry& e : snapshot) {
-            if (token.isCancelled()) break;
-            for (const MediaFileRef& file : e.files) {
-                if (!isServerFile(file)) continue;
-                if (copies.resolve(file.serverPath, file.filename, file.sizeBytes)) {
-                    outcome.available.insert(e.id);
-                    break;
-                }
-            }
-        }
-        return outcome;
-    }));
 }
 
 // ---- setters
