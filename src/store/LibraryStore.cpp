@@ -1,10 +1,8 @@
 #include "store/LibraryStore.h"
 
-#include "design/Theme.h"
 #include "library/Persistence.h"
 #include "models/Json.h"
 #include "models/TextRules.h"
-#include "platform/ColorScheme.h"
 #include "platform/core/Bookmarks.h"
 #include "platform/core/UserDefaults.h"
 #include "store/StoreFiles.h"
@@ -258,21 +256,18 @@ bool LibraryStore::appearsDark() const {
     switch (m_appearance) {
     case AppAppearance::Dark: return true;
     case AppAppearance::Light: return false;
-    case AppAppearance::System: return m_colorScheme && m_colorScheme->prefersDark();
+    case AppAppearance::System: return m_desktopPrefersDark;
     }
     return false;
 }
 
+void LibraryStore::setDesktopPrefersDark(bool dark) {
+    m_desktopPrefersDark = dark;
+    applyAppearance();
+}
+
 void LibraryStore::applyAppearance() {
-    if (!QCoreApplication::instance()) return;
-    if (!m_colorScheme) {
-        // The desktop's preference, followed from now on; it answers later.
-        m_colorScheme = new ColorScheme(this);
-        connect(m_colorScheme, &ColorScheme::preferenceChanged, this, &LibraryStore::applyAppearance);
-        m_colorScheme->start();
-    }
     const bool dark = appearsDark();
-    Theme::instance()->setDark(dark);
     if (dark != m_appliedDark) {
         m_appliedDark = dark;
         Q_EMIT appearsDarkChanged();

@@ -36,7 +36,6 @@
 #include <optional>
 #include <vector>
 
-class ColorScheme;
 class QJSEngine;
 class QQmlEngine;
 class StoreFiles;
@@ -257,7 +256,8 @@ public:
     std::optional<MediaEntry> entry(const std::optional<QString>& id) const;
     // The appearance in force: the user's choice, or the desktop's for system.
     bool appearsDark() const;
-    void applyAppearance();
+    // The desktop's colour scheme, for the system choice (the application follows the desktop).
+    void setDesktopPrefersDark(bool dark);
 
     // ---- watch state and progress (WatchProgress.cpp)
 
@@ -632,6 +632,8 @@ private:
     MediaEntry applyingOverrides(const MediaEntry& entry) const;
     void indexLocalCopies();
     void onLibrarySourceChanged(LibrarySource previous);
+    // Tells when the appearance in force has turned.
+    void applyAppearance();
 
     QDateTime now() const;
     void saveWatch();
@@ -705,7 +707,7 @@ private:
 
     Animation m_animation = Animation::None;
     std::unique_ptr<StoreFiles> m_files;
-    ColorScheme* m_colorScheme = nullptr;
+    bool m_desktopPrefersDark = false;
     bool m_appliedDark = false;
     std::function<QDateTime()> m_clock;
     CancelToken m_indexing;
