@@ -1,3 +1,4 @@
+#include "Records.h"
 #include "models/IcuRegex.h"
 #include "models/Library.h"
 #include "models/TextRules.h"
@@ -14,29 +15,14 @@ namespace {
 
 MediaFileRef fileAt(const QString& name, std::optional<qint64> season, std::optional<qint64> episode,
                     std::optional<qint64> end = std::nullopt) {
-    MediaFileRef f;
-    f.path = QStringLiteral("/Media/Show/") + name;
-    f.filename = name;
-    f.season = season;
-    f.episode = episode;
-    f.episodeEnd = end;
-    return f;
+    return Records::file(QStringLiteral("/Media/Show/") + name, season, episode, end);
 }
 
 EpisodeInfo guide(qint64 season, qint64 number, const QString& title = {}) {
-    EpisodeInfo e;
-    e.season = season;
-    e.number = number;
-    e.title = title;
-    return e;
+    return Records::episode(season, number, title);
 }
 
-MediaFileRef named(const QString& filename) {
-    MediaFileRef f;
-    f.path = QStringLiteral("/m/") + filename;
-    f.filename = filename;
-    return f;
-}
+MediaFileRef named(const QString& filename) { return Records::file(QStringLiteral("/m/") + filename); }
 
 } // namespace
 
