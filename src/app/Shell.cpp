@@ -154,7 +154,7 @@ QString Shell::sourceLabel(StoreEnums::LibrarySource source) const {
     return label;
 }
 
-void Shell::setPlayFullScreen(bool on) { UserDefaults::standard().set(QStringLiteral("playFullScreen"), on); }
+void Shell::setPlayFullScreen(bool on) { UserDefaults::standard().set(DefaultsKeys::playFullScreen, on); }
 
 void Shell::shrinkPlayerToMini() {
     if (m_player) m_player->shrinkToMini();
@@ -168,7 +168,7 @@ bool Shell::takeTicketOffer(bool showingWhatsNew) {
     if (!m_store || !m_store->isConfigured()) return false;
     if (!m_ticket || !m_ticket->shouldWelcome()) return false;
     if (showingWhatsNew || m_store->showingSettings()) return false;
-    UserDefaults::standard().set(QStringLiteral("ticketWelcomed"), true);
+    UserDefaults::standard().set(DefaultsKeys::ticketWelcomed, true);
     return true;
 }
 

@@ -1,13 +1,13 @@
 // vantile-app: the application. A launch while another instance of the user runs (or starts)
 // hands its "vantile:" URL over (or asks for the window) and exits.
 #include "app/AppServices.h"
+#include "app/DesktopAppearance.h"
 #include "app/InstanceChannel.h"
 #include "app/LaunchArguments.h"
 #include "app/VantilePlexApp.h"
 #include "design/Motion.h"
 #include "design/Theme.h"
 #include "platform/QuitSignals.h"
-#include "platform/ReduceMotion.h"
 #include "platform/core/Logging.h"
 #include "platform/core/UserDefaults.h"
 #include "store/StoreSecrets.h"
@@ -90,15 +90,14 @@ int main(int argc, char** argv) {
     }
 
     const AppServices services;
-    Theme::setCrtLayout(UserDefaults::standard().boolValue(QStringLiteral("crtLayout")));
-    Motion::setCrtInterlaceSafe(UserDefaults::standard().boolValue(QStringLiteral("crtInterlaceSafe")));
-    auto* reduceMotion = new ReduceMotion(&app);
-    reduceMotion->start();
-    Motion::instance()->followDesktop(reduceMotion);
+    Theme::setCrtLayout(UserDefaults::standard().get(DefaultsKeys::crtLayout));
+    Motion::setCrtInterlaceSafe(UserDefaults::standard().get(DefaultsKeys::crtInterlaceSafe));
     // The store reads its secrets synchronously at start-up; the keychain answers first.
     QCoro::waitFor([]() -> QCoro::Task<> { co_await StoreSecrets::prefetch(); }());
 
     VantilePlexApp vantile(arguments.all());
+    DesktopAppearance desktop(*vantile.store());
+    desktop.start();
     QObject::connect(&channel, &InstanceChannel::urlReceived, &vantile, &VantilePlexApp::openURL);
     QObject::connect(&channel, &InstanceChannel::raiseRequested, &vantile, &VantilePlexApp::raise);
     if (!vantile.showMainWindow()) return 1;

@@ -48,8 +48,6 @@ GridSteps::Direction directionFrom(int direction) {
     }
 }
 
-const QString seenArrowHintKey = QStringLiteral("seenArrowHint");
-
 } // namespace
 
 void LibraryViews::setPlayback(Playback playback) { playbackHooks() = std::move(playback); }
@@ -346,8 +344,8 @@ double LibraryViews::gridColumnWidth(double width) const { return GridSteps::col
 
 bool LibraryViews::revealHintIfFirstTime() {
     UserDefaults& defaults = UserDefaults::standard();
-    if (defaults.boolValue(seenArrowHintKey)) return false;
-    defaults.set(seenArrowHintKey, true);
+    if (defaults.get(DefaultsKeys::seenArrowHint)) return false;
+    defaults.set(DefaultsKeys::seenArrowHint, true);
     return true;
 }
 

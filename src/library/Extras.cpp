@@ -102,8 +102,7 @@ size_t qHash(const SpecialFeature& v, size_t seed) {
 QList<SpecialFeature> SpecialFeatureScanner::scan(const QList<MediaFileRef>& files) {
     QSet<QString> folders;
     for (const MediaFileRef& f : files) {
-        if (f.path.startsWith(QLatin1String("http://")) || f.path.startsWith(QLatin1String("https://")))
-            continue;
+        if (isServerFile(f)) continue;
         const QString path = f.url().toLocalFile();
         const qsizetype slash = path.lastIndexOf(u'/');
         folders.insert(QDir::cleanPath(slash < 0    ? QStringLiteral(".")

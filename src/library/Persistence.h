@@ -3,6 +3,7 @@
 #include "models/Library.h"
 #include "models/Tag.h"
 #include "models/Watch.h"
+#include "platform/core/DefaultsKeys.h"
 
 #include <QFuture>
 #include <QList>
@@ -29,7 +30,7 @@ public:
     static inline const QString overridesFile = QStringLiteral("overrides.json");
     static inline const QString artworkFile = QStringLiteral("artwork.json");
     static inline const QString tagsFile = QStringLiteral("tags.json");
-    static inline const QString bookmarksKey = QStringLiteral("folderBookmarks");
+    static inline const QString& bookmarksKey = DefaultsKeys::folderBookmarks.name;
 
     static QFuture<bool> save(const LibraryDocument& document);
     static QFuture<bool> save(const WatchState& state);

@@ -55,6 +55,14 @@ struct MediaFileRef {
     static const QSet<QString>& nativeExtensions();
 };
 
+// An http(s) address: the scheme and "//" exactly as written (case-sensitive).
+inline bool isWebAddress(const QString& text) {
+    return text.startsWith(QLatin1String("http://")) || text.startsWith(QLatin1String("https://"));
+}
+
+// A file on a Plex server: its path is an http(s) address.
+inline bool isServerFile(const MediaFileRef& file) { return isWebAddress(file.path); }
+
 // One entry of a show's episode guide.
 struct EpisodeInfo {
     qint64 season = 0;

@@ -5,22 +5,22 @@
 namespace CRT {
 
 bool layout() {
-    static const bool value = UserDefaults::standard().boolValue(QStringLiteral("crtLayout"));
+    static const bool value = UserDefaults::standard().get(DefaultsKeys::crtLayout);
     return value;
 }
 
 bool video() {
-    static const bool value = UserDefaults::standard().boolValue(QStringLiteral("crtVideo"));
+    static const bool value = UserDefaults::standard().get(DefaultsKeys::crtVideo);
     return value;
 }
 
 bool sdVideo() {
-    static const bool value = UserDefaults::standard().boolValue(QStringLiteral("crtSDVideo"));
+    static const bool value = UserDefaults::standard().get(DefaultsKeys::crtSDVideo);
     return value;
 }
 
 bool interlaceSafe() {
-    static const bool value = UserDefaults::standard().boolValue(QStringLiteral("crtInterlaceSafe"));
+    static const bool value = UserDefaults::standard().get(DefaultsKeys::crtInterlaceSafe);
     return value;
 }
 

@@ -207,7 +207,7 @@ void PlaybackController::startEngine() {
         mpv_set_option_string(handle, name.toUtf8().constData(), value.toUtf8().constData());
 
     // The log file is written here, not by mpv: created owner-only, every line masked.
-    const QString logPath = UserDefaults::standard().string(QStringLiteral("mpvLogFile"));
+    const QString logPath = UserDefaults::standard().get(DefaultsKeys::mpvLogFile);
     if (!logPath.isEmpty()) {
         const QByteArray path = QFile::encodeName(logPath);
         const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
@@ -749,7 +749,7 @@ void PlaybackController::applyCrop() {
 }
 
 PlaybackController::CropMode PlaybackController::preferredCropMode() {
-    if (const auto stored = cropModeFromRaw(UserDefaults::standard().string(QStringLiteral("defaultCropMode"))))
+    if (const auto stored = cropModeFromRaw(UserDefaults::standard().get(DefaultsKeys::defaultCropMode)))
         return *stored;
     return CRT::video() ? CropMode::ZoomTo43 : CropMode::Fit;
 }
@@ -794,7 +794,7 @@ QStringList PlaybackController::cropModeLabels() {
 // --- caption catch-up ---------------------------------------------------------------------
 
 bool PlaybackController::rewindCaptionsEnabled() {
-    const QVariant stored = UserDefaults::standard().value(QStringLiteral("rewindCaptions"));
+    const QVariant stored = UserDefaults::standard().value(DefaultsKeys::rewindCaptions);
     return stored.typeId() == QMetaType::Bool ? stored.toBool() : true;
 }
 

@@ -13,7 +13,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString kClientIdentifierKey = QStringLiteral("plexClientIdentifier");
 const QString kTokenItem = QStringLiteral("X-Plex-Token");
 
 } // namespace
@@ -43,10 +42,10 @@ QString PlexClient::Identity::displayName() const {
 
 QString PlexClient::clientIdentifier() {
     UserDefaults& defaults = UserDefaults::standard();
-    QString identifier = defaults.string(kClientIdentifierKey);
+    QString identifier = defaults.get(DefaultsKeys::plexClientIdentifier);
     if (!identifier.isEmpty()) return identifier;
     identifier = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    defaults.set(kClientIdentifierKey, identifier);
+    defaults.set(DefaultsKeys::plexClientIdentifier, identifier);
     return identifier;
 }
 

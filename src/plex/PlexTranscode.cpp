@@ -327,7 +327,7 @@ QCoro::Task<PlexClient::VariantProbe> PlexClient::findWorkingVariantOf(PlexClien
         const QString text = QString::fromUtf8(reply.body.left(200));
         if (reply.status == 200 && text.contains(QLatin1String("#EXTM3U"))) {
             lines.append(name + QStringLiteral(": OK \u2014 valid HLS playlist"));
-            UserDefaults::standard().set(QStringLiteral("plexTranscodeVariant"), rawText(variant));
+            UserDefaults::standard().set(DefaultsKeys::plexTranscodeVariant, rawText(variant));
             co_return VariantProbe{variant, lines.join(QLatin1Char('\n'))};
         }
         QString start = text;

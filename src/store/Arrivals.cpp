@@ -56,7 +56,7 @@ std::optional<QList<LibraryStore::Arrival>> LibraryStore::decodeArrivals(const Q
 void LibraryStore::persistArrivals() {
     const std::optional<QByteArray> bytes = encodeArrivals(m_arrivals);
     if (!bytes) return;
-    UserDefaults::standard().set(StoreKeys::arrivals, *bytes);
+    UserDefaults::standard().set(DefaultsKeys::arrivals, *bytes);
 }
 
 QList<MediaEntry> LibraryStore::pendingArrivals() const {

@@ -97,7 +97,7 @@ namespace {
 void writeBackdrops(const QHash<QString, QString>& backdrops) {
     QVariantMap map;
     for (auto it = backdrops.cbegin(); it != backdrops.cend(); ++it) map.insert(it.key(), *it);
-    UserDefaults::standard().set(StoreKeys::customBackdrops, map);
+    UserDefaults::standard().set(DefaultsKeys::customBackdrops, map);
 }
 
 void writeFraming(const QHash<QString, QList<double>>& framing) {
@@ -107,7 +107,7 @@ void writeFraming(const QHash<QString, QList<double>>& framing) {
         for (double n : *it) numbers.append(n);
         map.insert(it.key(), numbers);
     }
-    UserDefaults::standard().set(StoreKeys::backdropFraming, map);
+    UserDefaults::standard().set(DefaultsKeys::backdropFraming, map);
 }
 
 } // namespace

@@ -7,10 +7,6 @@
 
 namespace {
 
-bool isWebReference(const QString& text) {
-    return text.startsWith(QLatin1String("http://")) || text.startsWith(QLatin1String("https://"));
-}
-
 std::optional<QUrl> parsedURL(const QString& text) {
     const QUrl url(text, QUrl::StrictMode);
     if (!url.isValid() || url.isRelative()) return std::nullopt;
@@ -27,7 +23,7 @@ std::optional<QUrl> parsedURL(const std::optional<QString>& text) {
 }
 
 std::optional<QUrl> resolve(const QString& reference, const QString& base, const std::function<QString()>& token) {
-    if (!isWebReference(reference)) return QUrl::fromLocalFile(reference);
+    if (!isWebAddress(reference)) return QUrl::fromLocalFile(reference);
     QString text = reference;
     if (!base.isEmpty() && reference.startsWith(base)) text = PlexClient::restoringToken(reference, base, token());
     return ::parsedURL(text);

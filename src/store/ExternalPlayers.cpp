@@ -11,10 +11,6 @@
 
 namespace {
 
-const QString playerKey = QStringLiteral("externalPlayer");
-const QString playerPathKey = QStringLiteral("externalPlayerPath");
-const QString serverIDKey = QStringLiteral("plexServerID");
-
 UserDefaults& defaults() { return UserDefaults::standard(); }
 
 using Kind = LibraryStore::ExternalPlayer::Kind;
@@ -78,21 +74,21 @@ std::optional<QUrl> LibraryStore::ExternalPlayer::applicationURL() const {
 }
 
 LibraryStore::ExternalPlayer LibraryStore::externalPlayer() const {
-    const QVariant value = defaults().value(playerKey);
+    const QVariant value = defaults().value(DefaultsKeys::externalPlayer);
     const QString raw = value.typeId() == QMetaType::QString ? value.toString() : QString();
     if (raw == QLatin1String("plex")) return {Kind::Plex, {}};
     if (raw == QLatin1String("iina")) return {Kind::IINA, {}};
     if (raw == QLatin1String("vlc")) return {Kind::VLC, {}};
     if (raw == QLatin1String("custom")) {
-        const QVariant path = defaults().value(playerPathKey);
+        const QVariant path = defaults().value(DefaultsKeys::externalPlayerPath);
         if (path.typeId() == QMetaType::QString) return ExternalPlayer::custom(QUrl::fromLocalFile(path.toString()));
     }
     return {};
 }
 
 void LibraryStore::setExternalPlayer(const ExternalPlayer& player) {
-    defaults().set(playerKey, rawKind(player.kind));
-    if (player.kind == Kind::Custom) defaults().set(playerPathKey, player.application.toLocalFile());
+    defaults().set(DefaultsKeys::externalPlayer, rawKind(player.kind));
+    if (player.kind == Kind::Custom) defaults().set(DefaultsKeys::externalPlayerPath, player.application.toLocalFile());
     setConfigurationRevision(m_configurationRevision + 1);
 }
 
@@ -230,7 +226,7 @@ void LibraryStore::rememberDefaultApplication(const QString& type, const std::op
 void LibraryStore::openPlex(const QString& ratingKey) {
     const QString key = encodedComponent(QStringLiteral("/library/metadata/") + ratingKey);
     // The identifier comes from the server list: encoded too, so it cannot add query items.
-    const QString server = encodedComponent(defaults().string(serverIDKey));
+    const QString server = encodedComponent(defaults().get(DefaultsKeys::plexServerID));
     const QString link = QStringLiteral("plex://preplay/?metadataKey=") + key + QStringLiteral("&server=") + server;
     const QString web = QStringLiteral("https://") + m_plexWebAppHost + QStringLiteral("/desktop/#!/server/") + server +
                         QStringLiteral("/details?key=") + key;

@@ -1,11 +1,8 @@
 #include "store/LibraryStore.h"
 
-#include "design/Theme.h"
-#include "library/LocalCopies.h"
 #include "library/Persistence.h"
 #include "models/Json.h"
 #include "models/TextRules.h"
-#include "platform/ColorScheme.h"
 #include "platform/core/Bookmarks.h"
 #include "platform/core/UserDefaults.h"
 #include "store/PlexLibrary.h"
@@ -116,14 +113,13 @@ void LibraryStore::init() {
     m_phase = Phase::idle();
 
     // 2-7. Settings.
-    m_librarySource = defaults.string(StoreKeys::librarySource) == QLatin1String("plex") ? LibrarySource::Plex
+    m_librarySource = defaults.get(DefaultsKeys::librarySource) == QLatin1String("plex") ? LibrarySource::Plex
                                                                                           : LibrarySource::Local;
-    m_sortOrder = fromRaw<SortOrder>(defaults.string(StoreKeys::sortOrder)).value_or(SortOrder::Title);
+    m_sortOrder = fromRaw<SortOrder>(defaults.get(DefaultsKeys::sortOrder)).value_or(SortOrder::Title);
     m_filter = LibraryFilter();
     m_showingSidebar = false;
-    const QVariant style = defaults.value(StoreKeys::uiStyle);
-    m_uiStyle = style.typeId() == QMetaType::QString ? style.toString() : QStringLiteral("classic");
-    m_showsBackdrops = defaults.boolValue(StoreKeys::showsBackdrops, true);
+    m_uiStyle = defaults.get(DefaultsKeys::uiStyle);
+    m_showsBackdrops = defaults.get(DefaultsKeys::showsBackdrops);
     m_logoRevision = 0;
     m_configurationRevision = 0;
     m_localCopyCount = 0;
@@ -131,7 +127,7 @@ void LibraryStore::init() {
     m_offlineNotice.reset();
     m_showsSearchField = true;
     m_plex->forgetLastRefresh();
-    const QString appearance = defaults.string(StoreKeys::appearance);
+    const QString appearance = defaults.get(DefaultsKeys::appearance);
     m_appearance = appearance == QLatin1String("dark")    ? AppAppearance::Dark
                    : appearance == QLatin1String("light") ? AppAppearance::Light
                                                           : AppAppearance::System;
@@ -142,16 +138,16 @@ void LibraryStore::init() {
     m_customArtwork = Persistence::load<ArtworkMap>(Persistence::artworkFile).value_or(ArtworkMap());
 
     // 9. Tables in the user defaults.
-    m_wishlist = decodeJson<Wishlist>(defaults.data(StoreKeys::wishlist), DateForm::referenceSeconds).value_or(Wishlist());
-    m_arrivals = decodeArrivals(defaults.data(StoreKeys::arrivals)).value_or(QList<Arrival>());
-    m_customBackdrops = readStringMap(defaults.value(StoreKeys::customBackdrops)).value_or(QHash<QString, QString>());
-    m_backdropFraming = readNumberListMap(defaults.value(StoreKeys::backdropFraming));
+    m_wishlist = decodeJson<Wishlist>(defaults.get(DefaultsKeys::wishlist), DateForm::referenceSeconds).value_or(Wishlist());
+    m_arrivals = decodeArrivals(defaults.get(DefaultsKeys::arrivals)).value_or(QList<Arrival>());
+    m_customBackdrops = readStringMap(defaults.value(DefaultsKeys::customBackdrops)).value_or(QHash<QString, QString>());
+    m_backdropFraming = readNumberListMap(defaults.value(DefaultsKeys::backdropFraming));
 
     // 10. Folders.
     m_tagStore = Persistence::load<TagStore>(Persistence::tagsFile).value_or(TagStore());
 
     // 11. Catalogue and credential.
-    m_source = fromRaw<MetadataSource>(defaults.string(StoreKeys::metadataSource)).value_or(MetadataSource::Automatic);
+    m_source = fromRaw<MetadataSource>(defaults.get(DefaultsKeys::metadataSource)).value_or(MetadataSource::Automatic);
     m_tmdbKey = StoreSecrets::read(StoreSecrets::tmdbAccount).value_or(QString());
 
     // 12. The library and the watch state, artwork addresses of the saved server with the token.
@@ -261,66 +257,22 @@ bool LibraryStore::appearsDark() const {
     switch (m_appearance) {
     case AppAppearance::Dark: return true;
     case AppAppearance::Light: return false;
-    case AppAppearance::System: return m_colorScheme && m_colorScheme->prefersDark();
+    case AppAppearance::System: return m_desktopPrefersDark;
     }
     return false;
 }
 
+void LibraryStore::setDesktopPrefersDark(bool dark) {
+    m_desktopPrefersDark = dark;
+    applyAppearance();
+}
+
 void LibraryStore::applyAppearance() {
-    if (!QCoreApplication::instance()) return;
-    if (!m_colorScheme) {
-        // The desktop's preference, followed from now on; it answers later.
-        m_colorScheme = new ColorScheme(this);
-        connect(m_colorScheme, &ColorScheme::preferenceChanged, this, &LibraryStore::applyAppearance);
-        m_colorScheme->start();
-    }
     const bool dark = appearsDark();
-    Theme::instance()->setDark(dark);
     if (dark != m_appliedDark) {
         m_appliedDark = dark;
         Q_EMIT appearsDarkChanged();
     }
-}
-
-void LibraryStore::indexLocalCopies() {
-    // A newer run replaces an older one; only the newest publishes.
-    m_indexing.cancel();
-    m_indexing = CancelToken();
-    const CancelToken token = m_indexing;
-    const QStringList folders = offlineFolders();
-    const QList<MediaEntry> snapshot = m_entries;
-    LocalCopies& copies = LocalCopies::shared();
-
-    struct Outcome {
-        int count = 0;
-        QSet<QString> available;
-    };
-    auto* watcher = new QFutureWatcher<Outcome>(this);
-    connect(watcher, &QFutureWatcher<Outcome>::finished, this, [this, watcher, token] {
-        watcher->deleteLater();
-        if (token.isCancelled() || watcher->future().resultCount() == 0) return;
-        const Outcome outcome = watcher->result();
-        setLocalCopyCount(outcome.count);
-        setOfflineAvailableIDs(outcome.available);
-    });
-    // The walk and every file check run on a worker; the GUI thread only takes the outcome.
-    watcher->setFuture(QtConcurrent::run([&copies, folders, snapshot, token] {
-        // A newer run cancels this one's indexing too, so an older folder list never lands last.
-        copies.index(folders, token).waitForFinished();
-        Outcome outcome;
-        outcome.count = int(copies.count());
-        for (const MediaEntry& e : snapshot) {
-            if (token.isCancelled()) break;
-            for (const MediaFileRef& file : e.files) {
-                if (!isServerFile(file)) continue;
-                if (copies.resolve(file.serverPath, file.filename, file.sizeBytes)) {
-                    outcome.available.insert(e.id);
-                    break;
-                }
-            }
-        }
-        return outcome;
-    }));
 }
 
 // ---- setters
@@ -365,24 +317,24 @@ void LibraryStore::setLibrarySource(LibrarySource source) {
 
 void LibraryStore::onLibrarySourceChanged(LibrarySource previous) {
     if (m_librarySource == previous) return;
-    UserDefaults::standard().set(StoreKeys::librarySource, rawText(m_librarySource));
+    UserDefaults::standard().set(DefaultsKeys::librarySource, rawText(m_librarySource));
     setPhase(m_document.lastScan ? Phase::finished(*m_document.lastScan) : Phase::idle());
     QMetaObject::invokeMethod(this, &LibraryStore::reloadDetached, Qt::QueuedConnection);
 }
 
 void LibraryStore::setSortOrder(SortOrder order) {
     assign(m_sortOrder, order, &LibraryStore::sortOrderChanged);
-    UserDefaults::standard().set(StoreKeys::sortOrder, rawText(order));
+    UserDefaults::standard().set(DefaultsKeys::sortOrder, rawText(order));
 }
 void LibraryStore::setFilter(const LibraryFilter& filter) { assign(m_filter, filter, &LibraryStore::filterChanged); }
 void LibraryStore::setShowingSidebar(bool on) { assign(m_showingSidebar, on, &LibraryStore::showingSidebarChanged); }
 void LibraryStore::setUiStyle(const QString& style) {
     assign(m_uiStyle, style, &LibraryStore::uiStyleChanged);
-    UserDefaults::standard().set(StoreKeys::uiStyle, style);
+    UserDefaults::standard().set(DefaultsKeys::uiStyle, style);
 }
 void LibraryStore::setShowsBackdrops(bool on) {
     assign(m_showsBackdrops, on, &LibraryStore::showsBackdropsChanged);
-    UserDefaults::standard().set(StoreKeys::showsBackdrops, on);
+    UserDefaults::standard().set(DefaultsKeys::showsBackdrops, on);
 }
 void LibraryStore::setLogoRevision(int revision) { assign(m_logoRevision, revision, &LibraryStore::logoRevisionChanged); }
 void LibraryStore::setShowsSearchField(bool on) {
@@ -404,7 +356,7 @@ void LibraryStore::setOfflineNotice(const std::optional<QString>& notice) {
 }
 void LibraryStore::setSource(MetadataSource source) {
     assign(m_source, source, &LibraryStore::sourceChanged);
-    UserDefaults::standard().set(StoreKeys::metadataSource, rawText(source));
+    UserDefaults::standard().set(DefaultsKeys::metadataSource, rawText(source));
 }
 void LibraryStore::setTmdbKey(const QString& key) {
     assign(m_tmdbKey, key, &LibraryStore::tmdbKeyChanged);
@@ -412,7 +364,7 @@ void LibraryStore::setTmdbKey(const QString& key) {
 }
 void LibraryStore::setAppearance(AppAppearance appearance) {
     assign(m_appearance, appearance, &LibraryStore::appearanceChanged);
-    UserDefaults::standard().set(StoreKeys::appearance, rawText(appearance));
+    UserDefaults::standard().set(DefaultsKeys::appearance, rawText(appearance));
     applyAppearance();
 }
 void LibraryStore::setScanTask(const std::optional<CancelToken>& task) {

@@ -34,7 +34,6 @@
 #include <optional>
 #include <vector>
 
-class ColorScheme;
 class QJSEngine;
 class QQmlEngine;
 class StoreFiles;
@@ -259,7 +258,8 @@ public:
     std::optional<MediaEntry> entry(const std::optional<QString>& id) const;
     // The appearance in force: the user's choice, or the desktop's for system.
     bool appearsDark() const;
-    void applyAppearance();
+    // The desktop's colour scheme, for the system choice (the application follows the desktop).
+    void setDesktopPrefersDark(bool dark);
 
     // ---- watch state and progress (WatchProgress.cpp)
 
@@ -633,6 +633,8 @@ private:
     MediaEntry applyingOverrides(const MediaEntry& entry) const;
     void indexLocalCopies();
     void onLibrarySourceChanged(LibrarySource previous);
+    // Tells when the appearance in force has turned.
+    void applyAppearance();
 
     QDateTime now() const;
     void saveWatch();
@@ -704,7 +706,7 @@ private:
 
     Animation m_animation = Animation::None;
     std::unique_ptr<StoreFiles> m_files;
-    ColorScheme* m_colorScheme = nullptr;
+    bool m_desktopPrefersDark = false;
     bool m_appliedDark = false;
     std::function<QDateTime()> m_clock;
     CancelToken m_indexing;

@@ -91,7 +91,7 @@ QCoro::Task<> LibraryStore::applyMatch(MetadataCandidate candidate, QString entr
     if (wanted == MediaKind::Show && document.entries[target].kind == MediaKind::Movie) {
         QStringList pins = showPins();
         if (!pins.contains(entryID)) pins.append(entryID);
-        UserDefaults::standard().set(StoreKeys::showPins, pins);
+        UserDefaults::standard().set(DefaultsKeys::showPins, pins);
 
         MediaEntry series = document.entries[target];
         series.kind = MediaKind::Show;
@@ -119,7 +119,7 @@ QCoro::Task<> LibraryStore::applyMatch(MetadataCandidate candidate, QString entr
     manual.insert(key, candidate.id);
     QVariantMap stored;
     for (auto it = manual.cbegin(); it != manual.cend(); ++it) stored.insert(it.key(), it.value());
-    UserDefaults::standard().set(StoreKeys::manualMatches, stored);
+    UserDefaults::standard().set(DefaultsKeys::manualMatches, stored);
 
     {
         AnimatedChange animated(*this, Animation::Smooth);
@@ -190,7 +190,7 @@ void LibraryStore::moveUserData(const QString& from, const QString& to) {
         setCustomBackdrops(backdrops);
         QVariantMap stored;
         for (auto it = backdrops.cbegin(); it != backdrops.cend(); ++it) stored.insert(it.key(), it.value());
-        UserDefaults::standard().set(StoreKeys::customBackdrops, stored);
+        UserDefaults::standard().set(DefaultsKeys::customBackdrops, stored);
     }
     QHash<QString, QList<double>> framing = m_backdropFraming;
     if (moveKeys(framing, from, to, keepExisting<QList<double>>)) {
@@ -201,7 +201,7 @@ void LibraryStore::moveUserData(const QString& from, const QString& to) {
             for (double n : it.value()) numbers.append(n);
             stored.insert(it.key(), numbers);
         }
-        UserDefaults::standard().set(StoreKeys::backdropFraming, stored);
+        UserDefaults::standard().set(DefaultsKeys::backdropFraming, stored);
     }
 
     const bool queued = std::any_of(m_arrivals.cbegin(), m_arrivals.cend(),

@@ -24,7 +24,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString serverIDKey = QStringLiteral("plexServerID");
 constexpr std::chrono::milliseconds probeTimeout = 4s;
 constexpr std::chrono::milliseconds resourcesTimeout = 60s;
 
@@ -102,7 +101,7 @@ QCoro::Task<std::optional<QString>> PlexLibrary::discoverServerAddress(CancelTok
     QList<Resource> servers;
     for (const Resource& r : std::as_const(resources))
         if (r.provides && r.provides->contains(QLatin1String("server"))) servers.append(r);
-    const QString savedID = UserDefaults::standard().string(serverIDKey);
+    const QString savedID = UserDefaults::standard().get(DefaultsKeys::plexServerID);
     const bool savedListed = !savedID.isEmpty() && std::any_of(servers.cbegin(), servers.cend(), [&](const Resource& r) {
         return r.clientIdentifier == savedID;
     });
@@ -158,7 +157,7 @@ QCoro::Task<> PlexLibrary::reconnectIfNeeded() {
 
     try {
         const bool reachable = co_await probeIdentity(m_host.baseURL(), plexToken(),
-                                                      UserDefaults::standard().string(serverIDKey), run);
+                                                      UserDefaults::standard().get(DefaultsKeys::plexServerID), run);
         if (!self || run.isCancelled()) co_return;
         connectivity = Connectivity::Instance::current();
         if (connectivity) {
@@ -213,7 +212,7 @@ QCoro::Task<bool> PlexLibrary::connectTo(PlexAccount::Server server, QString tok
             m_host.tokenChanged();
         }
         if (plexToken().isEmpty()) co_return false;
-        UserDefaults::standard().set(serverIDKey, server.id);
+        UserDefaults::standard().set(DefaultsKeys::plexServerID, server.id);
         m_host.setBaseURL(address);
         co_await load();
         co_return self && !run.isCancelled();

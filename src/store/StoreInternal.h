@@ -12,41 +12,10 @@
 
 #include <optional>
 
-namespace StoreKeys {
-inline const QString librarySource = QStringLiteral("librarySource");
-inline const QString sortOrder = QStringLiteral("sortOrder");
-inline const QString uiStyle = QStringLiteral("uiStyle");
-inline const QString showsBackdrops = QStringLiteral("showsBackdrops");
-inline const QString appearance = QStringLiteral("appearance");
-inline const QString metadataSource = QStringLiteral("metadataSource");
-inline const QString offlineFolders = QStringLiteral("offlineFolders");
-inline const QString preferLocalCopies = QStringLiteral("preferLocalCopies");
-inline const QString usesTitleLogos = QStringLiteral("usesTitleLogos");
-inline const QString autoplayNext = QStringLiteral("autoplayNext");
-inline const QString rewindCaptions = QStringLiteral("rewindCaptions");
-inline const QString autoMarkWatched = QStringLiteral("autoMarkWatched");
-inline const QString playInApp = QStringLiteral("playInApp");
-inline const QString alwaysExternal = QStringLiteral("alwaysExternal");
-inline const QString playFullScreen = QStringLiteral("playFullScreen");
-inline const QString plexBaseURL = QStringLiteral("plexBaseURL");
-inline const QString demoMode = QStringLiteral("demoMode");
-inline const QString manualMatches = QStringLiteral("manualMatches");
-inline const QString showPins = QStringLiteral("showPins");
-inline const QString wishlist = QStringLiteral("wishlist");
-inline const QString arrivals = QStringLiteral("arrivals");
-inline const QString customBackdrops = QStringLiteral("customBackdrops");
-inline const QString backdropFraming = QStringLiteral("backdropFraming");
-} // namespace StoreKeys
-
 // Earlier than any real date.
 inline QDateTime distantPast() { return QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC); }
 // Later than any real date.
 inline QDateTime distantFuture() { return QDateTime(QDate(4001, 1, 1), QTime(0, 0), Qt::UTC); }
-
-// A file on a Plex server: its path is an http(s) address (case-sensitive).
-inline bool isServerFile(const MediaFileRef& file) {
-    return file.path.startsWith(QLatin1String("http://")) || file.path.startsWith(QLatin1String("https://"));
-}
 
 // A dictionary whose every value is text; nothing when it is not one.
 std::optional<QHash<QString, QString>> readStringMap(const QVariant& value);

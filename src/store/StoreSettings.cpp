@@ -7,17 +7,6 @@ namespace {
 
 UserDefaults& defaults() { return UserDefaults::standard(); }
 
-// An array whose every element is text; nothing otherwise.
-std::optional<QStringList> readStringList(const QVariant& value) {
-    if (value.typeId() != QMetaType::QVariantList) return std::nullopt;
-    QStringList out;
-    for (const QVariant& item : value.toList()) {
-        if (item.typeId() != QMetaType::QString) return std::nullopt;
-        out.append(item.toString());
-    }
-    return out;
-}
-
 } // namespace
 
 std::optional<QHash<QString, QString>> readStringMap(const QVariant& value) {
@@ -50,60 +39,60 @@ QHash<QString, QList<double>> readNumberListMap(const QVariant& value) {
 }
 
 QStringList LibraryStore::offlineFolders() const {
-    return readStringList(defaults().value(StoreKeys::offlineFolders)).value_or(QStringList());
+    return defaults().get(DefaultsKeys::offlineFolders);
 }
 
 void LibraryStore::setOfflineFolders(const QStringList& folders) {
-    defaults().set(StoreKeys::offlineFolders, folders);
+    defaults().set(DefaultsKeys::offlineFolders, folders);
     setConfigurationRevision(m_configurationRevision + 1);
     indexLocalCopies();
 }
 
-bool LibraryStore::preferLocalCopies() const { return defaults().boolValue(StoreKeys::preferLocalCopies, false); }
+bool LibraryStore::preferLocalCopies() const { return defaults().get(DefaultsKeys::preferLocalCopies); }
 
 void LibraryStore::setPreferLocalCopies(bool on) {
-    defaults().set(StoreKeys::preferLocalCopies, on);
+    defaults().set(DefaultsKeys::preferLocalCopies, on);
     setConfigurationRevision(m_configurationRevision + 1);
 }
 
-bool LibraryStore::usesTitleLogos() const { return defaults().boolValue(StoreKeys::usesTitleLogos, false); }
+bool LibraryStore::usesTitleLogos() const { return defaults().get(DefaultsKeys::usesTitleLogos); }
 
 void LibraryStore::setUsesTitleLogos(bool on) {
-    defaults().set(StoreKeys::usesTitleLogos, on);
+    defaults().set(DefaultsKeys::usesTitleLogos, on);
     setLogoRevision(m_logoRevision + 1);
 }
 
-bool LibraryStore::autoplayNext() const { return defaults().boolValue(StoreKeys::autoplayNext, true); }
+bool LibraryStore::autoplayNext() const { return defaults().get(DefaultsKeys::autoplayNext); }
 
 void LibraryStore::setAutoplayNext(bool on) {
-    defaults().set(StoreKeys::autoplayNext, on);
+    defaults().set(DefaultsKeys::autoplayNext, on);
     setConfigurationRevision(m_configurationRevision + 1);
 }
 
-bool LibraryStore::rewindCaptions() const { return defaults().boolValue(StoreKeys::rewindCaptions, true); }
+bool LibraryStore::rewindCaptions() const { return defaults().get(DefaultsKeys::rewindCaptions); }
 
 void LibraryStore::setRewindCaptions(bool on) {
-    defaults().set(StoreKeys::rewindCaptions, on);
+    defaults().set(DefaultsKeys::rewindCaptions, on);
     setConfigurationRevision(m_configurationRevision + 1);
 }
 
-bool LibraryStore::autoMarkWatched() const { return defaults().boolValue(StoreKeys::autoMarkWatched, true); }
-bool LibraryStore::playInApp() const { return defaults().boolValue(StoreKeys::playInApp, true); }
-bool LibraryStore::alwaysExternal() const { return defaults().boolValue(StoreKeys::alwaysExternal, false); }
-bool LibraryStore::playFullScreen() const { return defaults().boolValue(StoreKeys::playFullScreen, true); }
-bool LibraryStore::demoMode() const { return defaults().boolValue(StoreKeys::demoMode, false); }
+bool LibraryStore::autoMarkWatched() const { return defaults().get(DefaultsKeys::autoMarkWatched); }
+bool LibraryStore::playInApp() const { return defaults().get(DefaultsKeys::playInApp); }
+bool LibraryStore::alwaysExternal() const { return defaults().get(DefaultsKeys::alwaysExternal); }
+bool LibraryStore::playFullScreen() const { return defaults().get(DefaultsKeys::playFullScreen); }
+bool LibraryStore::demoMode() const { return defaults().get(DefaultsKeys::demoMode); }
 
-QString LibraryStore::plexBaseURL() const { return defaults().string(StoreKeys::plexBaseURL); }
+QString LibraryStore::plexBaseURL() const { return defaults().get(DefaultsKeys::plexBaseURL); }
 
 void LibraryStore::setPlexBaseURL(const QString& address) {
-    defaults().set(StoreKeys::plexBaseURL, address);
+    defaults().set(DefaultsKeys::plexBaseURL, address);
     setConfigurationRevision(m_configurationRevision + 1);
 }
 
 QHash<QString, QString> LibraryStore::manualMatches() const {
-    return readStringMap(defaults().value(StoreKeys::manualMatches)).value_or(QHash<QString, QString>());
+    return readStringMap(defaults().value(DefaultsKeys::manualMatches)).value_or(QHash<QString, QString>());
 }
 
 QStringList LibraryStore::showPins() const {
-    return readStringList(defaults().value(StoreKeys::showPins)).value_or(QStringList());
+    return defaults().get(DefaultsKeys::showPins);
 }

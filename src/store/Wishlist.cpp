@@ -47,7 +47,7 @@ std::optional<MediaEntry> LibraryStore::libraryEntry(const QString& title, const
 void LibraryStore::persistWishlist() {
     const std::optional<QByteArray> bytes = encodeJson(m_wishlist, DateForm::referenceSeconds);
     if (!bytes) return;
-    UserDefaults::standard().set(StoreKeys::wishlist, *bytes);
+    UserDefaults::standard().set(DefaultsKeys::wishlist, *bytes);
 }
 
 void LibraryStore::addToWishlist(const MetadataCandidate& candidate) {

@@ -6,7 +6,7 @@ namespace Installer {
 
 void offerMoveToApplicationsIfNeeded(const QStringList& arguments) {
     if (arguments.contains(QStringLiteral("-autoplay"))) return;
-    if (UserDefaults::standard().boolValue(QStringLiteral("declinedMoveToApplications"))) return;
+    if (UserDefaults::standard().get(DefaultsKeys::declinedMoveToApplications)) return;
 }
 
 } // namespace Installer

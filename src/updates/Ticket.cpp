@@ -7,9 +7,6 @@
 
 namespace {
 
-const QString recordKey = QStringLiteral("ticketRecord");
-const QString welcomedKey = QStringLiteral("ticketWelcomed");
-const QString refreshedAtKey = QStringLiteral("ticketRefreshedAt");
 const QString deviceAccount = QStringLiteral("ticketDevice");
 
 using simdjson::ondemand::json_type;
@@ -159,14 +156,14 @@ Ticket::Ticket(QObject* parent) : QObject(parent) {}
 
 bool Ticket::shouldWelcome() const {
     if (!m_record) return false;
-    const QVariant welcomed = UserDefaults::standard().value(welcomedKey);
+    const QVariant welcomed = UserDefaults::standard().value(DefaultsKeys::ticketWelcomed);
     return !(welcomed.typeId() == QMetaType::Bool && welcomed.toBool());
 }
 
 void Ticket::load() {
     if (m_loaded) return;
     m_loaded = true;
-    const QVariant stored = UserDefaults::standard().value(recordKey);
+    const QVariant stored = UserDefaults::standard().value(DefaultsKeys::ticketRecord);
     if (stored.typeId() != QMetaType::QByteArray) return;
     if (auto record = Record::fromJson(stored.toByteArray())) setRecord(record);
 }
@@ -176,13 +173,13 @@ void Ticket::applyLaunchArguments(const QStringList& arguments) {
     UserDefaults& defaults = UserDefaults::standard();
     if (arguments.contains(QStringLiteral("-resetTicket"))) {
         setRecord(std::nullopt);
-        defaults.remove(recordKey);
-        defaults.remove(welcomedKey);
-        defaults.remove(refreshedAtKey);
+        defaults.remove(DefaultsKeys::ticketRecord);
+        defaults.remove(DefaultsKeys::ticketWelcomed);
+        defaults.remove(DefaultsKeys::ticketRefreshedAt);
         (void)Keychain::store(QString(), deviceAccount);
     }
     if (arguments.contains(QStringLiteral("-ticket"))) {
-        defaults.remove(welcomedKey);
+        defaults.remove(DefaultsKeys::ticketWelcomed);
         Q_EMIT recordChanged(); // shouldWelcome may have turned
     }
 }
@@ -202,7 +199,7 @@ void Ticket::store(const Record& record) {
     Record kept = record;
     kept.error.reset();
     setRecord(kept);
-    UserDefaults::standard().set(recordKey, kept.toJson());
+    UserDefaults::standard().set(DefaultsKeys::ticketRecord, kept.toJson());
 }
 
 void Ticket::setRecord(const std::optional<Record>& record) {

@@ -7,9 +7,6 @@
 
 namespace {
 
-const QString checksKey = QStringLiteral("checksForUpdates");
-const QString lastLaunchedKey = QStringLiteral("lastLaunchedVersion");
-
 // A version component: its numeric characters read as a decimal number, 0 when they do not
 // make one (none, a digit of another script, a fraction, too large).
 qint64 componentValue(const QString& piece) {
@@ -39,19 +36,19 @@ QList<qint64> components(const QString& version) {
 Updater::Updater(QObject* parent) : QObject(parent) {}
 
 bool Updater::checksAutomatically() const {
-    const QVariant value = UserDefaults::standard().value(checksKey);
+    const QVariant value = UserDefaults::standard().value(DefaultsKeys::checksForUpdates);
     return value.typeId() == QMetaType::Bool ? value.toBool() : true;
 }
 
 void Updater::noteLaunch() {
     UserDefaults& defaults = UserDefaults::standard();
-    const QVariant stored = defaults.value(lastLaunchedKey);
+    const QVariant stored = defaults.value(DefaultsKeys::lastLaunchedVersion);
     const QString current = currentVersion();
     if (stored.typeId() == QMetaType::QString) {
         const QString previous = stored.toString();
         if (previous != current && isNewer(current, previous)) setJustUpdatedFrom(previous);
     }
-    defaults.set(lastLaunchedKey, current);
+    defaults.set(DefaultsKeys::lastLaunchedVersion, current);
 }
 
 QCoro::Task<> Updater::check(bool manual) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Records.h"
 #include "TestSupport.h"
 #include "models/Library.h"
 #include "models/Tag.h"
@@ -25,50 +26,32 @@ inline const QDateTime referenceNow = QDateTime(QDate(2026, 3, 1), QTime(12, 0),
 
 inline MediaEntry film(const QString& id, const QString& title, const QString& year = {},
                        const QStringList& genres = {}) {
-    MediaEntry e;
-    e.id = id;
-    e.kind = MediaKind::Movie;
+    MediaEntry e = Records::movie(id, QDateTime(QDate(2025, 1, 10), QTime(9, 0), Qt::UTC));
     e.parsedTitle = title.toLower();
     e.title = title;
     if (!year.isEmpty()) e.year = year;
     e.genres = genres;
     e.matchState = MatchState::Matched;
-    e.addedAt = QDateTime(QDate(2025, 1, 10), QTime(9, 0), Qt::UTC);
-    MediaFileRef f;
-    f.path = QStringLiteral("/films/") + id + QStringLiteral(".mkv");
-    f.filename = id + QStringLiteral(".mkv");
-    f.sizeBytes = 2'400'000'000;
-    e.files = {f};
+    e.files[0].sizeBytes = 2'400'000'000;
     return e;
 }
 
 inline EpisodeInfo episode(qint64 season, qint64 number, const QString& title = {}) {
-    EpisodeInfo e;
-    e.season = season;
-    e.number = number;
-    e.title = title.isEmpty() ? QStringLiteral("Chapter %1").arg(number) : title;
-    e.airDate = QDateTime(QDate(2024, 1, int(number)), QTime(0, 0), Qt::UTC);
-    return e;
+    return Records::episode(season, number, title.isEmpty() ? QStringLiteral("Chapter %1").arg(number) : title,
+                            QDateTime(QDate(2024, 1, int(number)), QTime(0, 0), Qt::UTC));
 }
 
 inline MediaEntry series(const QString& id, const QString& title, int episodes, const QString& year = {},
                          const QStringList& genres = {}) {
-    MediaEntry e;
-    e.id = id;
-    e.kind = MediaKind::Show;
+    MediaEntry e = Records::show(id, {}, QDateTime(QDate(2025, 1, 10), QTime(9, 0), Qt::UTC));
     e.parsedTitle = title.toLower();
     e.title = title;
     if (!year.isEmpty()) e.year = year;
     e.genres = genres;
     e.matchState = MatchState::Matched;
-    e.addedAt = QDateTime(QDate(2025, 1, 10), QTime(9, 0), Qt::UTC);
     for (int n = 1; n <= episodes; ++n) {
         e.episodes.append(episode(1, n));
-        MediaFileRef f;
-        f.path = QStringLiteral("/shows/%1/S01E%2.mkv").arg(id).arg(n, 2, 10, QLatin1Char('0'));
-        f.filename = QStringLiteral("S01E%1.mkv").arg(n, 2, 10, QLatin1Char('0'));
-        f.season = 1;
-        f.episode = n;
+        MediaFileRef f = Records::file(QStringLiteral("/shows/%1/S01E%2.mkv").arg(id).arg(n, 2, 10, QLatin1Char('0')), 1, n);
         f.sizeBytes = 800'000'000;
         e.files.append(f);
     }

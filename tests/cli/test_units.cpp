@@ -1,5 +1,6 @@
 // The tool's pieces that have more cases than are worth running the program for.
 
+#include "Records.h"
 #include "cli/Lookup.h"
 #include "cli/Requests.h"
 #include "cli/Text.h"
@@ -43,8 +44,7 @@ TEST(ParseEpisode, ReadsTheThreeForms) {
 }
 
 MediaEntry entry(const QString& id, const QString& title, const QString& parsed = {}) {
-    MediaEntry e;
-    e.id = id;
+    MediaEntry e = Records::entry(id);
     e.title = title;
     e.parsedTitle = parsed;
     return e;

@@ -1,4 +1,5 @@
 #include "library/Extras.h"
+#include "Records.h"
 #include "TestSupport.h"
 
 #include <QTemporaryDir>
@@ -13,12 +14,7 @@ class SpecialFeaturesTest : public ::testing::Test {
 protected:
     QString path(const QString& rel) const { return dir.path() + u'/' + rel; }
     void file(const QString& rel) { ASSERT_TRUE(makeSparseFile(path(rel), 0)); }
-    MediaFileRef local(const QString& rel) const {
-        MediaFileRef f;
-        f.path = path(rel);
-        f.filename = rel.section(u'/', -1);
-        return f;
-    }
+    MediaFileRef local(const QString& rel) const { return Records::file(path(rel)); }
     static QStringList describe(const QList<SpecialFeature>& features) {
         QStringList out;
         for (const auto& f : features)

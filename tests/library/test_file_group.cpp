@@ -1,3 +1,4 @@
+#include "Records.h"
 #include "library/FileGroup.h"
 
 #include <gtest/gtest.h>
@@ -5,10 +6,7 @@
 namespace {
 
 MediaFileRef named(const QString& filename, const QString& folder = QStringLiteral("/m/")) {
-    MediaFileRef f;
-    f.path = folder + filename;
-    f.filename = filename;
-    return f;
+    return Records::file(folder + filename);
 }
 
 QStringList names(const FileGroup& g) {

@@ -1,5 +1,6 @@
 #include "FileFaults.h"
 #include "HeldSink.h"
+#include "Records.h"
 #include "TestSupport.h"
 #include "Ticks.h"
 #include "library/Persistence.h"
@@ -43,8 +44,7 @@ protected:
 };
 
 MediaEntry movie(const QString& id) {
-    MediaEntry e;
-    e.id = id;
+    MediaEntry e = Records::entry(id);
     e.parsedTitle = id;
     e.addedAt = QDateTime::fromMSecsSinceEpoch(1'700'000'000'750, Qt::UTC);
     return e;

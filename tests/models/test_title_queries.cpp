@@ -1,3 +1,4 @@
+#include "Records.h"
 #include "models/IcuRegex.h"
 #include "models/Library.h"
 #include "models/TextRules.h"
@@ -14,29 +15,14 @@ namespace {
 
 MediaFileRef fileAt(const QString& name, std::optional<qint64> season, std::optional<qint64> episode,
                     std::optional<qint64> end = std::nullopt) {
-    MediaFileRef f;
-    f.path = QStringLiteral("/Media/Show/") + name;
-    f.filename = name;
-    f.season = season;
-    f.episode = episode;
-    f.episodeEnd = end;
-    return f;
+    return Records::file(QStringLiteral("/Media/Show/") + name, season, episode, end);
 }
 
 EpisodeInfo guide(qint64 season, qint64 number, const QString& title = {}) {
-    EpisodeInfo e;
-    e.season = season;
-    e.number = number;
-    e.title = title;
-    return e;
+    return Records::episode(season, number, title);
 }
 
-MediaFileRef named(const QString& filename) {
-    MediaFileRef f;
-    f.path = QStringLiteral("/m/") + filename;
-    f.filename = filename;
-    return f;
-}
+MediaFileRef named(const QString& filename) { return Records::file(QStringLiteral("/m/") + filename); }
 
 } // namespace
 
@@ -172,6 +158,28 @@ TEST(TitleQueries, Urls) {
             EXPECT_TRUE(url.isLocalFile() || url.scheme() == u"file") << c.path;
             EXPECT_EQ(url.toLocalFile(), QString::fromUtf8(c.expected)) << c.path;
         }
+    }
+}
+
+TEST(TitleQueries, ServerFilesHaveAWebAddressAsTheirPath) {
+    const struct {
+        const char* path;
+        bool server;
+    } cases[] = {
+        {"https://10.0.0.2:32400/library/parts/12/file.mkv", true},
+        {"http://server/a.mkv", true},
+        {"HTTP://server/a.mkv", false}, // case-sensitive, as the file's address is
+        {"https:server/a.mkv", false},
+        {"ftp://server/a.mkv", false},
+        {"/films/http://a.mkv", false},
+        {"/films/a.mkv", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        MediaFileRef f;
+        f.path = QString::fromUtf8(c.path);
+        EXPECT_EQ(isServerFile(f), c.server) << c.path;
+        EXPECT_EQ(isWebAddress(f.path), c.server) << c.path;
     }
 }
 

@@ -1,3 +1,4 @@
+#include "Records.h"
 #include "models/Watch.h"
 
 #include <gtest/gtest.h>
@@ -7,28 +8,16 @@ namespace {
 const QDateTime kNow(QDate(2025, 6, 1), QTime(12, 0), Qt::UTC);
 
 EpisodeInfo ep(qint64 season, qint64 number, std::optional<QDateTime> airDate = {}) {
-    EpisodeInfo e;
-    e.season = season;
-    e.number = number;
-    e.title = QStringLiteral("S%1E%2").arg(season).arg(number);
-    e.airDate = airDate;
-    return e;
+    return Records::episode(season, number, QStringLiteral("S%1E%2").arg(season).arg(number), airDate);
 }
 
 MediaEntry show(QList<EpisodeInfo> guide) {
-    MediaEntry e;
-    e.id = QStringLiteral("show:x");
-    e.kind = MediaKind::Show;
+    MediaEntry e = Records::entry(QStringLiteral("show:x"), MediaKind::Show);
     e.episodes = std::move(guide);
     return e;
 }
 
-MediaEntry movie() {
-    MediaEntry e;
-    e.id = QStringLiteral("movie:heat");
-    e.kind = MediaKind::Movie;
-    return e;
-}
+MediaEntry movie() { return Records::entry(QStringLiteral("movie:heat")); }
 
 PlaybackMark mark(qint64 season, qint64 episode, double position, double duration) {
     return PlaybackMark{season, episode, QStringLiteral("/f.mkv"), kNow, position, duration};

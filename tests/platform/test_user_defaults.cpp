@@ -181,6 +181,42 @@ TEST_F(UserDefaultsTest, MissingOrMistypedValuesReadAsTheFallback) {
     EXPECT_EQ(defaults.integer(QStringLiteral("double"), -1), -1);
 }
 
+TEST_F(UserDefaultsTest, TypedKeysReadTheirOwnFallbackAndWriteWhatTheRawFormWrites) {
+    UserDefaults defaults(path());
+    const DefaultsKey<bool> flag{QStringLiteral("flag"), true};
+    const DefaultsKey<QString> text{QStringLiteral("text"), QStringLiteral("fb")};
+    const DefaultsKey<QStringList> names{QStringLiteral("names"), {QStringLiteral("fb")}};
+
+    // Missing, then of another type: the key's fallback.
+    EXPECT_TRUE(defaults.get(flag));
+    EXPECT_EQ(defaults.get(text), QStringLiteral("fb"));
+    EXPECT_EQ(defaults.get(names), QStringList{QStringLiteral("fb")});
+    defaults.set(QStringLiteral("flag"), QStringLiteral("no"));
+    defaults.set(QStringLiteral("text"), false);
+    defaults.set(QStringLiteral("names"), QStringLiteral("a"));
+    EXPECT_TRUE(defaults.get(flag));
+    EXPECT_EQ(defaults.get(text), QStringLiteral("fb"));
+    EXPECT_EQ(defaults.get(names), QStringList{QStringLiteral("fb")});
+    // A list of names holds text only.
+    defaults.set(QStringLiteral("names"), QVariantList{QStringLiteral("a"), qint64(1)});
+    EXPECT_EQ(defaults.get(names), QStringList{QStringLiteral("fb")});
+    defaults.set(QStringLiteral("names"), QVariantList{});
+    EXPECT_EQ(defaults.get(names), QStringList());
+
+    // Written under the key's name, in the same stored form as an untyped write.
+    defaults.set(flag, false);
+    defaults.set(text, QStringLiteral("a"));
+    defaults.set(names, {QStringLiteral("a"), QStringLiteral("b")});
+    EXPECT_EQ(defaults.value(QStringLiteral("flag")), QVariant(false));
+    EXPECT_EQ(defaults.value(QStringLiteral("text")), QVariant(QStringLiteral("a")));
+    EXPECT_EQ(defaults.value(QStringLiteral("names")), QVariant(QVariantList{QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_FALSE(defaults.get(flag));
+    EXPECT_EQ(defaults.get(names), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_EQ(defaults.value(names), defaults.value(QStringLiteral("names")));
+    defaults.remove(text);
+    EXPECT_FALSE(defaults.contains(QStringLiteral("text")));
+}
+
 TEST_F(UserDefaultsTest, OtherTypesAreRefusedAndLeaveTheStoredValue) {
     UserDefaults defaults(path());
     defaults.set(QStringLiteral("key"), QStringLiteral("kept"));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Records.h"
 #include "TestSupport.h"
 #include "library/Persistence.h"
 #include "models/Json.h"
@@ -97,34 +98,9 @@ protected:
     template <class T> std::optional<T> saved(const QString& name) { return decodeJson<T>(readFile(file(name))); }
 };
 
-inline MediaEntry movie(const QString& id, const QDateTime& added = QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC)) {
-    MediaEntry e;
-    e.id = id;
-    e.kind = MediaKind::Movie;
-    e.parsedTitle = id;
-    e.addedAt = added;
-    MediaFileRef f;
-    f.path = QStringLiteral("/films/") + id + QStringLiteral(".mkv");
-    f.filename = id + QStringLiteral(".mkv");
-    e.files = {f};
-    return e;
-}
+using Records::movie;
+using Records::show;
 
 inline EpisodeInfo episode(qint64 season, qint64 number, std::optional<QDateTime> aired = std::nullopt) {
-    EpisodeInfo e;
-    e.season = season;
-    e.number = number;
-    e.title = QStringLiteral("Episode %1x%2").arg(season).arg(number);
-    e.airDate = aired;
-    return e;
-}
-
-inline MediaEntry show(const QString& id, const QList<EpisodeInfo>& episodes) {
-    MediaEntry e;
-    e.id = id;
-    e.kind = MediaKind::Show;
-    e.parsedTitle = id;
-    e.episodes = episodes;
-    e.addedAt = QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC);
-    return e;
+    return Records::episode(season, number, QStringLiteral("Episode %1x%2").arg(season).arg(number), aired);
 }

@@ -15,11 +15,7 @@ struct Rule {
     bool always;   // notifies on every assignment
 };
 
-LibraryDocument someDocument() {
-    LibraryDocument d;
-    d.entries = {movie(QStringLiteral("movie:a"))};
-    return d;
-}
+LibraryDocument someDocument() { return Records::library({movie(QStringLiteral("movie:a"))}); }
 
 const QUrl folder = QUrl::fromLocalFile(QStringLiteral("/films"));
 

@@ -55,12 +55,7 @@ MediaFileRef serverFile(const QString& base, const QString& key, const QString& 
 }
 
 MediaFileRef localFile(const QString& path, std::optional<qint64> season = {}, std::optional<qint64> episode = {}) {
-    MediaFileRef f;
-    f.path = path;
-    f.filename = QFileInfo(path).fileName();
-    f.season = season;
-    f.episode = episode;
-    return f;
+    return Records::file(path, season, episode);
 }
 
 PlaybackMark mark(const QString& path, double position, double duration, qint64 season = 0, qint64 episode = 0) {

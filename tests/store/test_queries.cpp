@@ -18,10 +18,7 @@ QStringList ids(const QList<MediaEntry>& list) {
 QDateTime day(int d) { return QDateTime(QDate(2025, 1, 1), QTime(0, 0), Qt::UTC).addDays(d); }
 
 MediaEntry titled(const QString& id, const QString& title, const QString& parsed = {}) {
-    MediaEntry e = movie(id);
-    e.title = title;
-    e.parsedTitle = parsed.isEmpty() ? id : parsed;
-    return e;
+    return Records::titled(id, title, parsed);
 }
 
 class QueryTest : public StoreTest {

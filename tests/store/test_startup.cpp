@@ -9,11 +9,7 @@ namespace {
 class StartupTest : public StoreTest {};
 
 LibraryDocument libraryWith(const QList<MediaEntry>& entries, std::optional<QDateTime> lastScan) {
-    LibraryDocument d;
-    d.entries = entries;
-    d.lastScan = lastScan;
-    d.scannedFolders = {QStringLiteral("/films")};
-    return d;
+    return Records::library(entries, lastScan, {QStringLiteral("/films")});
 }
 
 } // namespace

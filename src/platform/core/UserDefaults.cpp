@@ -373,6 +373,17 @@ QVariantMap UserDefaults::dictionary(const QString& key, const QVariantMap& fall
     return typed(value(key), QMetaType::QVariantMap, fallback);
 }
 
+QStringList UserDefaults::stringList(const QString& key, const QStringList& fallback) const {
+    const QVariant stored = value(key);
+    if (stored.typeId() != QMetaType::QVariantList) return fallback;
+    QStringList out;
+    for (const QVariant& item : stored.toList()) {
+        if (item.typeId() != QMetaType::QString) return fallback;
+        out.append(item.toString());
+    }
+    return out;
+}
+
 void UserDefaults::set(const QString& key, const QVariant& value) {
     if (!value.isValid()) {
         remove(key);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/DefaultsKeys.h"
 #include "platform/core/FileWriter.h"
 #include "platform/core/Installed.h"
 
@@ -7,11 +8,13 @@
 #include <QDateTime>
 #include <QMutex>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantList>
 #include <QVariantMap>
 
 #include <memory>
+#include <type_traits>
 
 // The typed user-defaults store: one JSON file, read once at first use and written whole and
 // atomically after every change, on the store's own writer thread: a change never waits on the
@@ -47,6 +50,18 @@ public:
     QDateTime date(const QString& key, const QDateTime& fallback = {}) const;
     QVariantList array(const QString& key, const QVariantList& fallback = {}) const;
     QVariantMap dictionary(const QString& key, const QVariantMap& fallback = {}) const;
+    // An array whose every element is text.
+    QStringList stringList(const QString& key, const QStringList& fallback = {}) const;
+
+    // The typed forms over the key table (DefaultsKeys.h): a key reads as its own type, with its
+    // own fallback, and is written with a value of that type.
+    template <class T> T get(const DefaultsKey<T>& key) const;
+    // The stored value as it is, for a reader that checks its shape itself.
+    template <class T> QVariant value(const DefaultsKey<T>& key) const { return value(key.name); }
+    template <class T> void set(const DefaultsKey<T>& key, const std::type_identity_t<T>& value) {
+        set(key.name, QVariant::fromValue(value));
+    }
+    template <class T> void remove(const DefaultsKey<T>& key) { remove(key.name); }
 
     // Stores the value and has the file written in the background; a failed write is logged and
     // the value stays for the run. Integer types become qint64, float becomes double,
@@ -79,3 +94,16 @@ private:
     mutable QVariantMap m_values;
     const std::unique_ptr<FileWriter> m_writer;
 };
+
+template <class T> T UserDefaults::get(const DefaultsKey<T>& key) const {
+    if constexpr (std::is_same_v<T, bool>) return boolValue(key.name, key.fallback);
+    else if constexpr (std::is_same_v<T, qint64>) return integer(key.name, key.fallback);
+    else if constexpr (std::is_same_v<T, double>) return doubleValue(key.name, key.fallback);
+    else if constexpr (std::is_same_v<T, QString>) return string(key.name, key.fallback);
+    else if constexpr (std::is_same_v<T, QByteArray>) return data(key.name, key.fallback);
+    else if constexpr (std::is_same_v<T, QDateTime>) return date(key.name, key.fallback);
+    else if constexpr (std::is_same_v<T, QStringList>) return stringList(key.name, key.fallback);
+    else if constexpr (std::is_same_v<T, QVariantList>) return array(key.name, key.fallback);
+    else if constexpr (std::is_same_v<T, QVariantMap>) return dictionary(key.name, key.fallback);
+    else static_assert(!sizeof(T), "not a value type of the user defaults");
+}

@@ -62,12 +62,7 @@ void present(State& state, LibraryStore* store, std::optional<QString> entryID, 
 }
 
 MediaFileRef episodeFile(const QString& show, qint64 season, qint64 number) {
-    MediaFileRef f;
-    f.path = QStringLiteral("/shows/%1/s%2e%3.mkv").arg(show).arg(season).arg(number);
-    f.filename = f.path.section(QLatin1Char('/'), -1);
-    f.season = season;
-    f.episode = number;
-    return f;
+    return Records::file(QStringLiteral("/shows/%1/s%2e%3.mkv").arg(show).arg(season).arg(number), season, number);
 }
 
 } // namespace

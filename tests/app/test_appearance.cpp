@@ -1,7 +1,9 @@
-#include "StoreTestSupport.h"
-
+#include "AppTestSupport.h"
+#include "app/DesktopAppearance.h"
+#include "design/Motion.h"
 #include "design/Theme.h"
 #include "platform/ColorScheme.h"
+#include "platform/ReduceMotion.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -71,14 +73,32 @@ private:
     QDBusConnection m_bus;
 };
 
-class AppearanceTest : public StoreTest {
+class AppearanceTest : public AppTest {
 protected:
     void SetUp() override {
-        StoreTest::SetUp();
+        AppTest::SetUp();
         ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "the tests run on a private session bus";
         Theme::instance()->setDark(false);
     }
+    void TearDown() override {
+        m_desktop.reset();
+        m_store.reset();
+        AppTest::TearDown();
+    }
     static bool themeDark() { return Theme::instance()->dark(); }
+
+    // A started store with the desktop's appearance followed, as the application has them; both
+    // live until the test ends.
+    LibraryStore* startedFollowingTheDesktop() {
+        m_store = started();
+        m_desktop = std::make_unique<DesktopAppearance>(*m_store);
+        m_desktop->start();
+        return m_store.get();
+    }
+
+private:
+    std::unique_ptr<LibraryStore> m_store;
+    std::unique_ptr<DesktopAppearance> m_desktop;
 };
 
 } // namespace
@@ -91,7 +111,7 @@ TEST_F(AppearanceTest, NoPortalCountsAsLight) {
     EXPECT_EQ(scheme.preference(), ColorScheme::Preference::None);
 
     Theme::instance()->setDark(true);
-    auto store = started();
+    LibraryStore* store = startedFollowingTheDesktop();
     EXPECT_FALSE(store->appearsDark());
     EXPECT_FALSE(themeDark());
 }
@@ -99,11 +119,11 @@ TEST_F(AppearanceTest, NoPortalCountsAsLight) {
 TEST_F(AppearanceTest, SystemFollowsThePortalAndItsChanges) {
     FakePortal portal(1);
     ASSERT_TRUE(portal.registered);
-    auto store = started();
+    LibraryStore* store = startedFollowingTheDesktop();
     EXPECT_TRUE(QTest::qWaitFor([&] { return store->appearsDark(); }, 5000));
     EXPECT_TRUE(themeDark());
 
-    QSignalSpy changed(store.get(), &LibraryStore::appearsDarkChanged);
+    QSignalSpy changed(store, &LibraryStore::appearsDarkChanged);
     portal.change(2);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !store->appearsDark(); }, 5000));
     EXPECT_FALSE(themeDark());
@@ -119,7 +139,7 @@ TEST_F(AppearanceTest, TheAppsOwnChoiceComesFirst) {
     FakePortal portal(1);
     ASSERT_TRUE(portal.registered);
     defaults().set(QStringLiteral("appearance"), QStringLiteral("light"));
-    auto store = started();
+    LibraryStore* store = startedFollowingTheDesktop();
     QTest::qWait(200); // let the portal answer
     EXPECT_FALSE(themeDark());
     store->setAppearance(AppAppearance::System);
@@ -132,6 +152,19 @@ TEST_F(AppearanceTest, TheAppsOwnChoiceComesFirst) {
     portal.change(2);
     QTest::qWait(100);
     EXPECT_TRUE(themeDark());
+}
+
+TEST_F(AppearanceTest, TheDesktopsReduceMotionReachesMotion) {
+    struct Forced {
+        Forced() { qputenv(ReduceMotion::overrideVariable, "1"); }
+        ~Forced() {
+            qunsetenv(ReduceMotion::overrideVariable);
+            Motion::instance()->setReduceMotion(false);
+        }
+    } forced;
+    Motion::instance()->setReduceMotion(false);
+    startedFollowingTheDesktop();
+    EXPECT_TRUE(QTest::qWaitFor([] { return Motion::instance()->reduceMotion(); }, 5000));
 }
 
 TEST_F(AppearanceTest, AnOlderPortalIsReadThroughRead) {
