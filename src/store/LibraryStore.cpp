@@ -3,6 +3,7 @@
 #include "design/Theme.h"
 #include "library/LocalCopies.h"
 #include "library/Persistence.h"
+#include "metadata/Catalogues.h"
 #include "models/Json.h"
 #include "models/TextRules.h"
 #include "platform/ColorScheme.h"

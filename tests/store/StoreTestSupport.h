@@ -2,6 +2,7 @@
 
 #include "TestSupport.h"
 #include "library/Persistence.h"
+#include "metadata/MetadataProvider.h"
 #include "models/Json.h"
 #include "platform/core/UserDefaults.h"
 #include "store/LibraryStore.h"
