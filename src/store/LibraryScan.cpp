@@ -283,6 +283,8 @@ QList<MediaFileRef> LibraryScan::numberedAsEpisodes(QList<MediaFileRef> files) {
     return files;
 }
 
+LibraryScan::~LibraryScan() { cancelTask(); }
+
 QCoro::Task<std::optional<LibraryDocument>> LibraryScan::run(QList<QUrl> roots,
                                                              std::function<std::optional<Matching>()> matching,
                                                              Report report, CancelToken cancel) {

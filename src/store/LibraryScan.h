@@ -55,6 +55,19 @@ public:
     // "show:" and the normalised title.
     static QString showID(const QString& title);
 
+    LibraryScan() = default;
+    // Cancels the run in progress.
+    ~LibraryScan();
+    LibraryScan(const LibraryScan&) = delete;
+    LibraryScan& operator=(const LibraryScan&) = delete;
+
+    // The run in progress: the next one cancels it.
+    const std::optional<CancelToken>& task() const { return m_task; }
+    void setTask(std::optional<CancelToken> task) { m_task = std::move(task); }
+    void cancelTask() {
+        if (m_task) m_task->cancel();
+    }
+
     // Where the catalogue clients send their requests (the public services unless set).
     const CatalogueAddresses& addresses() const { return m_addresses; }
     void setAddresses(const CatalogueAddresses& addresses) { m_addresses = addresses; }
@@ -63,6 +76,7 @@ public:
     void runEnded() { ++m_runsEnded; }
 
 private:
+    std::optional<CancelToken> m_task;
     CatalogueAddresses m_addresses;
     int m_runsEnded = 0;
 };

@@ -371,7 +371,8 @@ public:
     void setFileChooser(FileChooser* chooser) { m_chooser = chooser; }
     // Where the catalogue clients send their requests (the public services unless set).
     void setCatalogueAddresses(const CatalogueAddresses& addresses);
-    // The scan and match pipeline and its state (the catalogue addresses, the runs ended).
+    // The scan and match pipeline and its state (the run in progress, the catalogue addresses,
+    // the runs ended).
     const LibraryScan& libraryScan() const { return scan(); }
 
     // Lets the user pick library folders and keeps a bookmark of each; does not scan.
@@ -690,7 +691,6 @@ private:
     MetadataSource m_source{}; // automatic
     QString m_tmdbKey;
     AppAppearance m_appearance = AppAppearance::System;
-    std::optional<CancelToken> m_scanTask;
     QList<QUrl> m_activeScopes;
     std::optional<PlaybackProblem> m_playbackProblem;
     double m_lastProgressSave = 0;

@@ -59,6 +59,12 @@ LibraryScan& LibraryStore::scan() const {
     return *m_scan;
 }
 
+// Every assignment notifies: a task handle has no equality.
+void LibraryStore::setScanTask(const std::optional<CancelToken>& task) {
+    scan().setTask(task);
+    Q_EMIT scanTaskChanged();
+}
+
 void LibraryStore::setCatalogueAddresses(const CatalogueAddresses& addresses) { scan().setAddresses(addresses); }
 
 // ---- the catalogue
@@ -81,7 +87,7 @@ void LibraryStore::rescan() {
         setPhase(Phase::failed(MetadataError::missingKey().errorDescription()));
         return;
     }
-    if (m_scanTask) m_scanTask->cancel();
+    scan().cancelTask();
     const CancelToken run;
     setScanTask(run);
     // The task starts from the event loop, so the phase changes once rescan() has returned.
@@ -91,7 +97,7 @@ void LibraryStore::rescan() {
 }
 
 void LibraryStore::cancelScan() {
-    if (m_scanTask) m_scanTask->cancel();
+    scan().cancelTask();
     setScanTask(std::nullopt);
     setPhase(m_document.lastScan ? Phase::finished(*m_document.lastScan) : Phase::idle());
 }

@@ -5,6 +5,7 @@
 #include "metadata/MetadataProvider.h"
 #include "models/Json.h"
 #include "platform/core/UserDefaults.h"
+#include "store/LibraryScan.h"
 #include "store/LibraryStore.h"
 #include "store/QueryCache.h"
 #include "store/StoreSecrets.h"
@@ -32,7 +33,7 @@ struct LibraryStoreTesting {
     static bool reconnectingPlex(const LibraryStore& s) { return s.m_reconnectingPlex; }
     static const QDateTime& lastPlexRefresh(const LibraryStore& s) { return s.m_lastPlexRefresh; }
     static bool handingOff(const LibraryStore& s) { return s.m_handingOff; }
-    static bool hasScanTask(const LibraryStore& s) { return s.m_scanTask.has_value(); }
+    static bool hasScanTask(const LibraryStore& s) { return s.libraryScan().task().has_value(); }
     static void setReconnectingPlex(LibraryStore& s, bool v) { s.setReconnectingPlex(v); }
     static void setLastPlexRefresh(LibraryStore& s, const QDateTime& v) { s.setLastPlexRefresh(v); }
     static void setScanTask(LibraryStore& s, const std::optional<CancelToken>& v) { s.setScanTask(v); }
