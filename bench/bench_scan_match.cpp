@@ -7,6 +7,7 @@
 #include "BenchSupport.h"
 #include "library/LibraryScanner.h"
 #include "library/LocalCopies.h"
+#include "metadata/Catalogues.h"
 #include "net/Web.h"
 #include "platform/core/UserDefaults.h"
 #include "store/LibraryStore.h"

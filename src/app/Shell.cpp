@@ -1,6 +1,7 @@
 #include "app/Shell.h"
 
 #include "app/PlayerHooks.h"
+#include "metadata/Catalogues.h"
 #include "platform/DetachedTask.h"
 #include "platform/core/Logging.h"
 #include "platform/core/UserDefaults.h"
@@ -62,13 +63,7 @@ Shell* Shell::create(QQmlEngine*, QJSEngine*) {
 bool Shell::playerHasWindow() const { return m_player && m_player->hasWindow(); }
 
 QString Shell::metadataSourceName() const {
-    switch (m_store ? m_store->source() : MetadataSource::Automatic) {
-    case MetadataSource::Automatic: return QStringLiteral("Automatic");
-    case MetadataSource::Cinemeta: return QStringLiteral("Cinemeta");
-    case MetadataSource::TVmaze: return QStringLiteral("TVmaze");
-    case MetadataSource::TMDB: return QStringLiteral("TMDB");
-    }
-    return QStringLiteral("Automatic");
+    return labelOf(m_store ? m_store->source() : MetadataSource::Automatic);
 }
 
 bool Shell::hasNewFolderRequest() const { return m_store && m_store->newFolderRequest().has_value(); }

@@ -1,6 +1,7 @@
 #include "metadata/AutoProvider.h"
 
 #include "metadata/CatalogueSupport.h"
+#include "metadata/Catalogues.h"
 #include "library/FilenameParser.h"
 #include "metadata/MetadataMatcher.h"
 #include "net/TaskGroup.h"
@@ -13,48 +14,27 @@
 
 namespace {
 
-using Origin = AutoProvider::Origin;
+QString text(std::string_view raw) { return QString::fromLatin1(raw.data(), qsizetype(raw.size())); }
 
-QString word(Origin origin) {
-    switch (origin) {
-    case Origin::cinemeta:
-        return QStringLiteral("cinemeta");
-    case Origin::tvmaze:
-        return QStringLiteral("tvmaze");
-    case Origin::tmdb:
-        break;
-    }
-    return QStringLiteral("tmdb");
+// The catalogues the automatic source merges, in the table's order (the order of film hits).
+QList<const Catalogue*> merged() {
+    QList<const Catalogue*> out;
+    for (const Catalogue& row : allCatalogues)
+        if (row.source != MetadataSource::Automatic) out.append(&row);
+    return out;
 }
 
-QString label(Origin origin) {
-    switch (origin) {
-    case Origin::cinemeta:
-        return QStringLiteral("Cinemeta");
-    case Origin::tvmaze:
-        return QStringLiteral("TVmaze");
-    case Origin::tmdb:
-        break;
-    }
-    return QStringLiteral("TMDB");
-}
-
-// The catalogue of an origin; nothing for TMDB without a credential.
-std::shared_ptr<const MetadataProviding> provider(const AutoProvider& self, Origin origin) {
-    switch (origin) {
-    case Origin::cinemeta:
-        return std::make_shared<CinemetaProvider>(self.cinemeta);
-    case Origin::tvmaze:
-        return std::make_shared<TVMazeProvider>(self.tvmaze);
-    case Origin::tmdb:
-        break;
-    }
-    if (auto tmdb = self.tmdb()) return std::make_shared<TMDBProvider>(*tmdb);
-    return nullptr;
+// The same by series rank: the order of series hits, of the guide's completion and of the
+// catalogues asked.
+QList<const Catalogue*> bySeriesRank() {
+    QList<const Catalogue*> out = merged();
+    std::stable_sort(out.begin(), out.end(),
+                     [](const Catalogue* a, const Catalogue* b) { return a->seriesRank < b->seriesRank; });
+    return out;
 }
 
 // Ids tagged with the origin; repeats of one title and year within the list dropped.
-QList<MetadataCandidate> tagged(const QList<MetadataCandidate>& hits, Origin origin) {
+QList<MetadataCandidate> tagged(const QList<MetadataCandidate>& hits, const Catalogue& origin) {
     QSet<QString> seen;
     QList<MetadataCandidate> out;
     for (const MetadataCandidate& hit : hits) {
@@ -63,8 +43,8 @@ QList<MetadataCandidate> tagged(const QList<MetadataCandidate>& hits, Origin ori
         if (seen.contains(key)) continue;
         seen.insert(key);
         MetadataCandidate c = hit;
-        c.id = word(origin) + QLatin1Char(':') + hit.id;
-        c.sourceLabel = label(origin);
+        c.id = text(origin.raw) + QLatin1Char(':') + hit.id;
+        c.sourceLabel = text(origin.label);
         out.append(std::move(c));
     }
     return out;
@@ -91,15 +71,15 @@ QCoro::Task<std::optional<MetadataDetails>> matchIn(std::shared_ptr<const Metada
     co_return found;
 }
 
-QCoro::Task<> completeEpisodes(AutoProvider self, MetadataDetails& record, Origin primary,
+QCoro::Task<> completeEpisodes(AutoProvider self, MetadataDetails& record, MetadataSource primary,
                                CancelToken cancel) {
     QSet<qint64> seasons;
     for (const EpisodeInfo& e : record.episodes)
         seasons.insert(e.season);
 
-    for (Origin origin : {Origin::tvmaze, Origin::cinemeta, Origin::tmdb}) {
-        if (origin == primary) continue;
-        auto catalogue = provider(self, origin);
+    for (const Catalogue* row : bySeriesRank()) {
+        if (row->source == primary) continue;
+        auto catalogue = self.client(*row);
         if (!catalogue) continue;
         const std::optional<MetadataDetails> other = co_await matchIn(catalogue, followUp(record), cancel);
         if (!other) continue;
@@ -134,9 +114,10 @@ QCoro::Task<> completeEpisodes(AutoProvider self, MetadataDetails& record, Origi
                      });
 }
 
-QCoro::Task<> enrichFromCinemeta(AutoProvider self, MetadataDetails& record, CancelToken cancel) {
-    const std::optional<MetadataDetails> found =
-        co_await matchIn(std::make_shared<CinemetaProvider>(self.cinemeta), followUp(record), cancel);
+QCoro::Task<> enrichFrom(std::shared_ptr<const MetadataProviding> catalogue, MetadataDetails& record,
+                         CancelToken cancel) {
+    if (!catalogue) co_return;
+    const std::optional<MetadataDetails> found = co_await matchIn(std::move(catalogue), followUp(record), cancel);
     if (!found) co_return;
     const MetadataDetails& c = *found;
     if (!record.trailerURL) record.trailerURL = c.trailerURL;
@@ -161,38 +142,35 @@ QCoro::Task<> enrichFromCinemeta(AutoProvider self, MetadataDetails& record, Can
 
 QCoro::Task<AutoProvider::SearchOutcome> runSearch(AutoProvider self, MetadataQuery query, CancelToken cancel) {
     const bool show = query.kind == MediaKind::Show;
-    const auto tmdb = self.tmdb();
 
-    // Children in the order TVmaze, Cinemeta, TMDB; a catalogue that is not asked yields nothing.
+    // Children in series order; a catalogue that is not asked yields nothing.
+    const QList<const Catalogue*> asked = bySeriesRank();
     TaskGroup<QList<MetadataCandidate>> group(0, cancel);
-    const auto ask = [&group, query](std::shared_ptr<const MetadataProviding> catalogue) {
+    for (const Catalogue* row : asked) {
+        std::shared_ptr<const MetadataProviding> catalogue =
+            show || row->searchesFilms ? self.client(*row) : nullptr;
         group.add([catalogue, query](CancelToken token) -> QCoro::Task<QList<MetadataCandidate>> {
             if (!catalogue) co_return QList<MetadataCandidate>();
             co_return co_await catalogue->search(query, token);
         });
-    };
-    ask(show ? std::make_shared<TVMazeProvider>(self.tvmaze) : nullptr);
-    ask(std::make_shared<CinemetaProvider>(self.cinemeta));
-    ask(tmdb ? std::make_shared<TMDBProvider>(*tmdb) : nullptr);
+    }
 
-    QList<QList<MetadataCandidate>> lists(3);
+    QHash<const Catalogue*, QList<MetadataCandidate>> lists;
     AutoProvider::SearchOutcome outcome;
     for (auto& result : co_await group.all()) {
-        if (result.succeeded()) lists[result.index] = std::move(result.value());
+        const Catalogue* row = asked[result.index];
+        if (result.succeeded()) lists.insert(row, tagged(result.value(), *row));
         else if (!outcome.failure) outcome.failure = result.error();
     }
 
-    const QList<MetadataCandidate> tv = tagged(lists[0], Origin::tvmaze);
-    const QList<MetadataCandidate> cm = tagged(lists[1], Origin::cinemeta);
-    const QList<MetadataCandidate> db = tagged(lists[2], Origin::tmdb);
-    const QList<const QList<MetadataCandidate>*> ordered = show ? QList{&tv, &cm, &db} : QList{&cm, &db, &tv};
-
-    QList<MetadataCandidate> merged;
-    for (const auto* list : ordered)
-        if (!list->isEmpty()) merged.append(list->front());
-    for (const auto* list : ordered)
-        merged.append(list->mid(1));
-    outcome.hits = std::move(merged);
+    QList<QList<MetadataCandidate>> ordered;
+    for (const Catalogue* row : show ? asked : merged()) ordered.append(lists.value(row));
+    QList<MetadataCandidate> hits;
+    for (const auto& list : std::as_const(ordered))
+        if (!list.isEmpty()) hits.append(list.front());
+    for (const auto& list : std::as_const(ordered))
+        hits.append(list.mid(1));
+    outcome.hits = std::move(hits);
     co_return outcome;
 }
 
@@ -203,35 +181,35 @@ QCoro::Task<QList<MetadataCandidate>> hitsOnly(AutoProvider self, MetadataQuery 
 
 QCoro::Task<MetadataDetails> runDetails(AutoProvider self, QString id, MediaKind kind, CancelToken cancel) {
     const auto [origin, catalogueID] = AutoProvider::route(id);
-    const auto catalogue = provider(self, origin);
+    const Catalogue& row = catalogueOf(origin);
+    const auto catalogue = self.client(row);
     if (!catalogue) throw MetadataError::missingKey();
     MetadataDetails record = co_await catalogue->details(catalogueID, kind, cancel);
-    record.id = word(origin) + QLatin1Char(':') + record.id;
+    record.id = text(row.raw) + QLatin1Char(':') + record.id;
     if (kind == MediaKind::Movie) co_return record;
 
     co_await completeEpisodes(self, record, origin, cancel);
-    if (origin != Origin::cinemeta) co_await enrichFromCinemeta(self, record, cancel);
+    for (const Catalogue* other : merged())
+        if (other->enrichesSeries && other->source != origin) co_await enrichFrom(self.client(*other), record, cancel);
     cancel.throwIfCancelled();
     co_return record;
 }
 
 } // namespace
 
-std::optional<TMDBProvider> AutoProvider::tmdb() const {
-    if (tmdbKey.isEmpty()) return std::nullopt;
-    return TMDBProvider(tmdbKey, addresses);
+std::shared_ptr<const MetadataProviding> AutoProvider::client(const Catalogue& catalogue) const {
+    if (catalogue.source == source || (catalogue.needsKey && tmdbKey.isEmpty())) return nullptr;
+    return catalogue.make(tmdbKey, addresses);
 }
 
-std::pair<AutoProvider::Origin, QString> AutoProvider::route(const QString& id) {
+std::pair<MetadataSource, QString> AutoProvider::route(const QString& id) {
     const qsizetype colon = id.indexOf(QLatin1Char(':'));
     if (colon >= 0) {
         const QString head = id.left(colon);
-        const QString rest = id.mid(colon + 1);
-        if (head == QLatin1String("cinemeta")) return {Origin::cinemeta, rest};
-        if (head == QLatin1String("tvmaze")) return {Origin::tvmaze, rest};
-        if (head == QLatin1String("tmdb")) return {Origin::tmdb, rest};
+        for (const Catalogue* row : merged())
+            if (head == text(row->raw)) return {row->source, id.mid(colon + 1)};
     }
-    return {Origin::cinemeta, id};
+    return {untagged, id};
 }
 
 QCoro::Task<QList<MetadataCandidate>> AutoProvider::search(MetadataQuery query, CancelToken cancel) const {

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "metadata/Catalogues.h"
 #include "models/Cancellation.h"
 #include "models/Library.h"
 #include "net/MetadataError.h"
-#include "models/RawEnum.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -11,7 +11,7 @@
 #include <QStringList>
 #include <QUrl>
 
-#include <array>
+#include <exception>
 #include <optional>
 
 // What a search looks for.
@@ -22,20 +22,6 @@ struct MetadataQuery {
 
     bool operator==(const MetadataQuery&) const = default;
 };
-
-// The catalogue the user chose.
-enum class MetadataSource { Automatic, Cinemeta, TVmaze, TMDB };
-template <> struct RawValues<MetadataSource> {
-    static constexpr std::array table{std::pair{MetadataSource::Automatic, std::string_view("automatic")},
-                                      std::pair{MetadataSource::Cinemeta, std::string_view("cinemeta")},
-                                      std::pair{MetadataSource::TVmaze, std::string_view("tvmaze")},
-                                      std::pair{MetadataSource::TMDB, std::string_view("tmdb")}};
-};
-inline size_t qHash(MetadataSource v, size_t seed = 0) {
-    return hashRaw(v, seed);
-}
-inline constexpr std::array allMetadataSources{MetadataSource::Automatic, MetadataSource::Cinemeta,
-                                               MetadataSource::TVmaze, MetadataSource::TMDB};
 
 // One search hit.
 struct MetadataCandidate {
@@ -71,15 +57,6 @@ struct MetadataDetails {
     bool operator==(const MetadataDetails&) const = default;
 };
 
-// Where the catalogues are. The store passes its settings; the defaults are the public services.
-struct CatalogueAddresses {
-    QUrl cinemeta = QUrl(QStringLiteral("https://v3-cinemeta.strem.io"));
-    QUrl tvmaze = QUrl(QStringLiteral("https://api.tvmaze.com"));
-    QUrl tmdb = QUrl(QStringLiteral("https://api.themoviedb.org/3"));
-    QUrl tmdbImages = QUrl(QStringLiteral("https://image.tmdb.org/t/p/"));
-    QUrl videoSite = QUrl(QStringLiteral("https://www.youtube.com"));
-};
-
 // A metadata catalogue. Implementations are small immutable values; every call works on its own
 // copy of the provider, so the provider may go away while a call runs. Failures are exceptions:
 // MetadataError, or the session's TransportError, DecodingError and CancelledError as they came.
@@ -90,6 +67,14 @@ public:
     // Hits in the catalogue's order.
     virtual QCoro::Task<QList<MetadataCandidate>> search(MetadataQuery query,
                                                          CancelToken cancel = CancelToken()) const = 0;
+    // The hits and the failure of the search, when it failed (none when it was answered in
+    // full), so a caller can tell "nothing found" from "not asked"; CancelledError still throws.
+    struct SearchOutcome {
+        QList<MetadataCandidate> hits;
+        std::exception_ptr failure;
+    };
+    virtual QCoro::Task<SearchOutcome> searchReportingFailure(MetadataQuery query,
+                                                              CancelToken cancel = CancelToken()) const;
     // The details of a hit's `id`.
     virtual QCoro::Task<MetadataDetails> details(QString id, MediaKind kind,
                                                  CancelToken cancel = CancelToken()) const = 0;

@@ -1,10 +1,12 @@
 #include "store/LibraryStore.h"
 
 #include "library/Persistence.h"
+#include "metadata/Catalogues.h"
 #include "models/Json.h"
 #include "models/TextRules.h"
 #include "platform/core/Bookmarks.h"
 #include "platform/core/UserDefaults.h"
+#include "store/LibraryScan.h"
 #include "store/PlexLibrary.h"
 #include "store/StoreFiles.h"
 #include "store/StoreInternal.h"
@@ -76,7 +78,7 @@ LibraryStore::~LibraryStore() {
     // Local-copy runs read the shared index, which goes soon after the store: let them end.
     for (QFutureWatcherBase* run : findChildren<QFutureWatcherBase*>(Qt::FindDirectChildrenOnly))
         run->waitForFinished();
-    if (m_scanTask) m_scanTask->cancel();
+    if (m_scan) m_scan->cancelTask();
     if (theInstance() == this) theInstance() = nullptr;
     flushSaves();
 }
@@ -366,9 +368,6 @@ void LibraryStore::setAppearance(AppAppearance appearance) {
     assign(m_appearance, appearance, &LibraryStore::appearanceChanged);
     UserDefaults::standard().set(DefaultsKeys::appearance, rawText(appearance));
     applyAppearance();
-}
-void LibraryStore::setScanTask(const std::optional<CancelToken>& task) {
-    assignAlways(m_scanTask, task, &LibraryStore::scanTaskChanged); // a task handle has no equality
 }
 void LibraryStore::setActiveScopes(const QList<QUrl>& scopes) {
     assign(m_activeScopes, scopes, &LibraryStore::activeScopesChanged);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "metadata/MetadataProvider.h"
 #include "models/Cancellation.h"
 #include "models/Library.h"
 #include "models/Tag.h"
@@ -34,13 +33,18 @@
 #include <optional>
 #include <vector>
 
+class LibraryScan;
+class MetadataProviding;
 class QJSEngine;
 class QQmlEngine;
 class StoreFiles;
 class FileChooser;
+struct CatalogueAddresses;
+struct FileGroup;
+struct MetadataCandidate;
+enum class MetadataSource;
 class PlexClient;
 class PlexLibrary;
-struct FileGroup;
 class LibraryQueries;
 struct QuerySnapshot;
 
@@ -368,7 +372,10 @@ public:
     // its own, tests theirs. Not owned; none shows nothing.
     void setFileChooser(FileChooser* chooser) { m_chooser = chooser; }
     // Where the catalogue clients send their requests (the public services unless set).
-    void setCatalogueAddresses(const CatalogueAddresses& addresses) { m_catalogueAddresses = addresses; }
+    void setCatalogueAddresses(const CatalogueAddresses& addresses);
+    // The scan and match pipeline and its state (the run in progress, the catalogue addresses,
+    // the runs ended).
+    const LibraryScan& libraryScan() const { return scan(); }
 
     // Lets the user pick library folders and keeps a bookmark of each; does not scan.
     QCoro::Task<> addFolder();
@@ -682,10 +689,9 @@ private:
     int m_localCopyCount = 0;
     QSet<QString> m_offlineAvailableIDs;
     std::optional<QString> m_offlineNotice;
-    MetadataSource m_source = MetadataSource::Automatic;
+    MetadataSource m_source{}; // automatic
     QString m_tmdbKey;
     AppAppearance m_appearance = AppAppearance::System;
-    std::optional<CancelToken> m_scanTask;
     QList<QUrl> m_activeScopes;
     std::optional<PlaybackProblem> m_playbackProblem;
     double m_lastProgressSave = 0;
@@ -712,15 +718,19 @@ private:
     CancelToken m_indexing;
 
     // ---- scan and match, match fixing (private)
-    friend struct ScanTesting;
     static QCoro::Task<> performScan(QPointer<LibraryStore> store, CancelToken run);
     void pruneWatchState();
     // Every id-keyed user datum of `from` moved to `to`, merged into what `to` already has.
     void moveUserData(const QString& from, const QString& to);
 
+    struct LibraryScanDeleter {
+        void operator()(LibraryScan* scan) const;
+    };
+    // Made on first use.
+    LibraryScan& scan() const;
+
     FileChooser* m_chooser = nullptr;
-    std::optional<CatalogueAddresses> m_catalogueAddresses;
-    int m_scansEnded = 0; // scan tasks that have returned, committed or not
+    mutable std::unique_ptr<LibraryScan, LibraryScanDeleter> m_scan;
 
     // ---- queries, list models and artwork
     struct QueriesDeleter {

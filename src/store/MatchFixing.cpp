@@ -7,7 +7,7 @@
 #include "platform/core/UserDefaults.h"
 #include "plex/PlexClient.h"
 #include "store/FileChooser.h"
-#include "store/ScanInternal.h"
+#include "store/LibraryScan.h"
 #include "store/StoreInternal.h"
 
 #include <QFileInfo>
@@ -95,7 +95,7 @@ QCoro::Task<> LibraryStore::applyMatch(MetadataCandidate candidate, QString entr
 
         MediaEntry series = document.entries[target];
         series.kind = MediaKind::Show;
-        series.id = scan::showID(series.parsedTitle);
+        series.id = LibraryScan::showID(series.parsedTitle);
         series.parsedYear.reset();
         series.files = numberedAsEpisodes(std::move(series.files));
         key = series.id;
@@ -124,7 +124,7 @@ QCoro::Task<> LibraryStore::applyMatch(MetadataCandidate candidate, QString entr
     {
         AnimatedChange animated(*this, Animation::Smooth);
         if (key != entryID) moveUserData(entryID, key);
-        scan::applyDetails(document.entries[target], *details);
+        LibraryScan::applyDetails(document.entries[target], *details);
         document.entries[target].matchState = MatchState::Manual;
         setDocument(std::move(document));
         rebuildEntries();

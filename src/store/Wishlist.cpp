@@ -1,6 +1,7 @@
 // The wishlist: titles the user wants, found in the catalogues or copied from the Plex
 // watchlist, and their hand-over to the arrivals queue once the library holds them.
 
+#include "metadata/MetadataProvider.h"
 #include "models/Json.h"
 #include "models/TextRules.h"
 #include "platform/core/UserDefaults.h"

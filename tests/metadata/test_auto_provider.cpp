@@ -11,7 +11,7 @@
 
 using namespace web_test;
 using Reply = FakeHttpServer::Reply;
-using Origin = AutoProvider::Origin;
+using Origin = MetadataSource;
 
 namespace {
 
@@ -109,15 +109,15 @@ TEST(AutoProviderRouteTest, TaggedAndUntaggedIds) {
         Origin origin;
         const char* rest;
     } cases[] = {
-        {"cinemeta:tt0900001", Origin::cinemeta, "tt0900001"},
-        {"tvmaze:169", Origin::tvmaze, "169"},
-        {"tmdb:1396", Origin::tmdb, "1396"},
-        {"tmdb:", Origin::tmdb, ""},
-        {"cinemeta:tt1:2:3", Origin::cinemeta, "tt1:2:3"},
-        {"tt0900001", Origin::cinemeta, "tt0900001"},
-        {"imdb:tt1:2", Origin::cinemeta, "imdb:tt1:2"},
-        {"TMDB:1396", Origin::cinemeta, "TMDB:1396"},
-        {"", Origin::cinemeta, ""},
+        {"cinemeta:tt0900001", Origin::Cinemeta, "tt0900001"},
+        {"tvmaze:169", Origin::TVmaze, "169"},
+        {"tmdb:1396", Origin::TMDB, "1396"},
+        {"tmdb:", Origin::TMDB, ""},
+        {"cinemeta:tt1:2:3", Origin::Cinemeta, "tt1:2:3"},
+        {"tt0900001", Origin::Cinemeta, "tt0900001"},
+        {"imdb:tt1:2", Origin::Cinemeta, "imdb:tt1:2"},
+        {"TMDB:1396", Origin::Cinemeta, "TMDB:1396"},
+        {"", Origin::Cinemeta, ""},
     };
     for (const auto& c : cases) {
         const auto [origin, rest] = AutoProvider::route(c.id);

@@ -3,8 +3,10 @@
 #include "Records.h"
 #include "TestSupport.h"
 #include "library/Persistence.h"
+#include "metadata/MetadataProvider.h"
 #include "models/Json.h"
 #include "platform/core/UserDefaults.h"
+#include "store/LibraryScan.h"
 #include "store/LibraryStore.h"
 #include "store/LibraryQueries.h"
 #include "store/PlexLibrary.h"
@@ -39,7 +41,7 @@ struct LibraryStoreTesting {
     static bool reconnectingPlex(const LibraryStore& s) { return s.plex().reconnecting(); }
     static const QDateTime& lastPlexRefresh(const LibraryStore& s) { return s.plex().lastRefresh(); }
     static bool handingOff(const LibraryStore& s) { return s.m_handingOff; }
-    static bool hasScanTask(const LibraryStore& s) { return s.m_scanTask.has_value(); }
+    static bool hasScanTask(const LibraryStore& s) { return s.libraryScan().task().has_value(); }
     static void setReconnectingPlex(LibraryStore& s, bool v) { PlexLibraryTesting::setReconnecting(s.plex(), v); }
     static void setLastPlexRefresh(LibraryStore& s, const QDateTime& v) {
         PlexLibraryTesting::setLastRefresh(s.plex(), v);

@@ -1,12 +1,15 @@
 // The scan-and-match pipeline on scratch folders against loopback catalogues, match fixing,
 // overrides and attachments across rescans, and the offline folders.
 
+#include "AwaitTask.h"
 #include "FakeHttpServer.h"
 #include "StoreTestSupport.h"
 #include "library/FileGroup.h"
 #include "library/LocalCopies.h"
+#include "metadata/CinemetaProvider.h"
 #include "net/Web.h"
 #include "store/FileChooser.h"
+#include "store/LibraryScan.h"
 
 #include <QAbstractNetworkCache>
 #include <QCoreApplication>
@@ -22,10 +25,6 @@
 
 #include <atomic>
 #include <functional>
-
-struct ScanTesting {
-    static int scansEnded(const LibraryStore& s) { return s.m_scansEnded; }
-};
 
 namespace {
 
@@ -145,9 +144,9 @@ protected:
 
     // Runs one scan to its end.
     void scanned() {
-        const int before = ScanTesting::scansEnded(*store);
+        const int before = store->libraryScan().runsEnded();
         store->rescan();
-        ASSERT_TRUE(spinUntil([&] { return ScanTesting::scansEnded(*store) > before; }));
+        ASSERT_TRUE(spinUntil([&] { return store->libraryScan().runsEnded() > before; }));
     }
 
     const MediaEntry* title(const QString& id) const {
@@ -268,7 +267,7 @@ TEST_F(ScanTest, CancelledRunsCommitNothing) {
         });
         const int expectedEnds = how == How::rescanWhileMatching ? 2 : 1;
         store->rescan();
-        ASSERT_TRUE(spinUntil([&] { return ScanTesting::scansEnded(*store) >= expectedEnds; }));
+        ASSERT_TRUE(spinUntil([&] { return store->libraryScan().runsEnded() >= expectedEnds; }));
         store->flushSaves();
         if (how == How::rescanWhileMatching) {
             EXPECT_EQ(commits.count(), 1);
@@ -611,7 +610,7 @@ TEST(NumberedAsEpisodes, NaturalOrderKeepsOwnNumbers) {
         return f;
     };
     const QList<MediaFileRef> out =
-        LibraryStore::numberedAsEpisodes({ref("Ember 10.mkv"), ref("Ember 2.mkv"), ref("Ember 3.mkv", 4, std::nullopt)});
+        LibraryScan::numberedAsEpisodes({ref("Ember 10.mkv"), ref("Ember 2.mkv"), ref("Ember 3.mkv", 4, std::nullopt)});
     ASSERT_EQ(out.size(), 3);
     EXPECT_EQ(out[0].filename, "Ember 2.mkv");
     EXPECT_EQ(out[0].season, 1);
@@ -620,6 +619,110 @@ TEST(NumberedAsEpisodes, NaturalOrderKeepsOwnNumbers) {
     EXPECT_EQ(out[1].episode, 2);
     EXPECT_EQ(out[2].filename, "Ember 10.mkv");
     EXPECT_EQ(out[2].episode, 3);
+}
+
+// The pipeline alone, without a store: roots and a catalogue client in, the phases and the
+// document out. Pins, manual matches and the previous library's dates apply; nothing is saved.
+TEST_F(ScanTest, PartBuildsTheDocumentFromRootsAndAProvider) {
+    catalogue["Alder Creek"] = {"tt100", "Alder Creek", "2001"};
+    catalogue["Paper Comets (by id only)"] = {"tt300", "Paper Comets", "2004"};
+    add("Alder Creek (2001).mkv");
+    add("Paper Comets (2004).mkv");
+    add("Ember (1995).mkv");
+    add("Salt Ferry (1990).mkv");
+    add("Tiny Clip (2000).mkv", 1024);
+    CatalogueAddresses a;
+    a.cinemeta = cinemeta.baseUrl();
+    LibraryScan::Matching matching;
+    matching.provider = std::make_shared<CinemetaProvider>(a);
+    matching.catalogueAddress = a.cinemeta;
+    const MediaEntry before = movie("movie:salt ferry:1990");
+    matching.previous = {before};
+    matching.manualMatches = {{"movie:paper comets:2004", "tt300"}};
+    matching.showPins = {"movie:ember:1995"};
+    matching.now = [this] { return clock; };
+    QList<LibraryPhase> phases;
+
+    const std::optional<LibraryDocument> document = awaitTask(LibraryScan::run(
+        {QUrl::fromLocalFile(media)}, [matching] { return std::optional(matching); },
+        [&](const LibraryPhase& phase) { phases.append(phase); }, CancelToken()));
+
+    ASSERT_TRUE(document);
+    QStringList ids;
+    for (const MediaEntry& e : document->entries) ids.append(e.id);
+    EXPECT_EQ(ids, (QStringList{"movie:alder creek:2001", "show:ember", "movie:paper comets:2004",
+                                "movie:salt ferry:1990"}));
+    const MediaEntry& alder = document->entries[0];
+    EXPECT_EQ(alder.matchState, MatchState::Matched);
+    EXPECT_EQ(alder.metaID, QStringLiteral("tt100"));
+    EXPECT_EQ(alder.addedAt, clock);
+    const MediaEntry& ember = document->entries[1];
+    EXPECT_EQ(ember.kind, MediaKind::Show);
+    ASSERT_EQ(ember.files.size(), 1);
+    EXPECT_EQ(ember.files[0].season, 1);
+    EXPECT_EQ(ember.files[0].episode, 1);
+    EXPECT_EQ(ember.matchState, MatchState::Unmatched);
+    const MediaEntry& comets = document->entries[2];
+    EXPECT_EQ(comets.matchState, MatchState::Manual);
+    EXPECT_EQ(comets.metaID, QStringLiteral("tt300"));
+    EXPECT_EQ(document->entries[3].addedAt, before.addedAt);
+    EXPECT_EQ(document->entries[3].matchState, MatchState::Unmatched);
+    EXPECT_EQ(document->lastScan, clock);
+    EXPECT_EQ(document->scannedFolders, QStringList{media});
+    EXPECT_EQ(document->skippedFiles, QStringList{media + "/Tiny Clip (2000).mkv"});
+
+    ASSERT_FALSE(phases.isEmpty());
+    EXPECT_EQ(phases.first(), LibraryPhase::scanning(0, QString()));
+    EXPECT_EQ(phases.last(), LibraryPhase::matching(3, 4, "Salt Ferry"));
+    for (const LibraryPhase& p : std::as_const(phases))
+        EXPECT_TRUE(p.kind == LibraryPhase::Kind::Scanning || p.kind == LibraryPhase::Kind::Matching);
+    EXPECT_FALSE(QFile::exists(file(Persistence::libraryFile)));
+}
+
+// A run cancelled before it starts, cancelled while it matches, or refused its inputs once the
+// folders are walked gives no document and asks the catalogue nothing more.
+TEST_F(ScanTest, PartGivesNothingWhenCancelledOrRefused) {
+    enum class How { cancelledBefore, cancelledWhileMatching, noInputs };
+    catalogue["Alder Creek"] = {"tt100", "Alder Creek", "2001"};
+    add("Alder Creek (2001).mkv");
+    add("Paper Comets (2004).mkv");
+    CatalogueAddresses a;
+    a.cinemeta = cinemeta.baseUrl();
+    for (How how : {How::cancelledBefore, How::cancelledWhileMatching, How::noInputs}) {
+        SCOPED_TRACE(int(how));
+        LibraryScan::Matching matching;
+        matching.provider = std::make_shared<CinemetaProvider>(a);
+        matching.catalogueAddress = a.cinemeta;
+        matching.now = [this] { return clock; };
+        CancelToken cancel;
+        if (how == How::cancelledBefore) cancel.cancel();
+        QList<LibraryPhase> phases;
+        const auto report = [&](const LibraryPhase& phase) {
+            phases.append(phase);
+            if (how == How::cancelledWhileMatching && phase.kind == LibraryPhase::Kind::Matching) cancel.cancel();
+        };
+        const auto inputs = [&]() -> std::optional<LibraryScan::Matching> {
+            if (how == How::noInputs) return std::nullopt;
+            return matching;
+        };
+        const int requestsBefore = cinemeta.requestCount();
+
+        EXPECT_FALSE(awaitTask(LibraryScan::run({QUrl::fromLocalFile(media)}, inputs, report, cancel)));
+
+        switch (how) {
+        case How::cancelledBefore: EXPECT_TRUE(phases.isEmpty()); break;
+        case How::cancelledWhileMatching:
+            ASSERT_FALSE(phases.isEmpty());
+            EXPECT_EQ(phases.last(), LibraryPhase::matching(0, 2, "Alder Creek"));
+            break;
+        case How::noInputs:
+            ASSERT_FALSE(phases.isEmpty());
+            EXPECT_EQ(phases.last().kind, LibraryPhase::Kind::Scanning);
+            EXPECT_EQ(cinemeta.requestCount(), requestsBefore);
+            break;
+        }
+        EXPECT_LE(cinemeta.requestCount(), requestsBefore + 1);
+    }
 }
 
 TEST_F(ScanTest, OfflineFoldersIndexServerTitles) {
