@@ -85,9 +85,11 @@ void BrowseCellModel::refresh() {
 QList<int> BrowseCellModel::changedRoles(const BrowseCell& before, const BrowseCell& after) const {
     QList<int> roles;
     if (before.entryIndex != after.entryIndex) roles.append(EntryIndexRole);
-    if (before.entry != after.entry)
-        roles.append(CardRoles::changedBetween(m_store, before.entry.value_or(MediaEntry()),
-                                               after.entry.value_or(MediaEntry())));
+    if (before.entry != after.entry) {
+        static const MediaEntry noEntry;
+        roles.append(CardRoles::changedBetween(m_store, before.entry ? *before.entry : noEntry,
+                                               after.entry ? *after.entry : noEntry));
+    }
     if (before.folder != after.folder) {
         const LibraryTag was = before.folder.value_or(LibraryTag());
         const LibraryTag now = after.folder.value_or(LibraryTag());
@@ -108,10 +110,12 @@ QVariant BrowseCellModel::data(const QModelIndex& index, int role) const {
     default: break;
     }
     // A cell of the other kind answers the roles at rest, so that every delegate gets a value.
+    static const MediaEntry noEntry;
+    static const LibraryTag noFolder;
     if (role >= CardRoles::FolderName && role < CardRoles::End)
-        return CardRoles::folderValue(cell.folder ? m_store.data() : nullptr, cell.folder.value_or(LibraryTag()), role);
+        return CardRoles::folderValue(cell.folder ? m_store.data() : nullptr, cell.folder ? *cell.folder : noFolder, role);
     if (role >= CardRoles::EntryID && role < CardRoles::FolderName)
-        return CardRoles::entryValue(cell.entry ? m_store.data() : nullptr, cell.entry.value_or(MediaEntry()), role);
+        return CardRoles::entryValue(cell.entry ? m_store.data() : nullptr, cell.entry ? *cell.entry : noEntry, role);
     return {};
 }
 
