@@ -94,14 +94,16 @@ Item {
         readonly property real available: width - 2 * Theme.gutter
         readonly property int columns: LibraryViews.gridColumns(available)
         readonly property real columnWidth: LibraryViews.gridColumnWidth(available)
-        readonly property real used: columns * columnWidth + (columns - 1) * 22
+        readonly property real spacing: LibraryViews.gridSpacing
+        readonly property real cardWidth: LibraryViews.gridCardWidth
+        readonly property real used: columns * columnWidth + (columns - 1) * spacing
         readonly property real inset: Theme.gutter + Math.max(0, available - used) / 2
 
-        cellWidth: columnWidth + 22
-        cellHeight: 177 * 1.5 + 26
+        cellWidth: columnWidth + spacing
+        cellHeight: cardWidth * 1.5 + 26
         leftMargin: inset
         // The last column's spacing lies outside the gutter, with room for rounding.
-        rightMargin: inset - 22 - 0.5
+        rightMargin: inset - spacing - 0.5
         topMargin: 90
         bottomMargin: page.docksArrivals && dock.shownNow ? 330 : 0
         cacheBuffer: 600
@@ -161,13 +163,30 @@ Item {
             required property int index
             required property bool isFolder
             required property string entryID
+            required property string title
+            required property string year
+            required property bool isShow
+            required property int episodeCount
+            required property bool unmatched
+            required property string posterURL
+            required property real progress
+            required property bool isWatched
+            required property bool isWatchLater
+            required property bool isNew
+            required property var tagColors
+            required property bool hasFiles
+            required property bool hasCustomPoster
+            required property bool canReveal
             required property string folderName
+            required property color folderColor
+            required property int folderCount
+            required property var folderPosters
             width: grid.cellWidth
             height: grid.cellHeight
             Item {
-                x: (grid.columnWidth - 177) / 2
-                width: 177
-                height: 177 * 1.5
+                x: (grid.columnWidth - grid.cardWidth) / 2
+                width: grid.cardWidth
+                height: grid.cardWidth * 1.5
                 Loader {
                     anchors.fill: parent
                     sourceComponent: cell.isFolder ? folderCard : titleCard
@@ -176,20 +195,43 @@ Item {
                     id: titleCard
                     ArrivalLandingSlot {
                         entryID: cell.entryID
-                        width: 177
-                        height: 177 * 1.5
-                        EntryCard { width: 177; entryID: cell.entryID }
+                        width: grid.cardWidth
+                        height: grid.cardWidth * 1.5
+                        EntryCard {
+                            width: grid.cardWidth
+                            entryID: cell.entryID
+                            title: cell.title
+                            year: cell.year
+                            isShow: cell.isShow
+                            episodeCount: cell.episodeCount
+                            unmatched: cell.unmatched
+                            posterURL: cell.posterURL
+                            progress: cell.progress
+                            isWatched: cell.isWatched
+                            isWatchLater: cell.isWatchLater
+                            isNew: cell.isNew
+                            tagColors: cell.tagColors
+                            hasFiles: cell.hasFiles
+                            hasCustomPoster: cell.hasCustomPoster
+                            canReveal: cell.canReveal
+                        }
                     }
                 }
                 Component {
                     id: folderCard
-                    FolderShelfCard { width: 177; name: cell.folderName }
+                    FolderShelfCard {
+                        width: grid.cardWidth
+                        folderName: cell.folderName
+                        folderColor: cell.folderColor
+                        folderCount: cell.folderCount
+                        folderPosters: cell.folderPosters
+                    }
                 }
                 FocusRing { shown: page.cursor === cell.index }
                 Entrance { index: Math.min(cell.index, 18) }
             }
-            Component.onCompleted: if (!isFolder) cellModel.prefetchFrom(index, 24)
-            GridView.onReused: if (!isFolder) cellModel.prefetchFrom(index, 24)
+            Component.onCompleted: if (!cell.isFolder) cellModel.prefetchFrom(cell.index, 24)
+            GridView.onReused: if (!cell.isFolder) cellModel.prefetchFrom(cell.index, 24)
         }
 
         add: Transition {

@@ -6,12 +6,26 @@ import Vantile.Library
 
 // The tile of one library title wherever titles are listed: the poster card with the marks the
 // store gives, opening the title on a click, warming its page on hover, its context menu, and
-// drag and drop between tiles (a tile dropped on another makes a folder of the two).
+// drag and drop between tiles (a tile dropped on another makes a folder of the two). Its facts are
+// the card roles of the list models of titles: as a delegate of one it takes them by itself.
 Item {
     id: entryCard
 
-    property string entryID
-    readonly property var facts: LibraryViews.revision < 0 ? null : LibraryViews.card(entryID)
+    required property string entryID
+    required property string title
+    required property string year
+    required property bool isShow
+    required property int episodeCount
+    required property bool unmatched
+    required property string posterURL
+    required property real progress
+    required property bool isWatched
+    required property bool isWatchLater
+    required property bool isNew
+    required property var tagColors
+    required property bool hasFiles
+    required property bool hasCustomPoster
+    required property bool canReveal
     property bool dropTargeted: false
     // Tests and the gallery: the menu last opened, while it is open.
     property var openMenu: null
@@ -23,18 +37,18 @@ Item {
     PosterCard {
         id: poster
         anchors.fill: parent
-        title: entryCard.facts.title || ""
-        year: entryCard.facts.year || ""
-        isShow: entryCard.facts.isShow === true
-        episodeCount: entryCard.facts.episodeCount || 0
-        unmatched: entryCard.facts.unmatched === true
-        posterURL: entryCard.facts.posterURL || ""
-        progress: entryCard.facts.progress || 0
-        isWatched: entryCard.facts.isWatched === true
-        isWatchLater: entryCard.facts.isWatchLater === true
-        isNew: entryCard.facts.isNew === true
+        title: entryCard.title
+        year: entryCard.year
+        isShow: entryCard.isShow
+        episodeCount: entryCard.episodeCount
+        unmatched: entryCard.unmatched
+        posterURL: entryCard.posterURL
+        progress: entryCard.progress
+        isWatched: entryCard.isWatched
+        isWatchLater: entryCard.isWatchLater
+        isNew: entryCard.isNew
         awaiting: false
-        tagColors: entryCard.facts.tagColors || []
+        tagColors: entryCard.tagColors || []
         onOpen: LibraryViews.open(entryCard.entryID)
         onToggleWatched: LibraryViews.toggleWatched(entryCard.entryID)
         dragTarget: dragItem
@@ -91,6 +105,14 @@ Item {
 
     Component {
         id: menuComponent
-        EntryMenu { entryID: entryCard.entryID; facts: entryCard.facts }
+        EntryMenu {
+            entryID: entryCard.entryID
+            isShow: entryCard.isShow
+            isWatched: entryCard.isWatched
+            isWatchLater: entryCard.isWatchLater
+            hasFiles: entryCard.hasFiles
+            hasCustomPoster: entryCard.hasCustomPoster
+            canReveal: entryCard.canReveal
+        }
     }
 }

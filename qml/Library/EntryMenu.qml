@@ -8,29 +8,36 @@ ThemedMenu {
     id: menu
 
     property string entryID
-    property var facts: ({})
+    property bool isShow: false
+    property bool isWatched: false
+    property bool isWatchLater: false
+    property bool hasFiles: false
+    property bool hasCustomPoster: false
+    property bool canReveal: false
+    // Asked as the menu is made: the player chosen and what it takes may have changed.
+    readonly property bool canOpenExternally: hasFiles && LibraryViews.canOpenExternally(entryID)
 
     ThemedMenuItem { objectName: "open"; text: qsTr("Open"); onTriggered: LibraryViews.open(menu.entryID) }
     ThemedMenuItem {
         objectName: "play"
-        visible: menu.facts.hasFiles === true
-        text: menu.facts.isShow ? qsTr("Resume") : qsTr("Play")
+        visible: menu.hasFiles
+        text: menu.isShow ? qsTr("Resume") : qsTr("Play")
         onTriggered: LibraryViews.resume(menu.entryID)
     }
     ThemedMenuItem {
         objectName: "openExternally"
-        visible: menu.facts.hasFiles === true && menu.facts.canOpenExternally === true
-        text: "Open in " + (menu.facts.externalPlayerName || "")
+        visible: menu.canOpenExternally
+        text: "Open in " + LibraryViews.store.externalPlayerName
         onTriggered: LibraryViews.openExternally(menu.entryID)
     }
     ThemedMenuItem {
         objectName: "watched"
-        text: menu.facts.isWatched ? qsTr("Mark Unwatched") : qsTr("Mark Watched")
+        text: menu.isWatched ? qsTr("Mark Unwatched") : qsTr("Mark Watched")
         onTriggered: LibraryViews.toggleWatched(menu.entryID)
     }
     ThemedMenuItem {
         objectName: "watchLater"
-        text: menu.facts.isWatchLater ? qsTr("Remove from Watch Later") : qsTr("Add to Watch Later")
+        text: menu.isWatchLater ? qsTr("Remove from Watch Later") : qsTr("Add to Watch Later")
         onTriggered: LibraryViews.toggleWatchLater(menu.entryID)
     }
     ThemedMenu {
@@ -55,7 +62,7 @@ ThemedMenu {
         ThemedMenuItem { text: qsTr("Choose Custom Poster…"); onTriggered: LibraryViews.choosePoster(menu.entryID) }
         ThemedMenuItem {
             objectName: "resetPoster"
-            visible: menu.facts.hasCustomPoster === true
+            visible: menu.hasCustomPoster
             text: qsTr("Reset to Original")
             onTriggered: LibraryViews.resetPoster(menu.entryID)
         }
@@ -64,7 +71,7 @@ ThemedMenu {
     ThemedMenuItem { objectName: "changeMatch"; text: qsTr("Change Match…"); onTriggered: LibraryViews.changeMatch(menu.entryID) }
     ThemedMenuItem {
         objectName: "showInFolder"
-        visible: menu.facts.canReveal === true
+        visible: menu.canReveal
         text: qsTr("Reveal in File Manager")
         onTriggered: LibraryViews.showInFolder(menu.entryID)
     }

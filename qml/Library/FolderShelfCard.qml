@@ -4,12 +4,15 @@ import Vantile.Store
 import Vantile.Library
 
 // The card of one pinned folder, as tall as a poster: the folder's colour, a fan of up to three
-// of its posters, its name and how many titles it holds. A click opens the folder's page.
+// of its posters, its name and how many titles it holds. A click opens the folder's page. Its
+// facts are the folder card roles: as a delegate of a model of folders it takes them by itself.
 Item {
     id: folderCard
 
-    property string name
-    readonly property var facts: LibraryViews.revision < 0 ? null : LibraryViews.folderCard(name)
+    required property string folderName
+    required property color folderColor
+    required property int folderCount
+    required property var folderPosters
     property bool hovering: false
     readonly property bool lifted: hovering && !Motion.reduceMotion
     property real lift: lifted ? 1 : 0
@@ -19,7 +22,7 @@ Item {
     height: width * 1.5
 
     Accessible.role: Accessible.Button
-    Accessible.name: name
+    Accessible.name: folderName
 
     CardShadow { lift: folderCard.lift }
 
@@ -34,7 +37,7 @@ Item {
             radius: 12
             opacity: 0.16
             gradient: Gradient {
-                GradientStop { position: 0; color: folderCard.facts.color || "steelblue" }
+                GradientStop { position: 0; color: folderCard.folderColor }
                 GradientStop { position: 1; color: "transparent" }
             }
         }
@@ -44,11 +47,11 @@ Item {
     Item {
         anchors.fill: parent
         Repeater {
-            model: folderCard.facts.posters || []
+            model: folderCard.folderPosters || []
             Item {
                 required property string modelData
                 required property int index
-                readonly property int count: (folderCard.facts.posters || []).length
+                readonly property int count: (folderCard.folderPosters || []).length
                 width: folderCard.width * 0.5
                 height: width * 1.5
                 x: folderCard.width / 2 - width / 2 + (index - (count - 1) / 2) * 22
@@ -74,13 +77,13 @@ Item {
                 text: Icons.glyph("folder.fill")
                 font.family: Icons.family
                 font.pixelSize: 15
-                color: folderCard.facts.color || Theme.ink
+                color: folderCard.folderColor
             }
             Text {
                 objectName: "folderName"
                 anchors.verticalCenter: parent.verticalCenter
                 width: folderCard.width - 28 - 21
-                text: folderCard.name
+                text: folderCard.folderName
                 textFormat: Text.PlainText
                 font: Theme.fontCardTitle
                 color: Theme.ink
@@ -89,7 +92,7 @@ Item {
         }
         Text {
             objectName: "folderCount"
-            text: (folderCard.facts.count || 0) === 1 ? qsTr("1 title") : qsTr("%1 titles").arg(folderCard.facts.count || 0)
+            text: folderCard.folderCount === 1 ? qsTr("1 title") : qsTr("%1 titles").arg(folderCard.folderCount)
             font: Theme.fontCaption
             color: Theme.inkSecondary
         }
@@ -97,7 +100,7 @@ Item {
 
     MouseArea {
         anchors.fill: parent
-        onClicked: LibraryViews.chooseFilter(LibraryViews.filterOf(Library.Tag, folderCard.name))
+        onClicked: LibraryViews.chooseFilter(LibraryViews.filterOf(Library.Tag, folderCard.folderName))
     }
 
     CardTilt {

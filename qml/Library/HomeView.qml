@@ -17,7 +17,6 @@ Item {
     readonly property var phase: LibraryViews.store.phase
     readonly property bool plex: LibraryViews.store.librarySource === Library.Plex
     readonly property var heroFacts: LibraryViews.revision < 0 ? null : LibraryViews.hero()
-    readonly property var folders: LibraryViews.revision < 0 ? null : LibraryViews.pinnedFolders()
 
     // A rail of cards 177 wide: the cards and the room the rail keeps above and below them.
     readonly property real railHeight: 177 * 1.5 + 16 + 30
@@ -57,6 +56,8 @@ Item {
         scroll.to = Math.max(top, Math.min(bottom, centre - scroller.height / 2));
         scroll.start();
     }
+
+    FolderCardModel { id: folderModel }
 
     Flickable {
         id: scroller
@@ -199,14 +200,12 @@ Item {
                                 ? page.cardID(block.railIndex, page.cursor.item) : null
                             Repeater {
                                 model: block.entries
-                                delegate: Item {
+                                delegate: EntryCard {
                                     id: slot
                                     required property int index
-                                    required property string entryID
                                     readonly property string railID: page.cardID(block.railIndex, index)
                                     width: 177
                                     height: 177 * 1.5
-                                    EntryCard { anchors.fill: parent; entryID: slot.entryID }
                                     FocusRing {
                                         shown: page.cursor !== null && page.cursor.rail === block.railIndex
                                             && page.cursor.item === slot.index
@@ -222,7 +221,7 @@ Item {
 
             Column {
                 objectName: "foldersBlock"
-                visible: page.folders.length > 0
+                visible: folderModel.count > 0
                 width: sections.width
                 spacing: 13
                 Row {
@@ -243,7 +242,7 @@ Item {
                         Text {
                             id: folderCount
                             anchors.centerIn: parent
-                            text: qsTr("%1").arg(page.folders.length)
+                            text: qsTr("%1").arg(folderModel.count)
                             font: Theme.fontCaption
                             color: Theme.inkSecondary
                         }
@@ -255,13 +254,12 @@ Item {
                     builds: Rail {
                         width: parent.width
                         Repeater {
-                            model: page.folders
+                            model: folderModel
                             delegate: FolderShelfCard {
-                                required property var modelData
+                                id: folder
                                 required property int index
                                 width: 177
-                                name: modelData.name
-                                Entrance { index: index }
+                                Entrance { index: folder.index }
                             }
                         }
                     }

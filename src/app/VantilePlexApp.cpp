@@ -4,7 +4,6 @@
 #include "app/Navigation.h"
 #include "app/Shell.h"
 #include "app/StartupTask.h"
-#include "browse/LibraryViews.h"
 #include "platform/DetachedTask.h"
 #include "platform/core/Logging.h"
 #include "player/StorePlayer.h"
@@ -47,7 +46,6 @@ VantilePlexApp::VantilePlexApp(QStringList arguments, QObject* parent)
       m_ticket(made("ticket", std::make_unique<Ticket>())) {
     LibraryStore::setInstance(m_store.get());
     m_storePlayer = installStorePlayer();
-    installViewsPlayback();
     m_navigation = std::make_unique<Navigation>(m_store.get());
     Navigation::setInstance(m_navigation.get());
     m_shell = std::make_unique<Shell>(m_store.get(), m_updater.get(), m_ticket.get(), m_plexAccount.get(), &m_player);
@@ -64,7 +62,6 @@ VantilePlexApp::VantilePlexApp(QStringList arguments, QObject* parent)
 
 VantilePlexApp::~VantilePlexApp() {
     m_engine.reset();
-    LibraryViews::setPlayback({});
     m_store->setFileChooser(nullptr);
     Shell::setInstance(nullptr);
     m_shell.reset();
@@ -121,24 +118,6 @@ void VantilePlexApp::raise() {
 void VantilePlexApp::setStartupPacing(std::chrono::milliseconds pollInterval, double secondScale) {
     m_pollInterval = pollInterval;
     m_secondScale = secondScale;
-}
-
-// What the cards and banners ask of playing and of the Plex connection.
-void VantilePlexApp::installViewsPlayback() {
-    QPointer<LibraryStore> store = m_store.get();
-    LibraryViews::Playback playback;
-    playback.resume = [store](const MediaEntry& entry) {
-        if (store) store->resume(entry);
-    };
-    playback.openExternally = [store](const MediaEntry& entry) {
-        if (store) store->openExternally(entry);
-    };
-    playback.canOpenExternally = [store](const MediaFileRef& file) {
-        return store && store->externalPlayer().canOpen(file);
-    };
-    playback.externalPlayerName = [store] { return store ? store->externalPlayerName() : QString(); };
-    playback.reconnectPlex = [store] { startDetached(reconnect(store), lcApp()); };
-    LibraryViews::setPlayback(std::move(playback));
 }
 
 void VantilePlexApp::onApplicationActive() { startDetached(reconnect(m_store.get()), lcApp()); }

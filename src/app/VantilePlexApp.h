@@ -67,7 +67,6 @@ Q_SIGNALS:
 private:
     template <class T> std::unique_ptr<T> made(const char* name, std::unique_ptr<T> object);
     void onApplicationActive();
-    void installViewsPlayback();
     void startStartupTask();
 
     QStringList m_creationOrder;

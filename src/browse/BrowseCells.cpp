@@ -42,6 +42,9 @@ BrowseCellModel::BrowseCellModel(LibraryStore* store, QObject* parent) : DiffedL
 
 void BrowseCellModel::connectStore() {
     if (!m_store) return;
+    CardRoles::follow(m_store, this, [this](const QList<int>& roles) {
+        if (rowCount() > 0) Q_EMIT dataChanged(index(0), index(rowCount() - 1), roles);
+    });
     for (auto signal : {&LibraryStore::entriesChanged, &LibraryStore::watchChanged, &LibraryStore::browseFilterChanged,
                         &LibraryStore::filterChanged, &LibraryStore::sortOrderChanged, &LibraryStore::arrivalsChanged,
                         &LibraryStore::arrivalInFlightChanged, &LibraryStore::tagStoreChanged,
@@ -82,7 +85,18 @@ void BrowseCellModel::refresh() {
 QList<int> BrowseCellModel::changedRoles(const BrowseCell& before, const BrowseCell& after) const {
     QList<int> roles;
     if (before.entryIndex != after.entryIndex) roles.append(EntryIndexRole);
-    if (before.entry != after.entry || before.folder != after.folder) roles.append({EntryIDRole, FolderNameRole});
+    if (before.entry != after.entry) {
+        static const MediaEntry noEntry;
+        roles.append(CardRoles::changedBetween(m_store, before.entry ? *before.entry : noEntry,
+                                               after.entry ? *after.entry : noEntry));
+    }
+    if (before.folder != after.folder) {
+        const LibraryTag was = before.folder.value_or(LibraryTag());
+        const LibraryTag now = after.folder.value_or(LibraryTag());
+        for (int role = CardRoles::FolderName; role < CardRoles::End; ++role)
+            if (CardRoles::folderValue(m_store, was, role) != CardRoles::folderValue(m_store, now, role))
+                roles.append(role);
+    }
     return roles;
 }
 
@@ -92,19 +106,26 @@ QVariant BrowseCellModel::data(const QModelIndex& index, int role) const {
     switch (role) {
     case CellIDRole: return cell.id();
     case IsFolderRole: return cell.folder.has_value();
-    case EntryIDRole: return cell.entry ? cell.entry->id : QString();
-    case FolderNameRole: return cell.folder ? cell.folder->name : QString();
     case EntryIndexRole: return cell.entryIndex;
-    default: return {};
+    default: break;
     }
+    // A cell of the other kind answers the roles at rest, so that every delegate gets a value.
+    static const MediaEntry noEntry;
+    static const LibraryTag noFolder;
+    if (role >= CardRoles::FolderName && role < CardRoles::End)
+        return CardRoles::folderValue(cell.folder ? m_store.data() : nullptr, cell.folder ? *cell.folder : noFolder, role);
+    if (role >= CardRoles::EntryID && role < CardRoles::FolderName)
+        return CardRoles::entryValue(cell.entry ? m_store.data() : nullptr, cell.entry ? *cell.entry : noEntry, role);
+    return {};
 }
 
 QHash<int, QByteArray> BrowseCellModel::roleNames() const {
-    return {{CellIDRole, "cellID"},
-            {IsFolderRole, "isFolder"},
-            {EntryIDRole, "entryID"},
-            {FolderNameRole, "folderName"},
-            {EntryIndexRole, "entryIndex"}};
+    QHash<int, QByteArray> names = CardRoles::entryNames();
+    names.insert(CardRoles::folderNames());
+    names.insert(CellIDRole, "cellID");
+    names.insert(IsFolderRole, "isFolder");
+    names.insert(EntryIndexRole, "entryIndex");
+    return names;
 }
 
 void BrowseCellModel::prefetchFrom(int row, int count) const {
@@ -134,4 +155,42 @@ void BrowseCellModel::open(int row) const {
     m_store->setSearchText(QString());
     m_store->setShowingWishlist(false);
     m_store->setBrowseFilter(LibraryFilter::tag(cell.folder->name));
+}
+
+FolderCardModel::FolderCardModel(QObject* parent) : FolderCardModel(LibraryStore::instance(), parent) {}
+
+FolderCardModel::FolderCardModel(LibraryStore* store, QObject* parent) : DiffedListModel(parent), m_store(store) {
+    if (!m_store) return;
+    CardRoles::follow(m_store, this, [this](const QList<int>& roles) {
+        if (rowCount() > 0) Q_EMIT dataChanged(index(0), index(rowCount() - 1), roles);
+    });
+    connect(m_store, &LibraryStore::tagStoreChanged, this, [this] {
+        if (m_queued) return;
+        m_queued = true;
+        QTimer::singleShot(0, this, [this] {
+            m_queued = false;
+            refresh();
+        });
+    });
+    refresh();
+}
+
+void FolderCardModel::refresh() {
+    if (!m_store) return;
+    const int before = rowCount();
+    applyRows(m_store->pinnedTags());
+    if (before != rowCount()) Q_EMIT countChanged();
+}
+
+QVariant FolderCardModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() < 0 || index.row() >= rowCount()) return {};
+    return CardRoles::folderValue(m_store, rowAt(index.row()), role);
+}
+
+QList<int> FolderCardModel::changedRoles(const LibraryTag& before, const LibraryTag& after) const {
+    QList<int> roles;
+    for (int role = CardRoles::FolderName; role < CardRoles::End; ++role)
+        if (CardRoles::folderValue(m_store, before, role) != CardRoles::folderValue(m_store, after, role))
+            roles.append(role);
+    return roles;
 }

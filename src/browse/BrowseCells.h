@@ -3,6 +3,7 @@
 #include "models/Library.h"
 #include "models/ListDiff.h"
 #include "models/Tag.h"
+#include "store/StoreListModels.h"
 #include "store/StoreTypes.h"
 
 #include <QPointer>
@@ -35,7 +36,9 @@ struct BrowseCell {
 };
 
 // The browse grid's cells over the store, kept up to date once per pass of the event loop after
-// a change, as inserts, removes and moves.
+// a change, as inserts, removes and moves. A cell carries the card roles of its title or its
+// folder (the other kind's roles are at rest); a change of the store's facts is dataChanged of
+// just the roles it touches.
 class BrowseCellModel : public DiffedListModel<BrowseCell> {
     Q_OBJECT
     QML_ELEMENT
@@ -45,10 +48,10 @@ class BrowseCellModel : public DiffedListModel<BrowseCell> {
 
 public:
     enum Role {
-        CellIDRole = Qt::UserRole + 1,
+        EntryIDRole = CardRoles::EntryID,
+        FolderNameRole = CardRoles::FolderName,
+        CellIDRole = CardRoles::End,
         IsFolderRole,
-        EntryIDRole,
-        FolderNameRole,
         EntryIndexRole,
     };
     Q_ENUM(Role)
@@ -94,5 +97,36 @@ private:
     QPointer<LibraryStore> m_store;
     LibraryFilter m_filter;
     QList<MediaEntry> m_visible;
+    bool m_queued = false;
+};
+
+// The folders pinned to Home, in pin order, with the folder card roles; kept up to date once per
+// pass of the event loop after a change of the folders.
+class FolderCardModel : public DiffedListModel<LibraryTag> {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+
+public:
+    explicit FolderCardModel(QObject* parent = nullptr);
+    // Over a store of the caller's (tests); the QML one takes the application's.
+    explicit FolderCardModel(LibraryStore* store, QObject* parent = nullptr);
+
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QHash<int, QByteArray> roleNames() const override { return CardRoles::folderNames(); }
+    int count() const { return rowCount(); }
+
+    // Applies the store's current folders at once.
+    void refresh();
+
+Q_SIGNALS:
+    void countChanged();
+
+protected:
+    QString rowID(const LibraryTag& folder) const override { return folder.name; }
+    QList<int> changedRoles(const LibraryTag& before, const LibraryTag& after) const override;
+
+private:
+    QPointer<LibraryStore> m_store;
     bool m_queued = false;
 };

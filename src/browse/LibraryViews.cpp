@@ -4,7 +4,6 @@
 #include "browse/GridSteps.h"
 #include "browse/ShadowImages.h"
 #include "browse/ViewText.h"
-#include "library/Persistence.h"
 #include "platform/DetachedTask.h"
 #include "platform/ShowInFolder.h"
 #include "platform/core/Logging.h"
@@ -20,11 +19,6 @@
 VANTILE_LOCAL_LOG(lcViews, "views")
 
 namespace {
-
-LibraryViews::Playback& playbackHooks() {
-    static LibraryViews::Playback hooks;
-    return hooks;
-}
 
 QColor tagColor(const QString& colorID) {
     const TagColor c = TagPalette::color(colorID);
@@ -49,8 +43,6 @@ GridSteps::Direction directionFrom(int direction) {
 }
 
 } // namespace
-
-void LibraryViews::setPlayback(Playback playback) { playbackHooks() = std::move(playback); }
 
 LibraryViews::LibraryViews(LibraryStore* store, QObject* parent)
     : QObject(parent), m_store(store), m_revealer(static_cast<bool (*)(const QUrl&)>(&ShowInFolder::show)) {
@@ -136,38 +128,9 @@ std::optional<MediaEntry> LibraryViews::find(const QString& entryID) const {
 
 // ---- cards
 
-QVariantMap LibraryViews::card(const QString& entryID) const {
+bool LibraryViews::canOpenExternally(const QString& entryID) const {
     const std::optional<MediaEntry> e = find(entryID);
-    if (!e) return {{QStringLiteral("found"), false}};
-    const WatchState& watch = m_store->watch();
-    QVariantList colors;
-    for (const LibraryTag& tag : m_store->tags(*e)) colors.append(tagColor(tag.colorID));
-    const Playback& hooks = playbackHooks();
-    const bool hasFiles = !e->files.isEmpty();
-    const bool canOpen = hasFiles && hooks.openExternally && hooks.canOpenExternally &&
-                         hooks.canOpenExternally(e->files.first());
-    const bool localFirst = hasFiles && e->files.first().url().isLocalFile();
-    return {
-        {QStringLiteral("found"), true},
-        {QStringLiteral("entryID"), e->id},
-        {QStringLiteral("title"), e->displayTitle()},
-        {QStringLiteral("year"), e->year.value_or(QString())},
-        {QStringLiteral("isShow"), e->kind == MediaKind::Show},
-        {QStringLiteral("episodeCount"), int(e->episodes.size())},
-        {QStringLiteral("unmatched"), e->matchState == MatchState::Unmatched},
-        {QStringLiteral("posterURL"), urlText(m_store->posterURL(*e))},
-        {QStringLiteral("progress"), watch.progress(*e)},
-        {QStringLiteral("isWatched"), watch.isWatched(*e)},
-        {QStringLiteral("isWatchLater"), watch.watchlist.contains(e->id)},
-        {QStringLiteral("isNew"), m_store->isNew(*e)},
-        {QStringLiteral("tagColors"), colors},
-        {QStringLiteral("hasFiles"), hasFiles},
-        {QStringLiteral("canOpenExternally"), canOpen},
-        {QStringLiteral("externalPlayerName"),
-         canOpen && hooks.externalPlayerName ? hooks.externalPlayerName() : QString()},
-        {QStringLiteral("hasCustomPoster"), m_store->customArtwork().contains(e->id)},
-        {QStringLiteral("canReveal"), localFirst},
-    };
+    return e && !e->files.isEmpty() && m_store->externalPlayer().canOpen(e->files.first());
 }
 
 void LibraryViews::open(const QString& entryID) {
@@ -178,24 +141,22 @@ void LibraryViews::toggleWatched(const QString& entryID) {
     const std::optional<MediaEntry> e = find(entryID);
     if (!e) return;
     m_store->toggleWatched(*e);
-    Persistence::save(m_store->watch());
 }
 
 void LibraryViews::toggleWatchLater(const QString& entryID) {
     const std::optional<MediaEntry> e = find(entryID);
     if (!e) return;
     m_store->toggleWatchlist(*e);
-    Persistence::save(m_store->watch());
 }
 
 void LibraryViews::resume(const QString& entryID) {
     const std::optional<MediaEntry> e = find(entryID);
-    if (e && playbackHooks().resume) playbackHooks().resume(*e);
+    if (e) m_store->resume(*e);
 }
 
 void LibraryViews::openExternally(const QString& entryID) {
     const std::optional<MediaEntry> e = find(entryID);
-    if (e && !e->files.isEmpty() && playbackHooks().openExternally) playbackHooks().openExternally(*e);
+    if (e && !e->files.isEmpty()) m_store->openExternally(*e);
 }
 
 void LibraryViews::choosePoster(const QString& entryID) {
@@ -206,7 +167,6 @@ void LibraryViews::resetPoster(const QString& entryID) {
     const std::optional<MediaEntry> e = find(entryID);
     if (!e) return;
     m_store->clearArtwork(*e);
-    Persistence::saveArtwork(m_store->customArtwork());
 }
 
 void LibraryViews::changeMatch(const QString& entryID) {
@@ -245,7 +205,6 @@ void LibraryViews::toggleFolder(const QString& entryID, const QString& folderNam
     for (const LibraryTag& tag : m_store->allTags()) {
         if (tag.name != folderName) continue;
         m_store->toggleTag(tag, *e);
-        Persistence::save(m_store->tagStore());
         return;
     }
 }
@@ -341,6 +300,8 @@ int LibraryViews::moveInGrid(int cursor, int direction, int count, int columns) 
 
 int LibraryViews::gridColumns(double width) const { return GridSteps::columns(width); }
 double LibraryViews::gridColumnWidth(double width) const { return GridSteps::columnWidth(width); }
+double LibraryViews::gridCardWidth() { return GridSteps::cardWidth; }
+double LibraryViews::gridSpacing() { return GridSteps::columnSpacing; }
 
 bool LibraryViews::revealHintIfFirstTime() {
     UserDefaults& defaults = UserDefaults::standard();
@@ -350,30 +311,6 @@ bool LibraryViews::revealHintIfFirstTime() {
 }
 
 int LibraryViews::pendingArrivalCount() const { return m_store ? int(m_store->pendingArrivals().size()) : 0; }
-
-QVariantList LibraryViews::pinnedFolders() const {
-    QVariantList out;
-    if (!m_store) return out;
-    for (const LibraryTag& tag : m_store->pinnedTags()) {
-        out.append(QVariantMap{{QStringLiteral("name"), tag.name}, {QStringLiteral("color"), tagColor(tag.colorID)}});
-    }
-    return out;
-}
-
-QVariantMap LibraryViews::folderCard(const QString& name) const {
-    if (!m_store) return {};
-    for (const LibraryTag& tag : m_store->allTags()) {
-        if (tag.name != name) continue;
-        QStringList posters;
-        for (const MediaEntry& e : m_store->folderPreview(tag, 3)) posters.append(urlText(m_store->posterURL(e)));
-        return {{QStringLiteral("found"), true},
-                {QStringLiteral("name"), tag.name},
-                {QStringLiteral("color"), tagColor(tag.colorID)},
-                {QStringLiteral("count"), int(m_store->members(tag).size())},
-                {QStringLiteral("posters"), posters}};
-    }
-    return {{QStringLiteral("found"), false}};
-}
 
 // ---- banners and footer
 
@@ -407,7 +344,10 @@ void LibraryViews::retryLoad() {
 }
 
 void LibraryViews::reconnect() {
-    if (playbackHooks().reconnectPlex) QTimer::singleShot(0, this, [] { playbackHooks().reconnectPlex(); });
+    QPointer<LibraryStore> store = m_store;
+    QTimer::singleShot(0, this, [store] {
+        if (store) startDetached(store->reconnectPlexIfNeeded(), lcViews());
+    });
 }
 
 // ---- sidebar and sort menu

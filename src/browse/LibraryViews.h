@@ -16,11 +16,13 @@
 class QJSEngine;
 class QQmlEngine;
 
-// What the library views read of the store beyond its properties, shaped for QML, and the
-// actions their cards, rows and banners take. Every answer is read afresh; `revision` moves
-// whenever something an answer reads may have changed, so a binding that names it follows:
+// The actions the library views' cards, rows and banners take, straight on the store, and what
+// the banners, the sidebar and the footer read of it beyond its properties, shaped for QML. The
+// cards read their facts as roles of the list models (BrowseCellModel, EntryListModel,
+// FolderCardModel). Every answer is read afresh; `revision` moves whenever something an answer
+// reads may have changed, so a binding that names it follows:
 //
-//     readonly property var card: LibraryViews.revision, LibraryViews.card(entryID)
+//     readonly property var totals: LibraryViews.revision, LibraryViews.footer()
 //
 // In QML it is the singleton LibraryViews of Vantile.Library, over the application's store.
 class LibraryViews : public QObject {
@@ -36,20 +38,11 @@ class LibraryViews : public QObject {
     // The artwork the window's backdrop blurs: the backdrop of the title whose page is open, else
     // of the title watched last; none while backdrops are switched off or no title has one.
     Q_PROPERTY(QUrl ambientArtwork READ ambientArtwork NOTIFY ambientArtworkChanged)
+    // The browse grid's card width and the room between its columns.
+    Q_PROPERTY(double gridCardWidth READ gridCardWidth CONSTANT)
+    Q_PROPERTY(double gridSpacing READ gridSpacing CONSTANT)
 
 public:
-    // What playing, the external player and the Plex reconnection need, which the player and
-    // the application give when they exist; without them those actions do nothing.
-    struct Playback {
-        std::function<void(const MediaEntry&)> resume;
-        std::function<void(const MediaEntry&)> openExternally;
-        // Whether the chosen external player takes the file.
-        std::function<bool(const MediaFileRef&)> canOpenExternally;
-        std::function<QString()> externalPlayerName;
-        std::function<void()> reconnectPlex;
-    };
-    static void setPlayback(Playback playback);
-
     explicit LibraryViews(LibraryStore* store, QObject* parent = nullptr);
     static LibraryViews* create(QQmlEngine* engine, QJSEngine*);
     // Shows a file in the file manager (tests put their own in).
@@ -64,10 +57,8 @@ public:
 
     // ---- cards
 
-    // A title card's marks and menu facts: found, title, year, isShow, episodeCount, unmatched,
-    // posterURL, progress, isWatched, isWatchLater, isNew, tagColors, hasFiles, canOpenExternally,
-    // externalPlayerName, hasCustomPoster, canReveal.
-    Q_INVOKABLE QVariantMap card(const QString& entryID) const;
+    // Whether the chosen external player takes the title's first file (asked as its menu opens).
+    Q_INVOKABLE bool canOpenExternally(const QString& entryID) const;
     Q_INVOKABLE void open(const QString& entryID);
     Q_INVOKABLE void toggleWatched(const QString& entryID);
     Q_INVOKABLE void toggleWatchLater(const QString& entryID);
@@ -102,13 +93,11 @@ public:
     Q_INVOKABLE int moveInGrid(int cursor, int direction, int count, int columns) const;
     Q_INVOKABLE int gridColumns(double width) const;
     Q_INVOKABLE double gridColumnWidth(double width) const;
+    static double gridCardWidth();
+    static double gridSpacing();
     // True the first time ever (and records it under "seenArrowHint").
     Q_INVOKABLE bool revealHintIfFirstTime();
     Q_INVOKABLE int pendingArrivalCount() const;
-    // The pinned folders: name, color.
-    Q_INVOKABLE QVariantList pinnedFolders() const;
-    // A folder card: name, color, count, posters (up to 3 addresses).
-    Q_INVOKABLE QVariantMap folderCard(const QString& name) const;
 
     // ---- banners and footer
 

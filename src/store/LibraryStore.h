@@ -409,8 +409,6 @@ public:
     //      (Artwork.cpp). An answer is kept until one of the inputs it reads changes, so a
     //      second read is free; it never differs from a fresh computation.
 public:
-    Q_PROPERTY(EntryListModel* browseModel READ browseModel CONSTANT)
-    Q_PROPERTY(EntryListModel* searchModel READ searchModel CONSTANT)
     Q_PROPERTY(HomeRailListModel* railsModel READ railsModel CONSTANT)
 
     // One row of the Home page; its id is its title.
@@ -448,10 +446,7 @@ public:
     QList<MediaEntry> related(const MediaEntry& to, int limit) const;
     QList<MediaEntry> results(const QString& text) const;
 
-    // The browse grid (visibleEntries), the search page (results for searchText) and the Home
-    // rails, kept up to date once per pass of the event loop after a change.
-    EntryListModel* browseModel();
-    EntryListModel* searchModel();
+    // The Home rails, kept up to date once per pass of the event loop after a change.
     HomeRailListModel* railsModel();
 
     // Artwork choices and warm-up.
@@ -743,8 +738,6 @@ private:
     void refreshModels();
     void scheduleModelRefresh();
     mutable std::unique_ptr<LibraryQueries, QueriesDeleter> m_queries;
-    EntryListModel* m_browseModel = nullptr;
-    EntryListModel* m_searchModel = nullptr;
     HomeRailListModel* m_railsModel = nullptr;
     bool m_modelRefreshQueued = false;
 

@@ -3,6 +3,8 @@
 #include "browse/BrowseCells.h"
 
 #include <QAbstractItemModelTester>
+#include <QColor>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 
 using namespace BrowseFixtures;
@@ -98,4 +100,96 @@ TEST_F(BrowseCellModelTest, FollowsTheStoreWithSmallChangesAndOpensCells) {
     model.open(99); // out of range: nothing
     model.prefetchFrom(0, 24);
     model.prefetchFrom(-1, 24);
+}
+
+TEST_F(BrowseCellModelTest, FollowsRandomLibraryChangesWithFewResets) {
+    QRandomGenerator random(5);
+    QList<MediaEntry> list;
+    for (int i = 0; i < 60; ++i) {
+        MediaEntry e = film(QStringLiteral("m%1").arg(i), QStringLiteral("Title %1").arg(random.bounded(40)));
+        e.addedAt = QDateTime(QDate(2025, 1, 1), QTime(0, 0), Qt::UTC).addDays(i);
+        e.rating = random.bounded(10.0);
+        list.append(e);
+    }
+    store->setEntries(list);
+    BrowseCellModel model(store.get());
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    for (int step = 0; step < 200; ++step) {
+        QList<MediaEntry> changed = store->entries();
+        const int at = int(random.bounded(qint64(changed.size())));
+        switch (random.bounded(6)) {
+        case 0: changed[at].title = QStringLiteral("Title %1").arg(random.bounded(40)); break;
+        case 1: changed.removeAt(at); break;
+        case 2: changed.insert(at, film(QStringLiteral("n%1").arg(step), QStringLiteral("New %1").arg(step))); break;
+        case 3: changed[at].rating = random.bounded(10.0); break;
+        case 4: store->toggleWatched(changed[at]); break;
+        case 5: store->setSortOrder(allSortOrders[random.bounded(int(allSortOrders.size()))]); break;
+        }
+        store->setEntries(changed);
+        QCoreApplication::processEvents();
+        QStringList cells;
+        for (int i = 0; i < model.count(); ++i) cells.append(model.cellID(i));
+        QStringList visible;
+        for (const MediaEntry& e : store->visibleEntries()) visible.append(e.id);
+        ASSERT_EQ(cells, visible) << step;
+        for (int i = 0; i < model.count(); ++i)
+            ASSERT_EQ(model.data(model.index(i), CardRoles::Title).toString(), store->visibleEntries().at(i).displayTitle())
+                << step;
+    }
+    // Only the changes of sort order reorder everything.
+    EXPECT_LT(resets.count(), 60);
+}
+
+TEST_F(BrowseCellModelTest, CellsCarryTheCardFactsOfTheirTitleOrFolder) {
+    store->setEntries({film("a", "Alder", "2001"), film("b", "Birch"), series("c", "Cedar", 2)});
+    fileIn("Trees", {"b", "c"}, true, "orange");
+    BrowseCellModel model(store.get());
+    model.setFilterValue(QVariant::fromValue(LibraryFilter(LibraryFilter::Kind::All)));
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ASSERT_EQ(model.count(), 2);
+    const int folder = model.isFolder(0) ? 0 : 1;
+    const int title = 1 - folder;
+    const auto at = [&](int row, int role) { return model.data(model.index(row), role); };
+    EXPECT_EQ(at(title, CardRoles::Title), "Alder");
+    EXPECT_EQ(at(title, CardRoles::Year), "2001");
+    EXPECT_EQ(at(folder, CardRoles::FolderName), "Trees");
+    EXPECT_EQ(at(folder, CardRoles::FolderCount), 2);
+    const TagColor orange = TagPalette::color("orange");
+    EXPECT_NEAR(at(folder, CardRoles::FolderColor).value<QColor>().redF(), orange.red, 0.01);
+    // The other kind's roles answer at rest, so that every delegate gets a value of its type.
+    EXPECT_EQ(at(folder, CardRoles::Title), "");
+    EXPECT_EQ(at(folder, CardRoles::TagColors).toList().size(), 0);
+    EXPECT_EQ(at(title, CardRoles::FolderName), "");
+    EXPECT_EQ(at(title, CardRoles::FolderPosters).toStringList().size(), 0);
+
+    // Filing another title in the folder: its count and posters follow, and only folder and
+    // folder-colour roles are touched.
+    QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+    TagStore tags = store->tagStore();
+    tags.assignments["a"].insert("Trees");
+    tags.pinned.clear();
+    store->setTagStore(tags);
+    EXPECT_EQ(at(folder, CardRoles::FolderCount), 3);
+    QSet<int> roles;
+    for (const QList<QVariant>& args : changes)
+        for (const int r : args.at(2).value<QList<int>>()) roles.insert(r);
+    EXPECT_EQ(roles, (QSet<int>{CardRoles::TagColors, CardRoles::FolderName, CardRoles::FolderColor,
+                                CardRoles::FolderCount, CardRoles::FolderPosters}));
+    spinFor(10);
+    EXPECT_EQ(model.count(), 3) << "unpinned, the folder gives way to its titles";
+}
+
+TEST_F(BrowseCellModelTest, FolderModelListsThePinnedFoldersWithTheirFacts) {
+    store->setEntries({film("a", "Alder"), film("b", "Birch")});
+    FolderCardModel model(store.get());
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    EXPECT_EQ(model.count(), 0);
+    fileIn("Trees", {"a", "b"}, true);
+    fileIn("Loose", {"a"}, false);
+    spinFor(10);
+    ASSERT_EQ(model.count(), 1);
+    EXPECT_EQ(model.data(model.index(0), CardRoles::FolderName), "Trees");
+    EXPECT_EQ(model.data(model.index(0), CardRoles::FolderCount), 2);
+    EXPECT_EQ(model.roleNames().value(CardRoles::FolderPosters), "folderPosters");
 }

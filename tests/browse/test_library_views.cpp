@@ -5,9 +5,12 @@
 #include "browse/LibraryViews.h"
 #include "platform/ShowInFolder.h"
 #include "plex/Connectivity.h"
+#include "store/PlayerHandOff.h"
+#include "store/StoreListModels.h"
 
 #include <QColor>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 using namespace BrowseFixtures;
 
@@ -33,7 +36,21 @@ protected:
         StoreFixture::TearDown();
     }
 
-    QVariantMap card(const QString& id) const { return views->card(id); }
+    // A title card's facts as a list model of the store's titles gives them, by role name;
+    // found tells whether the title is in the library.
+    QVariantMap card(const QString& id) const {
+        EntryListModel titles(store.get());
+        titles.apply(store->entries());
+        for (int row = 0; row < titles.rowCount(); ++row) {
+            if (titles.rows().at(row).id != id) continue;
+            QVariantMap facts{{QStringLiteral("found"), true}};
+            const QHash<int, QByteArray> names = titles.roleNames();
+            for (auto it = names.cbegin(); it != names.cend(); ++it)
+                facts.insert(QString::fromLatin1(it.value()), titles.data(titles.index(row), it.key()));
+            return facts;
+        }
+        return {{QStringLiteral("found"), false}};
+    }
     QStringList folderNames() const {
         QStringList names;
         for (const LibraryTag& t : store->allTags()) names.append(t.name);
@@ -177,23 +194,46 @@ TEST_F(LibraryViewsTest, ShowInFolderOnlyForLocalFiles) {
     EXPECT_EQ(revealed.first(), QUrl::fromLocalFile("/films/f1.mkv"));
 }
 
-TEST_F(LibraryViewsTest, ResumeAndTheExternalPlayerGoThroughThePlaybackHooks) {
-    QStringList resumed, opened;
-    LibraryViews::setPlayback({[&](const MediaEntry& e) { resumed.append(e.id); },
-                               [&](const MediaEntry& e) { opened.append(e.id); },
-                               [](const MediaFileRef& f) { return f.path.startsWith('/'); },
-                               [] { return QStringLiteral("VLC"); },
-                               {}});
-    EXPECT_EQ(card("f1").value("canOpenExternally"), true);
-    EXPECT_EQ(card("f1").value("externalPlayerName"), "VLC");
+namespace {
+
+// Never plays; keeps what it was asked to play.
+class RecordingPlayer : public PlayerPresenter {
+public:
+    void present(PlayRequest request, LibraryStore*) override { urls.append(request.url); }
+    bool isPlaying() const override { return false; }
+    QList<QUrl> urls;
+};
+
+} // namespace
+
+TEST_F(LibraryViewsTest, ResumeAndTheExternalPlayerGoThroughTheStore) {
+    PlayerPresenter::Instance::Scope playerScope{std::make_unique<RecordingPlayer>()};
+    auto& player = static_cast<RecordingPlayer&>(*playerScope);
+    // No desktop helper runs: nothing on the search path.
+    QTemporaryDir emptyBin;
+    const QByteArray savedPath = qgetenv("PATH");
+    qputenv("PATH", emptyBin.path().toUtf8());
+    EXPECT_EQ(store->externalPlayer().kind, LibraryStore::ExternalPlayer::Kind::SystemDefault);
+    EXPECT_TRUE(views->canOpenExternally("f1"));
     views->resume("f1");
     views->openExternally("s1");
-    EXPECT_EQ(resumed, QStringList{"f1"});
-    EXPECT_EQ(opened, QStringList{"s1"});
-    LibraryViews::setPlayback({});
-    EXPECT_EQ(card("f1").value("canOpenExternally"), false);
-    views->resume("f1");
-    EXPECT_EQ(resumed.size(), 1);
+    ASSERT_EQ(player.urls.size(), 1);
+    EXPECT_EQ(player.urls.first(), QUrl::fromLocalFile("/films/f1.mkv"));
+    EXPECT_TRUE(store->watch().lastOpened.contains("/shows/s1/S01E01.mkv")) << "handed to the external player";
+    // A server file the chosen player cannot take, and a title unknown: nothing.
+    QList<MediaEntry> entries = store->entries();
+    entries[1].files[0].path = QStringLiteral("http://10.0.0.2:32400/library/parts/1/file.mkv");
+    store->setEntries(entries);
+    EXPECT_FALSE(views->canOpenExternally("f2"));
+    EXPECT_FALSE(views->canOpenExternally("nope"));
+    views->resume("nope");
+    EXPECT_EQ(player.urls.size(), 1);
+    spinFor(50);
+    qputenv("PATH", savedPath);
+    // Leave no marks behind for the next test's store.
+    store->setWatch({});
+    views->toggleWatchLater("f1");
+    views->toggleWatchLater("f1");
 }
 
 TEST_F(LibraryViewsTest, SidebarListsItsSectionsWithCountsAndTheSelection) {

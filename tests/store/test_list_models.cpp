@@ -128,14 +128,8 @@ TEST_F(ListModelTest, StoreModelsFollowRandomLibraryChanges) {
         list.append(e);
     }
     store->setEntries(list);
-    store->setSearchText("title 1");
-    EntryListModel* browse = store->browseModel();
-    EntryListModel* search = store->searchModel();
     HomeRailListModel* rails = store->railsModel();
-    QAbstractItemModelTester t1(browse, QAbstractItemModelTester::FailureReportingMode::Fatal);
-    QAbstractItemModelTester t2(search, QAbstractItemModelTester::FailureReportingMode::Fatal);
     QAbstractItemModelTester t3(rails, QAbstractItemModelTester::FailureReportingMode::Fatal);
-    QSignalSpy resets(browse, &QAbstractItemModel::modelReset);
 
     for (int step = 0; step < 200; ++step) {
         QList<MediaEntry> changed = store->entries();
@@ -150,8 +144,6 @@ TEST_F(ListModelTest, StoreModelsFollowRandomLibraryChanges) {
         }
         store->setEntries(changed);
         QCoreApplication::processEvents();
-        ASSERT_EQ(ids(browse->rows()), ids(store->visibleEntries())) << step;
-        ASSERT_EQ(ids(search->rows()), ids(store->results(store->searchText()))) << step;
         const QList<LibraryStore::HomeRail> expected = store->homeRails();
         ASSERT_EQ(rails->rowCount(), expected.size());
         for (int r = 0; r < expected.size(); ++r) {
@@ -159,6 +151,109 @@ TEST_F(ListModelTest, StoreModelsFollowRandomLibraryChanges) {
             ASSERT_EQ(ids(rails->entries(expected[r].id)->rows()), ids(expected[r].entries));
         }
     }
-    // Only the changes of sort order reorder everything.
-    EXPECT_LT(resets.count(), 60);
+}
+
+namespace {
+
+// The roles of every dataChanged the spy saw, and whether each one spanned all `rows`.
+QSet<int> rolesSeen(const QSignalSpy& spy, int rows, bool* allRows = nullptr) {
+    QSet<int> roles;
+    if (allRows) *allRows = true;
+    for (const QList<QVariant>& args : spy) {
+        for (const int r : args.at(2).value<QList<int>>()) roles.insert(r);
+        const bool spans = args.at(0).value<QModelIndex>().row() == 0 && args.at(1).value<QModelIndex>().row() == rows - 1;
+        if (allRows && !spans) *allRows = false;
+    }
+    return roles;
+}
+
+int rowOf(const EntryListModel& model, const QString& id) {
+    for (int row = 0; row < model.rowCount(); ++row)
+        if (model.rows().at(row).id == id) return row;
+    return -1;
+}
+
+} // namespace
+
+TEST_F(ListModelTest, AStoreChangeTouchesJustTheCardRolesItChanges) {
+    using namespace CardRoles;
+    auto store = started();
+    MediaEntry titled = movie("a");
+    titled.title = QStringLiteral("Alder");
+    titled.poster = QStringLiteral("https://images.invalid/alder.jpg");
+    store->setEntries({titled, movie("b"), show("c", {episode(1, 1)})});
+    EntryListModel model(store.get());
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    model.apply(store->entries());
+    const auto value = [&](const QString& id, int role) { return model.data(model.index(rowOf(model, id)), role); };
+    EXPECT_EQ(value("a", Title), "Alder");
+    EXPECT_EQ(value("a", Year), "") << "an unknown year is empty text";
+    EXPECT_EQ(value("c", IsShow), true);
+    EXPECT_EQ(value("c", EpisodeCount), 1);
+    EXPECT_EQ(value("a", PosterURL), "https://images.invalid/alder.jpg");
+    EXPECT_EQ(value("a", CanReveal), true);
+    EXPECT_EQ(value("a", TagColors).toList().size(), 0);
+
+    const QList<int> watchRoles{Progress, IsWatched, IsWatchLater, IsNew};
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        QList<int> roles;
+        QString id;
+        int role;
+        QVariant after;
+    } cases[] = {
+        {"watched", [&] { store->toggleWatched(store->entries().at(1)); }, watchRoles, "b", IsWatched, true},
+        {"watch later", [&] { store->toggleWatchlist(store->entries().at(0)); }, watchRoles, "a", IsWatchLater, true},
+        {"filed in a folder",
+         [&] {
+             const std::optional<LibraryTag> tag = store->createTag(QStringLiteral("Noir"));
+             ASSERT_TRUE(tag);
+             store->toggleTag(*tag, store->entries().at(0));
+         },
+         {TagColors}, "a", TagColors, QVariant()},
+        {"custom poster", [&] { store->setArtwork(QStringLiteral("/pictures/a.png"), store->entries().at(0)); },
+         {PosterURL, HasCustomPoster}, "a", PosterURL, "file:///pictures/a.png"},
+        {"landed", [&] { store->setArrivals({{QStringLiteral("b"), QStringLiteral("b"), clock, clock}}); }, {IsNew},
+         "b", IsNew, QVariant()},
+    };
+    for (const auto& c : cases) {
+        QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+        c.change();
+        bool allRows = false;
+        const QSet<int> seen = rolesSeen(changes, model.rowCount(), &allRows);
+        EXPECT_EQ(seen, QSet<int>(c.roles.cbegin(), c.roles.cend())) << c.what;
+        EXPECT_TRUE(allRows) << c.what;
+        if (c.after.isValid()) {
+            EXPECT_EQ(value(c.id, c.role), c.after) << c.what;
+        }
+    }
+    EXPECT_EQ(value("a", TagColors).toList().size(), 1);
+
+    // A changed title: just its row, just the roles whose values differ.
+    const struct {
+        const char* what;
+        std::function<void(MediaEntry&)> edit;
+        QSet<int> roles;
+    } edits[] = {
+        {"renamed", [](MediaEntry& e) { e.title = QStringLiteral("Birch"); }, {Qt::DisplayRole, Title}},
+        {"match state",
+         [](MediaEntry& e) {
+             e.matchState = e.matchState == MatchState::Unmatched ? MatchState::Matched : MatchState::Unmatched;
+         },
+         {Unmatched}},
+        {"a poster", [](MediaEntry& e) { e.poster = QStringLiteral("https://images.invalid/b.jpg"); },
+         {Poster, PosterURL}},
+        {"a year", [](MediaEntry& e) { e.year = QStringLiteral("1999"); }, {Year}},
+    };
+    for (const auto& e : edits) {
+        QList<MediaEntry> next = model.rows();
+        const int row = rowOf(model, "b");
+        e.edit(next[row]);
+        QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+        model.apply(next);
+        ASSERT_EQ(changes.count(), 1) << e.what;
+        EXPECT_EQ(changes.at(0).at(0).value<QModelIndex>().row(), row) << e.what;
+        EXPECT_EQ(rolesSeen(changes, model.rowCount()), e.roles) << e.what;
+    }
 }

@@ -27,6 +27,13 @@ protected:
     const QByteArray stepBack =
         "Shortcut { objectName: \"stepBack\"; sequence: \"Escape\"; property int steps: 0\n"
         "  onActivated: { steps++; LibraryViews.store.browseFilter = null } }\n";
+    // The title cards of the library, as the grid's cells give them their facts; each named
+    // `prefix` and its title's id. The cells are those of a page that sets no folders in place
+    // of titles, so every title keeps its card.
+    static QByteArray cards(const QByteArray& prefix) {
+        return "Repeater { model: BrowseCellModel { filter: LibraryViews.filterOf(Library.Movies) }\n"
+               "  EntryCard { objectName: \"" + prefix + "\" + entryID } }";
+    }
     int stepsBack() const {
         QObject* shortcut = root->findChild<QObject*>(QStringLiteral("stepBack"));
         return shortcut ? shortcut->property("steps").toInt() : -1;
@@ -160,13 +167,11 @@ TEST_F(ViewsTest, CardsShowTheMarksOfTheirState) {
     });
     fileIn(QStringLiteral("A"), {QStringLiteral("t5")}, false, QStringLiteral("red"));
     fileIn(QStringLiteral("B"), {QStringLiteral("t5")}, false);
-    QQuickItem* page = load("Row { spacing: 20; Repeater { model: 6; EntryCard { objectName: \"card\" + (index + 1); "
-                            "entryID: \"t\" + (index + 1) } } }",
-                            QSize(1280, 400));
+    QQuickItem* page = load("Row { spacing: 20\n" + cards("card") + " }", QSize(1280, 400));
     ASSERT_TRUE(page);
     spinFor(300);
     auto mark = [this](int card, const char* name) {
-        return shown(find(QString::fromLatin1(name), find(QStringLiteral("card%1").arg(card))));
+        return shown(find(QString::fromLatin1(name), find(QStringLiteral("cardt%1").arg(card))));
     };
     const struct {
         const char* name;
@@ -183,18 +188,39 @@ TEST_F(ViewsTest, CardsShowTheMarksOfTheirState) {
         for (int i = 0; i < 6; ++i) EXPECT_EQ(mark(i + 1, m.name), m.on[size_t(i)]) << m.name << " on t" << i + 1;
     }
     // Two folders give two dots, lifted clear of the progress bar.
-    QQuickItem* dots = find(QStringLiteral("folderDots"), find(QStringLiteral("card5")));
+    QQuickItem* dots = find(QStringLiteral("folderDots"), find(QStringLiteral("cardt5")));
     ASSERT_TRUE(dots);
     EXPECT_EQ(dots->childItems().size() - 1, 2); // the dots and their repeater
-    QQuickItem* card5 = find(QStringLiteral("card5"));
+    QQuickItem* card5 = find(QStringLiteral("cardt5"));
     EXPECT_DOUBLE_EQ(card5->height() - (dots->y() + dots->height()), 18);
     // Missing artwork: the placeholder with the film symbol.
-    QQuickItem* poster = find(QStringLiteral("poster"), find(QStringLiteral("card1")));
+    QQuickItem* poster = find(QStringLiteral("poster"), find(QStringLiteral("cardt1")));
     ASSERT_TRUE(poster);
     EXPECT_TRUE(poster->property("failed").toBool());
-    EXPECT_TRUE(shown(find(QStringLiteral("posterPlaceholder"), find(QStringLiteral("card1")))));
+    EXPECT_TRUE(shown(find(QStringLiteral("posterPlaceholder"), find(QStringLiteral("cardt1")))));
     // A card 177 wide is 265.5 tall.
     EXPECT_DOUBLE_EQ(card5->height(), 265.5);
+
+    // The marks follow the store's changes.
+    setWatch([](WatchState& w) {
+        w.watchedMovies = {QStringLiteral("t1")};
+        w.watchlist.clear();
+    });
+    fileIn(QStringLiteral("C"), {QStringLiteral("t2")}, false);
+    QList<MediaEntry> changed = store->entries();
+    for (MediaEntry& e : changed)
+        if (e.id == QStringLiteral("t4")) e.matchState = MatchState::Matched;
+    store->setEntries(changed);
+    spinFor(300);
+    const struct {
+        const char* name;
+        int card;
+        bool on;
+    } after[] = {
+        {"watchedMark", 1, true}, {"watchedMark", 4, false}, {"watchLaterBand", 6, false},
+        {"folderDots", 2, true},  {"unmatchedMark", 4, false},
+    };
+    for (const auto& m : after) EXPECT_EQ(mark(m.card, m.name), m.on) << m.name << " on t" << m.card << " after";
 }
 
 TEST_F(ViewsTest, HoverLiftsTheCardUnlessMotionIsReduced) {
@@ -202,27 +228,27 @@ TEST_F(ViewsTest, HoverLiftsTheCardUnlessMotionIsReduced) {
     setWatch([](WatchState& w) { w.watchedMovies.insert(QStringLiteral("t1")); });
     for (const bool reduced : {false, true}) {
         Motion::instance()->setReduceMotion(reduced);
-        QQuickItem* page = load("Row { x: 40; y: 40; EntryCard { objectName: \"card\"; entryID: \"t1\" } }", QSize(400, 400));
+        QQuickItem* page = load("Row { x: 40; y: 40\n" + cards("card") + " }", QSize(400, 400));
         ASSERT_TRUE(page);
-        QQuickItem* card = find(QStringLiteral("card"));
+        QQuickItem* card = find(QStringLiteral("cardt1"));
         const QPointF at = card->mapToScene(QPointF(60, 90));
         QTest::mouseMove(window.get(), at.toPoint());
         spinFor(30);
         QTest::mouseMove(window.get(), (at + QPointF(3, 3)).toPoint());
         spinFor(600);
-        EXPECT_EQ(shown(find(QStringLiteral("hoverDetail"))), !reduced) << reduced;
-        EXPECT_EQ(shown(find(QStringLiteral("shade"))), !reduced) << reduced;
+        EXPECT_EQ(shown(find(QStringLiteral("hoverDetail"), card)), !reduced) << reduced;
+        EXPECT_EQ(shown(find(QStringLiteral("shade"), card)), !reduced) << reduced;
         // The marks stay while nothing lifts.
-        QQuickItem* marks = find(QStringLiteral("watchedMark"))->parentItem()->parentItem();
+        QQuickItem* marks = find(QStringLiteral("watchedMark"), card)->parentItem()->parentItem();
         EXPECT_EQ(marks->opacity() > 0.5, reduced) << reduced;
     }
 }
 
 TEST_F(ViewsTest, DropsOnACardTakeOurTypeAndOnlyTitleTextFromElsewhere) {
     store->setEntries(library(3));
-    QQuickItem* page = load("Row { EntryCard { objectName: \"target\"; entryID: \"t1\" } }", QSize(400, 400));
+    QQuickItem* page = load("Row {\n" + cards("target") + " }", QSize(600, 400));
     ASSERT_TRUE(page);
-    QQuickItem* target = find(QStringLiteral("target"));
+    QQuickItem* target = find(QStringLiteral("targett1"));
 
     QMimeData foreign;
     foreign.setText(QStringLiteral("some text from another application"));
@@ -496,14 +522,14 @@ TEST_F(ViewsTest, LibraryMenusAreDrawnInTheColoursOfTheAppearance) {
         Theme::instance()->setDark(dark);
         QQuickItem* page = load(
             "Item { BrowseView { anchors.fill: parent; filter: LibraryViews.filterOf(Library.All) }\n"
-            "EntryCard { objectName: \"card\"; x: 40; y: 300; entryID: \"t1\" }\n"
+            "Row { x: 40; y: 300\n" + cards("card") + " }\n"
             "EpisodeCard { objectName: \"episode\"; x: 300; y: 300; hasFile: true; filename: \"a.mkv\" } }");
         ASSERT_TRUE(page);
         QList<QObject*> menus;
         click(find(QStringLiteral("sortFace")));
         menus.append(page->findChild<QObject*>(QStringLiteral("sortMenu")));
         QVariant made;
-        QMetaObject::invokeMethod(find(QStringLiteral("card")), "popupMenu", Q_RETURN_ARG(QVariant, made),
+        QMetaObject::invokeMethod(find(QStringLiteral("cardt1")), "popupMenu", Q_RETURN_ARG(QVariant, made),
                                   Q_ARG(QVariant, 10), Q_ARG(QVariant, 10));
         menus.append(made.value<QObject*>());
         QMetaObject::invokeMethod(find(QStringLiteral("episode")), "popupMenu", Q_RETURN_ARG(QVariant, made),
