@@ -5,7 +5,7 @@
 #include "browse/LibraryViews.h"
 #include "platform/ShowInFolder.h"
 #include "plex/Connectivity.h"
-#include "store/PlayerHandOff.h"
+#include "store/PlayRequest.h"
 #include "store/StoreListModels.h"
 
 #include <QColor>
