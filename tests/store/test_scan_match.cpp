@@ -149,6 +149,24 @@ protected:
         ASSERT_TRUE(spinUntil([&] { return store->libraryScan().runsEnded() > before; }));
     }
 
+    // Five films, each found in the catalogue, scanned once.
+    void scanFiveMatchedFilms() {
+        const QStringList names{"Alder Creek", "Paper Comets", "Salt Ferry", "North Signal", "Amber Vale"};
+        for (int i = 0; i < names.size(); ++i) {
+            catalogue[names[i]] = {QStringLiteral("tt%1").arg(i + 1), names[i], "2001"};
+            add(names[i] + " (2001).mkv");
+        }
+        start();
+        scanned();
+    }
+
+    void expectEveryTitleMatched() const {
+        for (const MediaEntry& e : store->document().entries) {
+            EXPECT_EQ(e.matchState, MatchState::Matched) << e.id.toStdString();
+            EXPECT_TRUE(e.metaID) << e.id.toStdString();
+        }
+    }
+
     const MediaEntry* title(const QString& id) const {
         for (const MediaEntry& e : store->document().entries)
             if (e.id == id) return &e;
@@ -320,13 +338,7 @@ TEST_F(ScanTest, TransportFailureKeepsCatalogueDataNoMatchDropsIt) {
 // Offline from the start, the match phase asks no catalogue and waits for no network: every
 // title keeps its catalogue data, a pinned one too, and the run ends at once.
 TEST_F(ScanTest, OfflineRescanAsksNothingAndEndsAtOnce) {
-    const QStringList names{"Alder Creek", "Paper Comets", "Salt Ferry", "North Signal", "Amber Vale"};
-    for (int i = 0; i < names.size(); ++i) {
-        catalogue[names[i]] = {QStringLiteral("tt%1").arg(i + 1), names[i], "2001"};
-        add(names[i] + " (2001).mkv");
-    }
-    start();
-    scanned();
+    scanFiveMatchedFilms();
     ASSERT_EQ(store->document().entries.size(), 5);
     defaults().set("manualMatches", QVariantMap{{"movie:salt ferry:2001", "cinemeta:tt3"}});
 
@@ -342,22 +354,13 @@ TEST_F(ScanTest, OfflineRescanAsksNothingAndEndsAtOnce) {
     EXPECT_TRUE(kinds.contains(LibraryPhase::Kind::Matching));
     EXPECT_EQ(store->phase().kind, LibraryPhase::Kind::Finished);
     ASSERT_EQ(store->document().entries.size(), 5);
-    for (const MediaEntry& e : store->document().entries) {
-        EXPECT_EQ(e.matchState, MatchState::Matched) << e.id.toStdString();
-        EXPECT_TRUE(e.metaID) << e.id.toStdString();
-    }
+    expectEveryTitleMatched();
 }
 
 // When the network goes during a run, the first lookup that finds none ends the asking: the
 // other titles do not wait for one and keep their catalogue data.
 TEST_F(ScanTest, NetworkLostDuringARunStopsAskingAfterTheFirstFailure) {
-    const QStringList names{"Alder Creek", "Paper Comets", "Salt Ferry", "North Signal", "Amber Vale"};
-    for (int i = 0; i < names.size(); ++i) {
-        catalogue[names[i]] = {QStringLiteral("tt%1").arg(i + 1), names[i], "2001"};
-        add(names[i] + " (2001).mkv");
-    }
-    start();
-    scanned();
+    scanFiveMatchedFilms();
     ASSERT_EQ(store->document().entries.size(), 5);
 
     // Online when the run begins, offline from its first request on.
@@ -370,10 +373,7 @@ TEST_F(ScanTest, NetworkLostDuringARunStopsAskingAfterTheFirstFailure) {
     // The run asked once, and one request asked the network (before waiting and in the wait).
     EXPECT_LE(probes.load(), 3);
     EXPECT_EQ(store->phase().kind, LibraryPhase::Kind::Finished);
-    for (const MediaEntry& e : store->document().entries) {
-        EXPECT_EQ(e.matchState, MatchState::Matched) << e.id.toStdString();
-        EXPECT_TRUE(e.metaID) << e.id.toStdString();
-    }
+    expectEveryTitleMatched();
 }
 
 // A root that cannot be read keeps its titles and their watch data; the others scan as usual.

@@ -70,7 +70,7 @@ QString posterFile(const QString& name, QColor colour) {
     return QUrl::fromLocalFile(path).toString();
 }
 
-void keepShot(const QImage& image, const QString& name) {
+void keepPicture(const QImage& image, const QString& name) {
     QDir().mkpath(QStringLiteral(VANTILE_SHOTS));
     const QByteArray dir = qgetenv("VANTILE_SHOTS");
     const QString folder = dir.isEmpty() ? QStringLiteral(VANTILE_SHOTS) : QString::fromLocal8Bit(dir);
@@ -225,7 +225,7 @@ TEST_F(OverlayViewTest, CommentaryChoiceSwitchesTheAudioTrack) {
     EXPECT_EQ(info->trackRefresh(), refresh + 1);
     ASSERT_TRUE(spinUntil([&] { return selectedAudio() == QLatin1String("Director's COMMENTARY"); }, 10000));
     ASSERT_TRUE(spinUntil([&] { return rowSelected(1) && !rowSelected(0); }, 5000));
-    keepShot(grab(), QStringLiteral("player-info-commentary.png"));
+    keepPicture(grab(), QStringLiteral("player-info-commentary.png"));
 
     info->chooseMainAudio();
     ASSERT_TRUE(spinUntil([&] { return selectedAudio() == QLatin1String("Main"); }, 10000));
@@ -245,14 +245,14 @@ TEST_F(OverlayViewTest, EpisodePictures) {
     transport->wake();
     state<ChromeState>("playerChrome")->wake();
     QImage shot = grab(900);
-    keepShot(shot, QStringLiteral("player-transport-chrome.png"));
+    keepPicture(shot, QStringLiteral("player-transport-chrome.png"));
     EXPECT_TRUE(transport->visible());
     EXPECT_EQ(transport->totalText(), QStringLiteral("11:00"));
 
     openPanel(QStringLiteral("Info"));
-    keepShot(grab(), QStringLiteral("player-info.png"));
+    keepPicture(grab(), QStringLiteral("player-info.png"));
     panel()->setTab(QStringLiteral("Up Next"));
-    keepShot(grab(), QStringLiteral("player-info-upnext.png"));
+    keepPicture(grab(), QStringLiteral("player-info-upnext.png"));
     EXPECT_EQ(panel()->upNextRows().size(), 4);
     state<ChromeState>("playerChrome")->setInfoShown(false);
 
@@ -262,13 +262,13 @@ TEST_F(OverlayViewTest, EpisodePictures) {
     ASSERT_NE(upNext, nullptr);
     ASSERT_TRUE(spinUntil([&] { return upNext->cardShown(); }, 5000));
     transport->wake();
-    keepShot(grab(), QStringLiteral("player-upnext.png"));
+    keepPicture(grab(), QStringLiteral("player-upnext.png"));
     EXPECT_EQ(upNext->cardLabel(), QStringLiteral("Playing Next"));
 
     players.window()->resize(1920, 1080);
     transport->wake();
     state<ChromeState>("playerChrome")->wake();
-    keepShot(grab(900), QStringLiteral("player-upnext-1920.png"));
+    keepPicture(grab(900), QStringLiteral("player-upnext-1920.png"));
 }
 
 // The overlays' clock runs by hand while the window and its video run for real.
@@ -385,7 +385,7 @@ TEST_F(OverlayViewTest, TransportHelpMakesWayForItsMenu) {
     QTest::mouseMove(window, centre - QPoint(0, 60));
     QTest::mouseMove(window, centre);
     ASSERT_TRUE(spinUntil([&] { return help->property("shown").toBool(); }, 10000));
-    keepShot(grab(300), QStringLiteral("player-transport-help.png"));
+    keepPicture(grab(300), QStringLiteral("player-transport-help.png"));
 
     QTest::mouseClick(window, Qt::LeftButton, {}, centre);
     const auto menuOpen = [&] {
@@ -397,7 +397,7 @@ TEST_F(OverlayViewTest, TransportHelpMakesWayForItsMenu) {
     QTest::mouseMove(window, centre + QPoint(3, 2));
     spinFor(1200); // longer than the help's delay
     EXPECT_FALSE(help->property("shown").toBool()) << "over the open menu";
-    keepShot(grab(0), QStringLiteral("player-transport-menu.png"));
+    keepPicture(grab(0), QStringLiteral("player-transport-menu.png"));
 }
 
 // The crop slot's menu lists the engine's modes by their labels, checks the current one, and a
@@ -437,7 +437,7 @@ TEST_F(OverlayViewTest, TheCropMenuListsTheModesAndSetsOne) {
     EXPECT_EQ(names, (QStringList{"Fit", "Fill (crop to window)", "Zoom to 4:3", "Force 4:3", "Force 16:9",
                                   "Force 2.35:1"}));
     EXPECT_EQ(checked, QStringList{"Fill (crop to window)"});
-    keepShot(grab(300), QStringLiteral("player-transport-crop-menu.png"));
+    keepPicture(grab(300), QStringLiteral("player-transport-crop-menu.png"));
     ASSERT_TRUE(QMetaObject::invokeMethod(menu, "chosen",
                                           Q_ARG(QString, entries.at(4).toMap().value("id").toString())));
     EXPECT_EQ(players.vlc()->crop(), PlaybackController::CropMode::Force169);
@@ -470,7 +470,7 @@ TEST_F(OverlayViewTest, ChromeAndPanelPictures) {
             Theme::instance()->setDark(dark);
             state<TransportState>("transport")->wake();
             state<ChromeState>("playerChrome")->wake();
-            keepShot(grab(900), QStringLiteral("player-info-film-%1%2.png").arg(dark ? "dark" : "light", c.suffix));
+            keepPicture(grab(900), QStringLiteral("player-info-film-%1%2.png").arg(dark ? "dark" : "light", c.suffix));
         }
     }
     Theme::instance()->setDark(false);
@@ -484,7 +484,7 @@ TEST_F(OverlayViewTest, FilmSuggestionPictures) {
     ASSERT_NE(upNext, nullptr);
     EXPECT_EQ(upNext->picks().size(), 3);
     ASSERT_TRUE(spinUntil([&] { return upNext->suggestionsShown(); }, 5000));
-    keepShot(grab(1500), QStringLiteral("player-suggestions.png"));
+    keepPicture(grab(1500), QStringLiteral("player-suggestions.png"));
 }
 
 TEST_F(OverlayViewTest, FailurePicture) {
@@ -493,5 +493,5 @@ TEST_F(OverlayViewTest, FailurePicture) {
     QQuickItem* overlay = find("loadingOverlay");
     ASSERT_NE(overlay, nullptr);
     EXPECT_TRUE(overlay->property("status").toString().startsWith(QStringLiteral("Couldn't play this — ")));
-    keepShot(grab(900), QStringLiteral("player-failure.png"));
+    keepPicture(grab(900), QStringLiteral("player-failure.png"));
 }

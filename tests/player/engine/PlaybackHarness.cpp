@@ -203,6 +203,11 @@ QImage PlayerHarness::grab() {
     return m_window.grabWindow();
 }
 
+void keepShot(const QImage& image, const QString& name) {
+    const QByteArray dir = qgetenv("VANTILE_SHOTS");
+    if (!dir.isEmpty()) image.save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + name);
+}
+
 bool looksColourful(const QImage& image) {
     if (image.isNull()) return false;
     const QImage rgb = image.convertToFormat(QImage::Format_RGB32);

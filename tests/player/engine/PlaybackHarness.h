@@ -99,6 +99,9 @@ void preparePlayback();
     return true;
 }();
 
+// Keeps a picture for looking at in $VANTILE_SHOTS, when set.
+void keepShot(const QImage& image, const QString& name);
+
 // Whether an image has a clearly coloured (neither black nor grey) pixel in a good share of it.
 bool looksColourful(const QImage& image);
 

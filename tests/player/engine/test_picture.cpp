@@ -25,12 +25,6 @@ std::string describe(QRgb pixel) {
     return QColor(pixel).name().toStdString();
 }
 
-// Where pictures for looking at go: $VANTILE_SHOTS when set.
-void keepShot(const QImage& image, const QString& name) {
-    const QByteArray dir = qgetenv("VANTILE_SHOTS");
-    if (!dir.isEmpty()) image.save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + name);
-}
-
 // The mean difference of two pictures of one size, per channel, 0...255.
 double meanDifference(const QImage& a, const QImage& b) {
     const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);

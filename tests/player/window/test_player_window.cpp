@@ -6,6 +6,7 @@
 
 #include "BusTestSupport.h"
 #include "PlaybackHarness.h"
+#include "X11Support.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -53,24 +54,6 @@ bool nearColour(QRgb pixel, QColor want, int tolerance = 24) {
     const QColor c(pixel);
     return std::abs(c.red() - want.red()) <= tolerance && std::abs(c.green() - want.green()) <= tolerance
         && std::abs(c.blue() - want.blue()) <= tolerance;
-}
-
-// Where pictures for looking at go: $VANTILE_SHOTS when set.
-void keepShot(const QImage& image, const QString& name) {
-    const QByteArray dir = qgetenv("VANTILE_SHOTS");
-    if (!dir.isEmpty()) image.save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + name);
-}
-
-xcb_connection_t* xcb() {
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
-}
-
-xcb_atom_t atom(xcb_connection_t* connection, const char* name) {
-    auto* reply = xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(qstrlen(name)), name), nullptr);
-    const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return value;
 }
 
 QByteArray windowRole(QWindow* window) {

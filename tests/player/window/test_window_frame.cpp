@@ -5,6 +5,7 @@
 #include "player/PlayerWindowController.h"
 
 #include "PlaybackHarness.h"
+#include "X11Support.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -33,25 +34,8 @@ bool managed() {
     return qgetenv("VANTILE_WINDOW_MANAGER") != "none";
 }
 
-void keepShot(const QImage& image, const QString& name) {
-    const QByteArray dir = qgetenv("VANTILE_SHOTS");
-    if (!dir.isEmpty()) image.save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + name);
-}
-
-xcb_connection_t* xcb() {
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
-}
-
 xcb_screen_t* firstScreen(xcb_connection_t* c) {
     return xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-}
-
-xcb_atom_t atom(xcb_connection_t* c, const char* name) {
-    auto* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(qstrlen(name)), name), nullptr);
-    const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return value;
 }
 
 // Whether a window manager has said that it runs (EWMH's check window on the root).
