@@ -1,10 +1,12 @@
 // Handing titles to other applications: the user's choice, what it can take, its name and the
 // hand-off itself.
 
+#include "store/PlayLauncher.h"
+
 #include "platform/Workspace.h"
+#include "platform/core/DefaultsKeys.h"
 #include "platform/core/UserDefaults.h"
 #include "store/FileChooser.h"
-#include "store/StoreInternal.h"
 
 #include <QPointer>
 #include <QStandardPaths>
@@ -13,7 +15,7 @@ namespace {
 
 UserDefaults& defaults() { return UserDefaults::standard(); }
 
-using Kind = LibraryStore::ExternalPlayer::Kind;
+using Kind = PlayLauncher::ExternalPlayer::Kind;
 
 QString rawKind(Kind kind) {
     switch (kind) {
@@ -32,7 +34,7 @@ QString encodedComponent(const QString& text) {
 }
 
 // The application a case names, when it is there to start.
-std::optional<Workspace::Application> installedApplication(const LibraryStore::ExternalPlayer& player) {
+std::optional<Workspace::Application> installedApplication(const PlayLauncher::ExternalPlayer& player) {
     if (player.kind != Kind::Custom && player.kind != Kind::VLC && player.kind != Kind::IINA) return std::nullopt;
     const auto address = player.applicationURL();
     if (!address || !address->isLocalFile()) return std::nullopt;
@@ -43,7 +45,7 @@ const QString defaultPlayerName = QStringLiteral("your default player");
 
 } // namespace
 
-bool LibraryStore::ExternalPlayer::canOpen(const MediaFileRef& file) const {
+bool PlayLauncher::ExternalPlayer::canOpen(const MediaFileRef& file) const {
     const bool server = isServerFile(file);
     switch (kind) {
     case Kind::Custom:
@@ -57,7 +59,7 @@ bool LibraryStore::ExternalPlayer::canOpen(const MediaFileRef& file) const {
     return false;
 }
 
-std::optional<QUrl> LibraryStore::ExternalPlayer::applicationURL() const {
+std::optional<QUrl> PlayLauncher::ExternalPlayer::applicationURL() const {
     switch (kind) {
     case Kind::Custom: return application;
     case Kind::VLC: {
@@ -73,7 +75,7 @@ std::optional<QUrl> LibraryStore::ExternalPlayer::applicationURL() const {
     return std::nullopt;
 }
 
-LibraryStore::ExternalPlayer LibraryStore::externalPlayer() const {
+PlayLauncher::ExternalPlayer PlayLauncher::externalPlayer() const {
     const QVariant value = defaults().value(DefaultsKeys::externalPlayer);
     const QString raw = value.typeId() == QMetaType::QString ? value.toString() : QString();
     if (raw == QLatin1String("plex")) return {Kind::Plex, {}};
@@ -86,13 +88,13 @@ LibraryStore::ExternalPlayer LibraryStore::externalPlayer() const {
     return {};
 }
 
-void LibraryStore::setExternalPlayer(const ExternalPlayer& player) {
+void PlayLauncher::setExternalPlayer(const ExternalPlayer& player) {
     defaults().set(DefaultsKeys::externalPlayer, rawKind(player.kind));
     if (player.kind == Kind::Custom) defaults().set(DefaultsKeys::externalPlayerPath, player.application.toLocalFile());
-    setConfigurationRevision(m_configurationRevision + 1);
+    m_host.configurationChanged();
 }
 
-QString LibraryStore::externalPlayerName() const {
+QString PlayLauncher::externalPlayerName() const {
     const ExternalPlayer player = externalPlayer();
     switch (player.kind) {
     case Kind::Plex: return QStringLiteral("Plex");
@@ -102,7 +104,7 @@ QString LibraryStore::externalPlayerName() const {
     case Kind::SystemDefault: break;
     }
     std::optional<QString> firstLocal;
-    for (const MediaEntry& e : m_entries) {
+    for (const MediaEntry& e : m_host.entries()) {
         for (const MediaFileRef& f : e.files) {
             if (!isServerFile(f)) {
                 firstLocal = f.path;
@@ -118,7 +120,7 @@ QString LibraryStore::externalPlayerName() const {
     // Asked in the background; the views re-read the name when the answer comes.
     if (!m_askingDefault.contains(type)) {
         m_askingDefault.insert(type);
-        auto* self = const_cast<LibraryStore*>(this);
+        auto* self = const_cast<PlayLauncher*>(this);
         Workspace::defaultApplication(type, self, [self, type](std::optional<QString> entry) {
             self->m_askingDefault.remove(type);
             self->rememberDefaultApplication(type, entry);
@@ -127,14 +129,11 @@ QString LibraryStore::externalPlayerName() const {
     return defaultPlayerName;
 }
 
-void LibraryStore::openExternally(const QString& entryID) {
-    if (const auto e = entry(entryID)) openExternally(*e);
-}
-
-void LibraryStore::openExternally(const MediaEntry& entry) {
+void PlayLauncher::openExternally(const MediaEntry& entry) {
     std::optional<MediaFileRef> file;
     if (entry.kind == MediaKind::Show) {
-        if (const auto target = m_watch.resumeTarget(entry, now())) file = entry.file(target->season, target->number);
+        if (const auto target = m_host.watch().resumeTarget(entry, m_host.now()))
+            file = entry.file(target->season, target->number);
     } else if (!entry.files.isEmpty()) {
         file = entry.files.first();
     }
@@ -144,22 +143,19 @@ void LibraryStore::openExternally(const MediaEntry& entry) {
         if (isServerFile(*file)) showUnopenableNotice(entry.displayTitle());
         return;
     }
-    m_watch.lastOpened.insert(file->path, now());
-    Q_EMIT watchChanged();
-    saveWatch();
+    const QDateTime at = m_host.now();
+    m_host.editWatch([&](WatchState& watch) { watch.lastOpened.insert(file->path, at); });
     openExternally(*file, entry);
 }
 
-void LibraryStore::openExternally(const MediaFileRef& file, const MediaEntry& entry) {
+void PlayLauncher::openExternally(const MediaFileRef& file, const MediaEntry& entry) {
     const ExternalPlayer player = externalPlayer();
     if (!player.canOpen(file)) return;
     // A film is marked watched as it goes to a player, not when none takes it.
-    const QPointer<LibraryStore> self(this);
+    const QPointer<PlayLauncher> self(this);
     const auto handedOff = [self, entry] {
-        if (!self || entry.kind != MediaKind::Movie || !self->autoMarkWatched()) return;
-        self->m_watch.watchedMovies.insert(entry.id);
-        Q_EMIT self->watchChanged();
-        self->saveWatch();
+        if (!self || entry.kind != MediaKind::Movie || !self->m_host.autoMarkWatched()) return;
+        self->m_host.editWatch([&](WatchState& watch) { watch.watchedMovies.insert(entry.id); });
     };
     switch (player.kind) {
     case Kind::SystemDefault:
@@ -186,10 +182,10 @@ void LibraryStore::openExternally(const MediaFileRef& file, const MediaEntry& en
     }
 }
 
-void LibraryStore::openWithDefaultApplication(const MediaFileRef& file, const QString& title, const QString& missing,
+void PlayLauncher::openWithDefaultApplication(const MediaFileRef& file, const QString& title, const QString& missing,
                                               const std::function<void()>& opening) {
     const QString type = Workspace::mimeType(file.path);
-    const QPointer<LibraryStore> self(this);
+    const QPointer<PlayLauncher> self(this);
     // Asked afresh each time: a player installed meanwhile counts.
     Workspace::defaultApplication(type, this, [self, file, title, missing, type, opening](std::optional<QString> entry) {
         if (!self) return;
@@ -216,14 +212,14 @@ void LibraryStore::openWithDefaultApplication(const MediaFileRef& file, const QS
     });
 }
 
-void LibraryStore::rememberDefaultApplication(const QString& type, const std::optional<QString>& entry) {
+void PlayLauncher::rememberDefaultApplication(const QString& type, const std::optional<QString>& entry) {
     const auto known = m_defaultApplications.constFind(type);
     if (known != m_defaultApplications.cend() && *known == entry) return;
     m_defaultApplications.insert(type, entry);
-    setConfigurationRevision(m_configurationRevision + 1);
+    m_host.configurationChanged();
 }
 
-void LibraryStore::openPlex(const QString& ratingKey) {
+void PlayLauncher::openPlex(const QString& ratingKey) {
     const QString key = encodedComponent(QStringLiteral("/library/metadata/") + ratingKey);
     // The identifier comes from the server list: encoded too, so it cannot add query items.
     const QString server = encodedComponent(defaults().get(DefaultsKeys::plexServerID));
@@ -244,39 +240,39 @@ void LibraryStore::openPlex(const QString& ratingKey) {
                                   });
 }
 
-QCoro::Task<> LibraryStore::chooseCustomExternalPlayer() {
-    if (!m_chooser) co_return;
-    QPointer<LibraryStore> self(this);
+QCoro::Task<> PlayLauncher::chooseCustomExternalPlayer() {
+    FileChooser* chooser = m_host.chooser();
+    if (!chooser) co_return;
+    QPointer<PlayLauncher> self(this);
     FileChooser::Panel panel;
     panel.directories = false;
     panel.multiple = false;
     panel.message = QStringLiteral("Choose the app Vantile should hand files to.");
     panel.nameFilters = {QStringLiteral("Applications (*.desktop)"), QStringLiteral("All files (*)")};
-    const QList<QUrl> chosen = co_await m_chooser->choose(panel);
+    const QList<QUrl> chosen = co_await chooser->choose(panel);
     if (!self || chosen.isEmpty() || !chosen.first().isLocalFile()) co_return;
     if (!Workspace::application(chosen.first().toLocalFile())) co_return; // not an application
     self->setExternalPlayer(ExternalPlayer::custom(chosen.first()));
 }
 
-void LibraryStore::openInExternalPlayer(const PlaybackProblem& problem) {
-    setPlaybackProblem(std::nullopt);
-    switch (problemHandOff(problem)) {
-    case ProblemHandOff::DefaultApplication: openWithDefaultApplication(problem.file, problem.title); return;
+void PlayLauncher::openInExternalPlayer(const MediaFileRef& file, const QString& title) {
+    switch (problemHandOff(file)) {
+    case ProblemHandOff::DefaultApplication: openWithDefaultApplication(file, title); return;
     case ProblemHandOff::ChosenPlayer:
-        if (const auto app = installedApplication(externalPlayer())) Workspace::openWith(*app, {handedOver(problem.file)});
+        if (const auto app = installedApplication(externalPlayer())) Workspace::openWith(*app, {handedOver(file)});
         return;
-    case ProblemHandOff::Nowhere: showUnopenableNotice(problem.title); return;
+    case ProblemHandOff::Nowhere: showUnopenableNotice(title); return;
     }
 }
 
 // The token-bearing address of a server file goes only to a player the user chose and has
 // installed.
-LibraryStore::ProblemHandOff LibraryStore::problemHandOff(const PlaybackProblem& problem) const {
-    if (!isServerFile(problem.file)) return ProblemHandOff::DefaultApplication;
+PlayLauncher::ProblemHandOff PlayLauncher::problemHandOff(const MediaFileRef& file) const {
+    if (!isServerFile(file)) return ProblemHandOff::DefaultApplication;
     return installedApplication(externalPlayer()) ? ProblemHandOff::ChosenPlayer : ProblemHandOff::Nowhere;
 }
 
-void LibraryStore::showUnopenableNotice(const QString& title) {
+void PlayLauncher::showUnopenableNotice(const QString& title) {
     setHandOffNotice(HandOffNotice{
         QStringLiteral("No player for server files"),
         QStringLiteral("\u201C") + title +
@@ -284,19 +280,8 @@ void LibraryStore::showUnopenableNotice(const QString& title) {
                            "Settings, such as VLC.")});
 }
 
-void LibraryStore::setHandOffNotice(const std::optional<HandOffNotice>& notice) {
+void PlayLauncher::setHandOffNotice(const std::optional<HandOffNotice>& notice) {
     if (m_handOffNotice == notice) return;
     m_handOffNotice = notice;
     Q_EMIT handOffNoticeChanged();
-}
-
-QVariant LibraryStore::handOffNoticeValue() const {
-    if (!m_handOffNotice) return QVariant();
-    return QVariantMap{{QStringLiteral("title"), m_handOffNotice->title},
-                       {QStringLiteral("message"), m_handOffNotice->message}};
-}
-
-// QML only clears it.
-void LibraryStore::setHandOffNoticeValue(const QVariant& value) {
-    if (!value.isValid() || value.isNull()) setHandOffNotice(std::nullopt);
 }

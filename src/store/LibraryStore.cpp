@@ -67,7 +67,8 @@ LibraryPhase LibraryPhase::failed(const QString& message) {
 // ---- life
 
 LibraryStore::LibraryStore(QObject* parent)
-    : QObject(parent), m_files(std::make_unique<StoreFiles>(this)), m_plex(makePlexLibrary()) {
+    : QObject(parent), m_files(std::make_unique<StoreFiles>(this)), m_plex(makePlexLibrary()),
+      m_play(makePlayLauncher()) {
     // Nothing accepted is lost at quit: the writer finishes before the event loop returns.
     if (QCoreApplication* app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, &LibraryStore::flushSaves);

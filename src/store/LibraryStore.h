@@ -5,6 +5,7 @@
 #include "models/Tag.h"
 #include "models/Watch.h"
 #include "library/Extras.h"
+#include "store/PlayLauncher.h"
 #include "store/PlayRequest.h"
 #include "store/StoreListModels.h"
 #include "store/StoreTypes.h"
@@ -125,7 +126,7 @@ public:
     // Progress saves during playback are at least this far apart.
     static constexpr double progressSaveInterval = 5.0;
     // From this fraction of the duration on, a title counts as played through.
-    static constexpr double watchedFraction = 0.92;
+    static constexpr double watchedFraction = PlayLauncher::watchedFraction;
 
     explicit LibraryStore(QObject* parent = nullptr);
     ~LibraryStore() override;
@@ -502,34 +503,21 @@ public:
     // Wished-for titles now in the library leave the wishlist and are queued as arrivals.
     void reconcileWishlist();
 
-    // ---- play requests, external players, the URL scheme, server streams and extras
-    //      (PlayRequests.cpp, ExternalPlayers.cpp, UrlScheme.cpp, ServerStreams.cpp)
+    // ---- play requests, external players, server streams and extras (PlayLauncher.h; the
+    //      store's forwards in PlayLauncher.cpp) and the URL scheme (UrlScheme.cpp)
 public:
     Q_PROPERTY(QString externalPlayerName READ externalPlayerName NOTIFY configurationRevisionChanged)
 
-    // The application another player hands files to.
-    struct ExternalPlayer {
-        enum class Kind { Custom, SystemDefault, Plex, IINA, VLC };
-        Kind kind = Kind::SystemDefault;
-        QUrl application; // Custom only: the chosen desktop entry or executable
-
-        static ExternalPlayer custom(const QUrl& application) { return {Kind::Custom, application}; }
-        bool operator==(const ExternalPlayer& other) const {
-            return kind == other.kind && (kind != Kind::Custom || application == other.application);
-        }
-        // Whether the player takes the file. A server file's address carries the token, so it
-        // goes only to an explicitly chosen player that is installed (or, by rating key, to Plex).
-        bool canOpen(const MediaFileRef& file) const;
-        // The application to open files with: a desktop entry or executable; none when the case
-        // names none or it is not installed.
-        std::optional<QUrl> applicationURL() const;
-    };
+    // The part that plays (PlayLauncher.h); its types under the store's names.
+    using ExternalPlayer = PlayLauncher::ExternalPlayer;
+    using HandOffNotice = PlayLauncher::HandOffNotice;
+    using ProblemHandOff = PlayLauncher::ProblemHandOff;
 
     ExternalPlayer externalPlayer() const;
     void setExternalPlayer(const ExternalPlayer& player);
     QString externalPlayerName() const;
     // Where the Plex web app is opened when no application takes "plex://" links.
-    void setPlexWebAppHost(const QString& host) { m_plexWebAppHost = host; }
+    void setPlexWebAppHost(const QString& host);
 
     // Plays a title: a film from its first file, a show where the user left off.
     void resume(const MediaEntry& entry);
@@ -556,17 +544,11 @@ public:
     void openInExternalPlayer(const PlaybackProblem& problem);
     // What that action does with the problem's file: a local file opens in the default
     // application, a server file only in the chosen player, when it is installed.
-    enum class ProblemHandOff { DefaultApplication, ChosenPlayer, Nowhere };
     ProblemHandOff problemHandOff(const PlaybackProblem& problem) const;
 
-    // A hand-off to another player that did not go as asked, for an alert: a title and the
-    // message. In QML a map {title, message}, or null; writing null clears it.
-    struct HandOffNotice {
-        QString title;
-        QString message;
-        bool operator==(const HandOffNotice&) const = default;
-    };
-    const std::optional<HandOffNotice>& handOffNotice() const { return m_handOffNotice; }
+    // A hand-off to another player that did not go as asked, for an alert. In QML a map
+    // {title, message}, or null; writing null clears it.
+    const std::optional<HandOffNotice>& handOffNotice() const;
     void setHandOffNotice(const std::optional<HandOffNotice>& notice);
 
     // A "vantile://" URL, as its raw text (scheme and host are compared as written).
@@ -582,38 +564,7 @@ public:
     void play(const SpecialFeature& feature, const MediaEntry& entry);
 
 private:
-    // The transcode session of one presentation: known once its fallback answered.
-    struct PlaySession {
-        QString id;
-        bool ended = false;
-    };
-    PlayRequest::Fallback transcodeFallback(const std::optional<QString>& ratingKey, double startAt);
-    void present(const MediaFileRef& file, const MediaEntry& entry, std::optional<qint64> season,
-                 std::optional<qint64> episode, double startAt, const std::optional<QUrl>& localURL);
-    // Ends the outgoing presentation's session and starts a new one; returns its serial.
-    quint64 beginPresentation();
-    void stopSession(const std::shared_ptr<PlaySession>& session);
-    void openExternally(const MediaFileRef& file, const MediaEntry& entry);
-    void openPlex(const QString& ratingKey);
-    void showUnopenableNotice(const QString& title);
-    // Opens a local file with the desktop's default application for its type once xdg-mime has
-    // named one (calling `opening` first), and says so when it names none; `missing` is the
-    // chosen player that is not installed, when that is why.
-    void openWithDefaultApplication(const MediaFileRef& file, const QString& title, const QString& missing = {},
-                                    const std::function<void()>& opening = {});
-    QUrl handedOver(const MediaFileRef& file) const;
-    // Keeps xdg-mime's answer for a type; the views re-read the player's name when it changed.
-    void rememberDefaultApplication(const QString& type, const std::optional<QString>& entry);
-    static QCoro::Task<> presentLocalCopy(QPointer<LibraryStore> store, MediaFileRef file, MediaEntry entry,
-                                          std::optional<qint64> season, std::optional<qint64> episode,
-                                          double startAt, bool offline);
-
-    quint64 m_presentation = 0;
-    std::shared_ptr<PlaySession> m_playSession;
-    QString m_plexWebAppHost = QStringLiteral("app.plex.tv");
-    mutable QHash<QString, std::optional<QString>> m_defaultApplications; // MIME type -> entry
-    mutable QSet<QString> m_askingDefault;
-    std::optional<HandOffNotice> m_handOffNotice;
+    std::unique_ptr<PlayLauncher> makePlayLauncher();
     QVariant handOffNoticeValue() const;
     void setHandOffNoticeValue(const QVariant& value);
 
@@ -748,6 +699,8 @@ private:
     void persistWishlist();
 
     std::unique_ptr<PlexLibrary> m_plex;
+    // Last: its presentations' callbacks and answers reach the store through it.
+    std::unique_ptr<PlayLauncher> m_play;
 };
 
 // The QML singleton LibraryStore: the instance the application set. (Registered through this

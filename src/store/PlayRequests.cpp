@@ -1,5 +1,7 @@
 // The play path: what is played, from which second, and what the player is told.
 
+#include "store/PlayLauncher.h"
+
 #include "library/LocalCopies.h"
 #include "net/WhenFinished.h"
 #include "platform/DetachedTask.h"
@@ -7,7 +9,6 @@
 #include "platform/core/Logging.h"
 #include "platform/core/LongJobs.h"
 #include "plex/Connectivity.h"
-#include "store/StoreInternal.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -30,13 +31,13 @@ bool before(qint64 s1, qint64 e1, qint64 s2, qint64 e2) { return s1 < s2 || (s1 
 
 } // namespace
 
-double LibraryStore::startPosition(const std::optional<PlaybackMark>& mark, const QString& path) {
+double PlayLauncher::startPosition(const std::optional<PlaybackMark>& mark, const QString& path) {
     if (!mark || mark->filePath != path || !(mark->position > resumeThreshold)) return 0;
     if (mark->duration > 0 && std::min(mark->position / mark->duration, 1.0) >= watchedFraction) return 0;
     return mark->position;
 }
 
-QString LibraryStore::subtitle(const MediaEntry& entry, std::optional<qint64> season, std::optional<qint64> episode) {
+QString PlayLauncher::subtitle(const MediaEntry& entry, std::optional<qint64> season, std::optional<qint64> episode) {
     if (entry.kind == MediaKind::Movie || !season || !episode) return entry.year.value_or(QString());
     QString text = episodeCode(*season, *episode);
     for (const EpisodeInfo& e : entry.episodes) {
@@ -48,33 +49,26 @@ QString LibraryStore::subtitle(const MediaEntry& entry, std::optional<qint64> se
     return text;
 }
 
-void LibraryStore::resume(const QString& entryID) {
-    if (const auto e = entry(entryID)) resume(*e);
-}
-
-void LibraryStore::resume(const MediaEntry& entry) {
+void PlayLauncher::resume(const MediaEntry& entry) {
     if (entry.kind == MediaKind::Movie) {
         if (!entry.files.isEmpty()) launch(entry.files.first(), entry, std::nullopt, std::nullopt);
         return;
     }
-    const auto target = m_watch.resumeTarget(entry, now());
+    const auto target = m_host.watch().resumeTarget(entry, m_host.now());
     if (!target) return;
     const auto file = entry.file(target->season, target->number);
     if (!file) return;
     launch(*file, entry, target->season, target->number);
 }
 
-void LibraryStore::launch(const MediaFileRef& file, const MediaEntry& entry, std::optional<qint64> season,
+void PlayLauncher::launch(const MediaFileRef& file, const MediaEntry& entry, std::optional<qint64> season,
                           std::optional<qint64> episode) {
     std::optional<PlaybackMark> previous;
-    if (const auto it = m_watch.resume.constFind(entry.id); it != m_watch.resume.cend()) previous = *it;
-
-    // Moving on marks the episode the mark was on.
-    if (season && episode && previous && before(previous->season, previous->episode, *season, *episode))
-        m_watch.watchedEpisodes.insert(WatchState::episodeKey(entry.id, previous->season, previous->episode));
+    const WatchState& state = m_host.watch();
+    if (const auto it = state.resume.constFind(entry.id); it != state.resume.cend()) previous = *it;
 
     const double start = startPosition(previous, file.path);
-    const QDateTime at = now();
+    const QDateTime at = m_host.now();
     PlaybackMark mark;
     mark.season = season.value_or(0);
     mark.episode = episode.value_or(0);
@@ -82,20 +76,23 @@ void LibraryStore::launch(const MediaFileRef& file, const MediaEntry& entry, std
     mark.openedAt = at;
     mark.position = start;
     mark.duration = previous && previous->filePath == file.path ? previous->duration : 0;
-    m_watch.resume.insert(entry.id, mark);
-    m_watch.lastOpened.insert(file.path, at);
-    Q_EMIT watchChanged();
-    saveWatch();
+    m_host.editWatch([&](WatchState& watch) {
+        // Moving on marks the episode the mark was on.
+        if (season && episode && previous && before(previous->season, previous->episode, *season, *episode))
+            watch.watchedEpisodes.insert(WatchState::episodeKey(entry.id, previous->season, previous->episode));
+        watch.resume.insert(entry.id, mark);
+        watch.lastOpened.insert(file.path, at);
+    });
 
-    if (alwaysExternal() && externalPlayer().canOpen(file)) {
+    if (m_host.alwaysExternal() && externalPlayer().canOpen(file)) {
         openExternally(file, entry);
         return;
     }
     if (isServerFile(file)) {
         const Connectivity* connectivity = Connectivity::Instance::current();
-        const bool offline = m_librarySource == LibrarySource::Plex && connectivity && connectivity->isOffline();
-        if (offline || preferLocalCopies()) {
-            startDetached(presentLocalCopy(QPointer<LibraryStore>(this), file, entry, season, episode, start, offline),
+        const bool offline = m_host.plexSource() && connectivity && connectivity->isOffline();
+        if (offline || m_host.preferLocalCopies()) {
+            startDetached(presentLocalCopy(QPointer<PlayLauncher>(this), file, entry, season, episode, start, offline),
                           lcPlay());
             return;
         }
@@ -103,7 +100,7 @@ void LibraryStore::launch(const MediaFileRef& file, const MediaEntry& entry, std
     present(file, entry, season, episode, start, std::nullopt);
 }
 
-QCoro::Task<> LibraryStore::presentLocalCopy(QPointer<LibraryStore> store, MediaFileRef file, MediaEntry entry,
+QCoro::Task<> PlayLauncher::presentLocalCopy(QPointer<PlayLauncher> launcher, MediaFileRef file, MediaEntry entry,
                                              std::optional<qint64> season, std::optional<qint64> episode,
                                              double startAt, bool offline) {
     std::optional<QUrl> local;
@@ -114,18 +111,19 @@ QCoro::Task<> LibraryStore::presentLocalCopy(QPointer<LibraryStore> store, Media
         });
         local = co_await whenFinished(std::move(lookup));
     }
-    if (!store) co_return;
+    if (!launcher) co_return;
     if (local) {
-        store->present(file, entry, season, episode, startAt, local);
+        launcher->present(file, entry, season, episode, startAt, local);
     } else if (offline) {
-        store->setOfflineNotice(QStringLiteral("You're offline and there's no copy of \u201C") + entry.displayTitle() +
-                                QStringLiteral("\u201D in your local folders, so it can't play until the server is back."));
+        launcher->m_host.setOfflineNotice(
+            QStringLiteral("You're offline and there's no copy of \u201C") + entry.displayTitle() +
+            QStringLiteral("\u201D in your local folders, so it can't play until the server is back."));
     } else {
-        store->present(file, entry, season, episode, startAt, std::nullopt);
+        launcher->present(file, entry, season, episode, startAt, std::nullopt);
     }
 }
 
-void LibraryStore::present(const MediaFileRef& file, const MediaEntry& entry, std::optional<qint64> season,
+void PlayLauncher::present(const MediaFileRef& file, const MediaEntry& entry, std::optional<qint64> season,
                            std::optional<qint64> episode, double startAt, const std::optional<QUrl>& localURL) {
     PlayerPresenter* player = PlayerPresenter::current();
     if (!player) {
@@ -133,7 +131,7 @@ void LibraryStore::present(const MediaFileRef& file, const MediaEntry& entry, st
         return;
     }
     const bool serverStream = isServerFile(file) && !localURL;
-    if (serverStream) startDetached(reconnectPlexIfNeeded(), lcPlay());
+    if (serverStream) startDetached(m_host.reconnectPlex(), lcPlay());
 
     const quint64 serial = beginPresentation();
     PlayRequest request;
@@ -141,7 +139,7 @@ void LibraryStore::present(const MediaFileRef& file, const MediaEntry& entry, st
     request.title = entry.displayTitle();
     request.subtitle = subtitle(entry, season, episode);
     request.startAt = startAt;
-    request.fullScreen = playFullScreen();
+    request.fullScreen = m_host.playFullScreen();
     request.knownDuration = file.durationSeconds.value_or(0);
     request.entryID = entry.id;
     if (season && episode) {
@@ -150,53 +148,56 @@ void LibraryStore::present(const MediaFileRef& file, const MediaEntry& entry, st
     }
     if (serverStream) request.fallback = transcodeFallback(file, startAt);
 
-    const QPointer<LibraryStore> self(this);
+    const QPointer<PlayLauncher> self(this);
     const QString id = entry.id;
     request.onProgress = [self, id, file](double position, double total) {
-        if (self) self->recordProgress(id, file, position, total);
+        if (self) self->m_host.recordProgress(id, file, position, total);
     };
     request.onFinished = [self, id, entry, season, episode] {
         if (!self) return;
         self->markFinished(id, season, episode);
-        if (!self->autoplayNext() || !season || !episode) return;
+        if (!self->m_host.autoplayNext() || !season || !episode) return;
         const PlayerPresenter* player = PlayerPresenter::current();
         if (!player || !player->isPlaying()) return;
         const auto next = self->nextEpisode(entry, *season, *episode);
         if (!next) return;
         const auto nextFile = entry.file(next->season, next->number);
         if (!nextFile) return;
-        self->setHandingOff(true);
+        self->m_host.setHandingOff(true);
         self->launch(*nextFile, entry, next->season, next->number);
-        if (self) self->setHandingOff(false);
+        if (self) self->m_host.setHandingOff(false);
     };
     // A file that never played is not watched: the user is told instead.
     request.onFailed = [self, serial, entry, file](const QString& message) {
         if (!self || self->m_presentation != serial) return;
         qCInfo(lcPlay()).noquote() << "playback failed:" << logSafe(message);
-        self->setPlaybackProblem(PlaybackProblem{entry.displayTitle(), file, entry.id});
+        self->m_host.playbackFailed(entry.displayTitle(), file, entry.id);
     };
     request.onClosed = [self, serial, serverStream] {
         // A replaced presentation is not closed by the store (its session ended on replacement).
         if (!self || self->m_presentation != serial) return;
-        self->flushProgress();
-        if (serverStream && !self->m_handingOff) self->endPlexSession();
+        self->m_host.flushProgress();
+        if (serverStream && !self->m_host.handingOff()) self->endPlexSession();
     };
-    player->present(std::move(request), this);
+    player->present(std::move(request), m_host.store());
 }
 
-void LibraryStore::markFinished(const QString& entryID, std::optional<qint64> season, std::optional<qint64> episode) {
-    const auto it = std::find_if(m_entries.cbegin(), m_entries.cend(), [&](const MediaEntry& e) { return e.id == entryID; });
-    if (it == m_entries.cend()) return;
-    if (it->kind == MediaKind::Show) {
-        if (season && episode) m_watch.watchedEpisodes.insert(WatchState::episodeKey(it->id, *season, *episode));
-    } else {
-        m_watch.watchedMovies.insert(it->id);
-    }
-    Q_EMIT watchChanged();
-    saveWatch();
+void PlayLauncher::markFinished(const QString& entryID, std::optional<qint64> season, std::optional<qint64> episode) {
+    const QList<MediaEntry>& entries = m_host.entries();
+    const auto it =
+        std::find_if(entries.cbegin(), entries.cend(), [&](const MediaEntry& e) { return e.id == entryID; });
+    if (it == entries.cend()) return;
+    const MediaEntry title = *it;
+    m_host.editWatch([&](WatchState& watch) {
+        if (title.kind == MediaKind::Show) {
+            if (season && episode) watch.watchedEpisodes.insert(WatchState::episodeKey(title.id, *season, *episode));
+        } else {
+            watch.watchedMovies.insert(title.id);
+        }
+    });
 }
 
-std::optional<EpisodeInfo> LibraryStore::nextEpisode(const MediaEntry& after, qint64 season, qint64 episode) const {
+std::optional<EpisodeInfo> PlayLauncher::nextEpisode(const MediaEntry& after, qint64 season, qint64 episode) {
     if (after.kind == MediaKind::Movie) return std::nullopt;
     QList<EpisodeInfo> candidates;
     for (const EpisodeInfo& e : after.episodes)
@@ -209,7 +210,7 @@ std::optional<EpisodeInfo> LibraryStore::nextEpisode(const MediaEntry& after, qi
     return std::nullopt;
 }
 
-void LibraryStore::open(const MediaFileRef& file, const std::optional<MediaEntry>& entry) {
+void PlayLauncher::open(const MediaFileRef& file, const std::optional<MediaEntry>& entry) {
     if (entry) {
         launch(file, *entry, file.season, file.episode);
         return;
@@ -219,8 +220,7 @@ void LibraryStore::open(const MediaFileRef& file, const std::optional<MediaEntry
         showUnopenableNotice(file.filename);
         return;
     }
-    m_watch.lastOpened.insert(file.path, now());
-    Q_EMIT watchChanged();
-    saveWatch();
+    const QDateTime at = m_host.now();
+    m_host.editWatch([&](WatchState& watch) { watch.lastOpened.insert(file.path, at); });
     Workspace::open(file.url());
 }

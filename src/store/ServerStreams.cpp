@@ -1,10 +1,11 @@
 // Server files on the play path: the token on hand-off, the transcode fallback and its session,
 // and a title's extras.
 
+#include "store/PlayLauncher.h"
+
 #include "platform/DetachedTask.h"
 #include "platform/core/Logging.h"
 #include "plex/PlexClient.h"
-#include "store/StoreInternal.h"
 #include "store/StoreSecrets.h"
 
 VANTILE_LOCAL_LOG(lcStreams, "play")
@@ -23,37 +24,37 @@ bool isHttpScheme(const QUrl& url) { return url.scheme().startsWith(QLatin1Strin
 
 } // namespace
 
-QUrl LibraryStore::handedOver(const MediaFileRef& file) const {
+QUrl PlayLauncher::handedOver(const MediaFileRef& file) const {
     if (!isServerFile(file)) return file.url();
     const QString token = StoreSecrets::read(StoreSecrets::plexTokenAccount).value_or(QString());
     return PlexClient::addingToken(file.url(), token);
 }
 
-quint64 LibraryStore::beginPresentation() {
+quint64 PlayLauncher::beginPresentation() {
     if (m_playSession) stopSession(m_playSession);
     m_playSession = std::make_shared<PlaySession>();
     return ++m_presentation;
 }
 
-void LibraryStore::stopSession(const std::shared_ptr<PlaySession>& session) {
+void PlayLauncher::stopSession(const std::shared_ptr<PlaySession>& session) {
     session->ended = true;
     const QString id = std::exchange(session->id, QString());
     if (id.isEmpty()) return;
-    if (const auto client = plexClient()) startDetached(client->stopTranscode(id), lcStreams());
+    if (const auto client = m_host.plexClient()) startDetached(client->stopTranscode(id), lcStreams());
 }
 
-void LibraryStore::endPlexSession() {
+void PlayLauncher::endPlexSession() {
     if (m_playSession) stopSession(m_playSession);
 }
 
-PlayRequest::Fallback LibraryStore::transcodeFallback(const MediaFileRef& file, double startAt) {
+PlayRequest::Fallback PlayLauncher::transcodeFallback(const MediaFileRef& file, double startAt) {
     if (!isServerFile(file)) return {};
     return transcodeFallback(file.plexRatingKey, startAt);
 }
 
-PlayRequest::Fallback LibraryStore::transcodeFallback(const std::optional<QString>& ratingKey, double startAt) {
+PlayRequest::Fallback PlayLauncher::transcodeFallback(const std::optional<QString>& ratingKey, double startAt) {
     if (!ratingKey || ratingKey->isEmpty()) return {};
-    const auto client = plexClient();
+    const auto client = m_host.plexClient();
     if (!client) return {};
     if (!m_playSession) m_playSession = std::make_shared<PlaySession>();
     // The session belongs to this presentation: a late answer for one already closed or
@@ -71,10 +72,10 @@ PlayRequest::Fallback LibraryStore::transcodeFallback(const std::optional<QStrin
     };
 }
 
-QCoro::Task<QList<SpecialFeature>> LibraryStore::specialFeatures(MediaEntry entry) {
+QCoro::Task<QList<SpecialFeature>> PlayLauncher::specialFeatures(MediaEntry entry) {
     const QString prefix = QStringLiteral("plex:");
     if (entry.id.startsWith(prefix)) {
-        if (const auto client = plexClient()) {
+        if (const auto client = m_host.plexClient()) {
             const QString key = entry.id.mid(prefix.size());
             if (key.isEmpty()) co_return {};
             QCoro::Task<QList<PlexClient::Extra>> listing = client->extras(key);
@@ -101,7 +102,7 @@ QCoro::Task<QList<SpecialFeature>> LibraryStore::specialFeatures(MediaEntry entr
     co_return SpecialFeatureScanner::scan(local);
 }
 
-void LibraryStore::play(const SpecialFeature& feature, const MediaEntry& entry) {
+void PlayLauncher::play(const SpecialFeature& feature, const MediaEntry& entry) {
     PlayerPresenter* player = PlayerPresenter::current();
     if (!player) return;
     const bool serverStream = isHttpScheme(feature.url);
@@ -115,15 +116,15 @@ void LibraryStore::play(const SpecialFeature& feature, const MediaEntry& entry) 
     request.title = feature.title;
     request.subtitle = entry.displayTitle();
     request.startAt = 0;
-    request.fullScreen = playFullScreen();
+    request.fullScreen = m_host.playFullScreen();
     request.knownDuration = feature.durationSeconds.value_or(0);
     request.onProgress = [](double, double) {};
     request.onFinished = [] {};
     request.onFailed = [](const QString&) {};
-    const QPointer<LibraryStore> self(this);
+    const QPointer<PlayLauncher> self(this);
     request.onClosed = [self, serial, serverStream] {
         if (!self || self->m_presentation != serial) return;
-        if (serverStream && !self->m_handingOff) self->endPlexSession();
+        if (serverStream && !self->m_host.handingOff()) self->endPlexSession();
     };
-    player->present(std::move(request), this);
+    player->present(std::move(request), m_host.store());
 }

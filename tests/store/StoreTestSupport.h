@@ -7,8 +7,10 @@
 #include "models/Json.h"
 #include "platform/core/UserDefaults.h"
 #include "store/LibraryScan.h"
+#include "store/FileChooser.h"
 #include "store/LibraryStore.h"
 #include "store/LibraryQueries.h"
+#include "store/PlayLauncher.h"
 #include "store/PlexLibrary.h"
 #include "store/StoreSecrets.h"
 
@@ -18,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <tuple>
 
 // The Plex library's private setters, for the tests.
 struct PlexLibraryTesting {
@@ -52,6 +55,77 @@ struct LibraryStoreTesting {
     static void setHandingOff(LibraryStore& s, bool v) { s.setHandingOff(v); }
     // Off: every query recomputes its answer.
     static void keepAnswers(LibraryStore& s, bool on) { s.queries().setKeepsAnswers(on); }
+};
+
+// An open panel that records each panel it was asked to show and answers with `answer`.
+class AnsweringChooser : public FileChooser {
+public:
+    QList<QUrl> answer;
+    QList<Panel> panels;
+    QCoro::Task<QList<QUrl>> choose(Panel panel) override {
+        panels.append(panel);
+        co_return answer;
+    }
+};
+
+// A play part's host with no store behind it: the library, watch state and settings it hands
+// out, and a record of what the part committed.
+struct TestPlayHost {
+    QDateTime clock = QDateTime(QDate(2025, 3, 1), QTime(12, 0), Qt::UTC);
+    QList<MediaEntry> entries;
+    WatchState watch;
+    bool plexSource = false;
+    bool alwaysExternal = false;
+    bool preferLocalCopies = false;
+    bool playFullScreen = false;
+    bool autoplayNext = false;
+    bool autoMarkWatched = false;
+    FileChooser* chooser = nullptr;
+
+    int watchEdits = 0;
+    QList<std::tuple<QString, QString, double, double>> progress; // (title, path, position, duration)
+    int progressFlushes = 0;
+    QList<std::tuple<QString, QString, QString>> failures; // (title, path, title id)
+    QList<QString> offlineNotices;
+    bool handingOff = false;
+    QList<bool> handingOffWrites;
+    int configurationChanges = 0;
+
+    PlayLauncher::Host host() {
+        PlayLauncher::Host h;
+        h.now = [this] { return clock; };
+        h.entries = [this]() -> const QList<MediaEntry>& { return entries; };
+        h.watch = [this]() -> const WatchState& { return watch; };
+        h.editWatch = [this](const std::function<void(WatchState&)>& edit) {
+            edit(watch);
+            ++watchEdits;
+        };
+        h.recordProgress = [this](const QString& id, const MediaFileRef& file, double position, double duration) {
+            progress.append({id, file.path, position, duration});
+        };
+        h.flushProgress = [this] { ++progressFlushes; };
+        h.playbackFailed = [this](const QString& title, const MediaFileRef& file, const QString& id) {
+            failures.append({title, file.path, id});
+        };
+        h.setOfflineNotice = [this](const QString& notice) { offlineNotices.append(notice); };
+        h.handingOff = [this] { return handingOff; };
+        h.setHandingOff = [this](bool on) {
+            handingOff = on;
+            handingOffWrites.append(on);
+        };
+        h.plexSource = [this] { return plexSource; };
+        h.alwaysExternal = [this] { return alwaysExternal; };
+        h.preferLocalCopies = [this] { return preferLocalCopies; };
+        h.playFullScreen = [this] { return playFullScreen; };
+        h.autoplayNext = [this] { return autoplayNext; };
+        h.autoMarkWatched = [this] { return autoMarkWatched; };
+        h.configurationChanged = [this] { ++configurationChanges; };
+        h.plexClient = [] { return std::optional<PlexClient>(); };
+        h.reconnectPlex = []() -> QCoro::Task<> { co_return; };
+        h.chooser = [this] { return chooser; };
+        h.store = [] { return static_cast<LibraryStore*>(nullptr); };
+        return h;
+    }
 };
 
 // A fresh support folder, defaults file and keychain for every test, and a clock the test moves.

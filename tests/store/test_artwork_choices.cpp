@@ -8,16 +8,6 @@
 
 namespace {
 
-class AnsweringChooser : public FileChooser {
-public:
-    QList<QUrl> answer;
-    QList<Panel> panels;
-    QCoro::Task<QList<QUrl>> choose(Panel panel) override {
-        panels.append(panel);
-        co_return answer;
-    }
-};
-
 class ArtworkTest : public StoreTest {
 protected:
     std::unique_ptr<LibraryStore> store;

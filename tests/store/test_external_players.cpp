@@ -30,16 +30,6 @@ public:
     QList<QUrl> urls;
 };
 
-class AnsweringChooser : public FileChooser {
-public:
-    QList<QUrl> answer;
-    QList<Panel> panels;
-    QCoro::Task<QList<QUrl>> choose(Panel panel) override {
-        panels.append(panel);
-        co_return answer;
-    }
-};
-
 } // namespace
 
 class ExternalPlayerTest : public StoreTest {
@@ -362,6 +352,56 @@ TEST_F(ExternalPlayerTest, AMissingPlayerOrDefaultIsSaid) {
 }
 
 // A file the player cannot take leaves the watch state and its file alone.
+// The play part alone, with a host and no store: the desktop's answer for the file's type
+// names the player, decides the hand-off and is kept (only a changed answer tells the host).
+TEST_F(ExternalPlayerTest, ThePartAloneHandsOffByTheDefaultApplicationsAnswer) {
+    const MediaEntry film = movie(QStringLiteral("movie:a"));
+    const QString path = film.files.first().path;
+    struct Case {
+        const char* name;
+        bool withDefault;
+        const char* playerName;
+        const char* notice; // none when empty
+    };
+    const Case cases[] = {
+        {"a default player", true, "Default Player", ""},
+        {"no default player", false, "your default player", "No player for this file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(log(QStringLiteral("xdg-open")));
+        QFile::remove(tools.path() + QStringLiteral("/mime/video_x-matroska"));
+        if (c.withDefault) defaultFor(QStringLiteral("video/x-matroska"), QStringLiteral("default.desktop"));
+        TestPlayHost state;
+        state.entries = {film};
+        state.autoMarkWatched = true;
+        PlayLauncher launcher(state.host());
+        QSignalSpy notices(&launcher, &PlayLauncher::handOffNoticeChanged);
+
+        EXPECT_EQ(launcher.externalPlayerName(), QStringLiteral("your default player")) << "asked in the background";
+        ASSERT_TRUE(spinUntil([&] { return state.configurationChanges == 1; }, 10000));
+        EXPECT_EQ(launcher.externalPlayerName(), QString::fromUtf8(c.playerName));
+
+        launcher.openExternally(film);
+        const QList<QStringList> opened =
+            c.withDefault ? awaitCalls(QStringLiteral("xdg-open"), 1) : settledCalls(QStringLiteral("xdg-open"));
+        EXPECT_EQ(opened, c.withDefault ? QList<QStringList>{{path}} : QList<QStringList>{});
+        EXPECT_EQ(state.watch.lastOpened.value(path), state.clock);
+        EXPECT_EQ(state.watch.watchedMovies.contains(film.id), c.withDefault) << "marked only when a player takes it";
+        EXPECT_EQ(state.watchEdits, c.withDefault ? 2 : 1);
+        if (*c.notice) {
+            ASSERT_TRUE(spinUntil([&] { return launcher.handOffNotice().has_value(); }, 10000));
+            EXPECT_EQ(launcher.handOffNotice()->title, QString::fromUtf8(c.notice));
+            EXPECT_EQ(notices.count(), 1);
+        } else {
+            EXPECT_FALSE(launcher.handOffNotice());
+            EXPECT_EQ(notices.count(), 0);
+        }
+        EXPECT_EQ(state.configurationChanges, 1) << "the same answer again changes nothing";
+        EXPECT_TRUE(player.urls.isEmpty()) << "nothing reached the app's player";
+    }
+}
+
 TEST_F(ExternalPlayerTest, AFileThePlayerCannotTakeChangesNothing) {
     const MediaEntry server = serverFilm(QStringLiteral("5"));
     library({server});

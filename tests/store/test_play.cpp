@@ -389,6 +389,107 @@ TEST_F(PlayTest, AReplacedPresentationIsNotClosedByTheStore) {
     EXPECT_FALSE(store->playbackProblem()) << "a replaced presentation's failure is not reported";
 }
 
+// ---- the play part on its own: a host with no store behind it
+
+class PlayLauncherTest : public PlayTest {
+protected:
+    TestPlayHost state;
+};
+
+TEST_F(PlayLauncherTest, ALaunchCommitsTheMarkAndReachesThePlayer) {
+    MediaEntry film = movie(QStringLiteral("movie:a"));
+    film.year = QStringLiteral("1999");
+    film.files.first().durationSeconds = 5400;
+    const MediaEntry s = series(QStringLiteral("show:s"));
+    const QString filmPath = film.files.first().path;
+    struct Case {
+        const char* name;
+        MediaEntry title;
+        MediaFileRef file;
+        std::optional<qint64> season, episode;
+        std::optional<PlaybackMark> mark;
+        bool fullScreen;
+        double startAt;
+        QString subtitle;
+        QSet<QString> watchedEpisodes;
+    };
+    const Case cases[] = {
+        {"a film from the start", film, film.files.first(), std::nullopt, std::nullopt, std::nullopt, false, 0,
+         QStringLiteral("1999"), {}},
+        {"a film from its mark", film, film.files.first(), std::nullopt, std::nullopt, mark(filmPath, 600, 5400), true,
+         600, QStringLiteral("1999"), {}},
+        {"the next episode", s, *s.file(1, 2), 1, 2, mark(s.file(1, 1)->path, 50, 0, 1, 1), false, 0,
+         QStringLiteral("S01E02 \u00B7 Episode 1x2"), {WatchState::episodeKey(s.id, 1, 1)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        player.requests.clear();
+        player.stores.clear();
+        state = TestPlayHost();
+        state.entries = {c.title};
+        if (c.mark) state.watch.resume.insert(c.title.id, *c.mark);
+        state.playFullScreen = c.fullScreen;
+        PlayLauncher launcher(state.host());
+        launcher.launch(c.file, c.title, c.season, c.episode);
+
+        EXPECT_EQ(state.watchEdits, 1);
+        const PlaybackMark written = state.watch.resume.value(c.title.id);
+        EXPECT_EQ(written.filePath, c.file.path);
+        EXPECT_DOUBLE_EQ(written.position, c.startAt);
+        EXPECT_EQ(written.openedAt, state.clock);
+        EXPECT_EQ(state.watch.lastOpened.value(c.file.path), state.clock);
+        EXPECT_EQ(state.watch.watchedEpisodes, c.watchedEpisodes);
+
+        ASSERT_EQ(player.requests.size(), 1u);
+        const PlayRequest& r = player.requests.front();
+        EXPECT_EQ(r.url, QUrl::fromLocalFile(c.file.path));
+        EXPECT_EQ(r.title, c.title.displayTitle());
+        EXPECT_EQ(r.subtitle, c.subtitle);
+        EXPECT_DOUBLE_EQ(r.startAt, c.startAt);
+        EXPECT_EQ(r.fullScreen, c.fullScreen);
+        EXPECT_DOUBLE_EQ(r.knownDuration, c.file.durationSeconds.value_or(0));
+        EXPECT_EQ(r.entryID, c.title.id);
+        EXPECT_EQ(r.season, c.season);
+        EXPECT_EQ(r.episode, c.episode);
+        EXPECT_FALSE(r.fallback);
+        EXPECT_EQ(player.stores, QList<LibraryStore*>{nullptr}) << "the host's store, none here";
+    }
+}
+
+// Progress, the finish (with autoplay), failures and the close all land in the host.
+TEST_F(PlayLauncherTest, ThePresentationsCallbacksCommitThroughTheHost) {
+    const MediaEntry s = series(QStringLiteral("show:s"));
+    state.entries = {s};
+    state.autoplayNext = true;
+    player.playing = true;
+    PlayLauncher launcher(state.host());
+    launcher.launch(*s.file(1, 2), s, 1, 2);
+    ASSERT_EQ(player.requests.size(), 1u);
+
+    player.requests.front().onProgress(12, 100);
+    EXPECT_EQ(state.progress,
+              (QList<std::tuple<QString, QString, double, double>>{{s.id, s.file(1, 2)->path, 12, 100}}));
+
+    bool handingOffDuringLaunch = false;
+    player.onPresent = [&](const PlayRequest&) { handingOffDuringLaunch = state.handingOff; };
+    player.requests.front().onFinished();
+    player.onPresent = nullptr;
+    EXPECT_TRUE(state.watch.watchedEpisodes.contains(WatchState::episodeKey(s.id, 1, 2)));
+    ASSERT_EQ(player.requests.size(), 2u);
+    EXPECT_EQ(player.requests.back().episode, 3);
+    EXPECT_TRUE(handingOffDuringLaunch);
+    EXPECT_EQ(state.handingOffWrites, (QList<bool>{true, false}));
+
+    player.requests.front().onFailed(QStringLiteral("replaced"));
+    EXPECT_TRUE(state.failures.isEmpty()) << "a replaced presentation reports nothing";
+    player.requests.back().onFailed(QStringLiteral("broken"));
+    EXPECT_EQ(state.failures, (QList<std::tuple<QString, QString, QString>>{
+                                  {s.displayTitle(), s.file(1, 3)->path, s.id}}));
+    EXPECT_EQ(state.progressFlushes, 0);
+    player.requests.back().onClosed();
+    EXPECT_EQ(state.progressFlushes, 1);
+}
+
 // ---- server files
 
 class ServerPlayTest : public PlayTest {
