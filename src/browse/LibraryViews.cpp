@@ -97,6 +97,13 @@ QHash<int, QByteArray> ResumeHeroModel::roleNames() const {
     return names;
 }
 
+QList<int> ResumeHeroModel::changedRoles(const MediaEntry& before, const MediaEntry& after) const {
+    if (before.id == after.id) return EntryListModel::changedRoles(before, after);
+    QList<int> roles;
+    for (int role = CardRoles::EntryID; role < CardRoles::FolderName; ++role) roles.append(role);
+    return roles;
+}
+
 void ResumeHeroModel::refresh() {
     const QList<MediaEntry> watching = m_heroStore ? m_heroStore->currentlyWatching() : QList<MediaEntry>();
     QList<MediaEntry> rows;
@@ -117,7 +124,7 @@ void ResumeHeroModel::refresh() {
                   target ? target->title : QString()};
     }
     // The row that stays is told of the hero roles that moved; a new row reads them as it comes.
-    const bool stays = rowCount() == 1 && !rows.isEmpty() && this->rows().first().id == rows.first().id;
+    const bool stays = rowCount() == 1 && !rows.isEmpty();
     const QVariantList before = std::exchange(m_values, values);
     apply(rows);
     if (!stays || before == m_values) return;

@@ -45,6 +45,12 @@ public:
     // Reads the title watched last and where it stands afresh.
     void refresh();
 
+protected:
+    // One hero, whichever title it shows: another title is a change of its roles, so the view
+    // keeps its item.
+    QString rowID(const MediaEntry&) const override { return QStringLiteral("hero"); }
+    QList<int> changedRoles(const MediaEntry& before, const MediaEntry& after) const override;
+
 private:
     QPointer<LibraryStore> m_heroStore;
     QVariantList m_values; // the hero roles' values, in role order

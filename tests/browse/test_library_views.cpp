@@ -207,7 +207,24 @@ TEST_F(LibraryViewsTest, TheHeroTellsOfItsOwnFactsAsTheTitleGoesOn) {
     EXPECT_TRUE(roles.contains(ResumeHeroModel::LeftOffAtRole));
     EXPECT_FALSE(roles.contains(ResumeHeroModel::ResumeLabelRole)) << "still \"Resume\"";
     EXPECT_EQ(heroFacts().value("leftOffAt"), "45:00");
+
+    // Another title is the same hero with other roles: the view keeps its item.
+    QSignalSpy removed(views->resumeHero(), &QAbstractItemModel::rowsRemoved);
+    changes.clear();
+    setWatch([](WatchState& w) {
+        w.resume.clear();
+        w.resume.insert("s1", mark(20, 1500));
+    });
+    EXPECT_EQ(removed.count(), 0);
+    roles.clear();
+    for (const QList<QVariant>& change : changes)
+        for (const int role : change.at(2).value<QList<int>>()) roles.insert(role);
+    for (const int role : {int(CardRoles::EntryID), int(CardRoles::Title), int(ResumeHeroModel::HasEpisodeRole)})
+        EXPECT_TRUE(roles.contains(role)) << role;
+    EXPECT_EQ(heroFacts().value("entryID"), "s1");
+    EXPECT_EQ(heroFacts().value("title"), "Harbour of Salt");
     store->setWatch({});
+    EXPECT_EQ(removed.count(), 1) << "nothing watched, no hero";
 }
 
 TEST_F(LibraryViewsTest, WatchedAndWatchLaterTogglesChangeTheStoreAndSave) {
