@@ -8,7 +8,7 @@ import Vantile.Library
 Rectangle {
     id: banner
 
-    readonly property int count: LibraryViews.revision < 0 ? 0 : LibraryViews.pendingArrivalCount()
+    readonly property int count: LibraryViews.pendingArrivalCount
     property bool hovering: hover.hovered
 
     implicitHeight: row.implicitHeight + 32

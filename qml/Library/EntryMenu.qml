@@ -16,6 +16,8 @@ ThemedMenu {
     property bool canReveal: false
     // Asked as the menu is made: the player chosen and what it takes may have changed.
     readonly property bool canOpenExternally: hasFiles && LibraryViews.canOpenExternally(entryID)
+    // Every folder with whether the title is in it, likewise asked as the menu is made.
+    readonly property var folders: LibraryViews.folderChoices(entryID)
 
     ThemedMenuItem { objectName: "open"; text: qsTr("Open"); onTriggered: LibraryViews.open(menu.entryID) }
     ThemedMenuItem {
@@ -45,7 +47,7 @@ ThemedMenu {
         title: qsTr("Add to Folder")
         Repeater {
             id: folderChoices
-            model: LibraryViews.revision < 0 ? null : LibraryViews.folderChoices(menu.entryID)
+            model: menu.folders
             ThemedMenuItem {
                 required property var modelData
                 text: modelData.name

@@ -16,7 +16,6 @@ Item {
 
     readonly property var phase: LibraryViews.store.phase
     readonly property bool plex: LibraryViews.store.librarySource === Library.Plex
-    readonly property var heroFacts: LibraryViews.revision < 0 ? null : LibraryViews.hero()
 
     // A rail of cards 177 wide: the cards and the room the rail keeps above and below them.
     readonly property real railHeight: 177 * 1.5 + 16 + 30
@@ -122,12 +121,16 @@ Item {
                 OfflineBanner { objectName: "offlineBanner"; width: parent.width }
             }
             Padded {
-                visible: (LibraryViews.revision < 0 ? 0 : LibraryViews.pendingArrivalCount()) > 0
+                visible: LibraryViews.pendingArrivalCount > 0
                 ArrivalsBanner { objectName: "arrivalsBanner"; width: parent.width }
             }
             Padded {
-                visible: page.heroFacts.found === true
-                ResumeHero { objectName: "resumeHero"; width: parent.width; Entrance { index: 0 } }
+                visible: heroes.count > 0
+                Repeater {
+                    id: heroes
+                    model: LibraryViews.resumeHero
+                    ResumeHero { objectName: "resumeHero"; width: parent.width; Entrance { index: 0 } }
+                }
             }
 
             Repeater {

@@ -8,7 +8,7 @@ import Vantile.Library
 Item {
     id: footer
 
-    readonly property var totals: LibraryViews.revision < 0 ? null : LibraryViews.footer()
+    readonly property var totals: LibraryViews.footer
 
     implicitHeight: row.implicitHeight
 

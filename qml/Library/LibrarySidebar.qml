@@ -9,8 +9,6 @@ import Vantile.Library
 Item {
     id: sidebar
 
-    readonly property var sections: LibraryViews.revision < 0 ? null : LibraryViews.sidebarSections()
-
     implicitWidth: 236
     width: 236
 
@@ -49,25 +47,26 @@ Item {
             spacing: 22
 
             Repeater {
-                model: sidebar.sections
+                model: LibraryViews.sidebarSections
                 delegate: Column {
                     id: section
-                    required property var modelData
-                    objectName: "section-" + modelData.title
+                    required property string title
+                    required property var rows
+                    objectName: "section-" + title
                     width: column.width
                     spacing: 5
                     Text {
                         leftPadding: 8
                         rightPadding: 8
                         bottomPadding: 3
-                        text: section.modelData.title.toUpperCase()
+                        text: section.title.toUpperCase()
                         font.pixelSize: 10
                         font.bold: true
                         font.letterSpacing: 0.8
                         color: Theme.inkSecondary
                     }
                     Repeater {
-                        model: section.modelData.rows
+                        model: section.rows
                         delegate: Rectangle {
                             id: row
                             required property var modelData

@@ -8,7 +8,17 @@ import Vantile.Library
 Item {
     id: hero
 
-    readonly property var facts: LibraryViews.revision < 0 ? null : LibraryViews.hero()
+    required property string entryID
+    required property string title
+    required property string posterURL
+    required property real progress
+    required property string resumeLabel
+    required property bool resumes
+    required property string leftOffAt
+    required property bool hasEpisode
+    required property int season
+    required property int episode
+    required property string episodeTitle
     property bool hovering: hover.hovered
     property real lift: hovering ? 1 : 0
     Behavior on lift { NumberAnimation { duration: Motion.snappy.duration; easing: Motion.snappy.easing } }
@@ -44,7 +54,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             CardShadow { radius: 10; tightRest: 0.12; softRest: 0.1; softBlurRest: 10; softYRest: 5 }
             Rectangle { anchors.fill: parent; radius: 10; color: Theme.surface }
-            PosterImage { objectName: "heroPoster"; anchors.fill: parent; radius: 10; url: hero.facts.posterURL || "" }
+            PosterImage { objectName: "heroPoster"; anchors.fill: parent; radius: 10; url: hero.posterURL }
         }
 
         Column {
@@ -62,7 +72,7 @@ Item {
             Text {
                 objectName: "heroTitle"
                 width: parent.width
-                text: hero.facts.title || ""
+                text: hero.title
                 textFormat: Text.PlainText
                 font.pixelSize: 22
                 font.bold: true
@@ -71,16 +81,16 @@ Item {
             }
             Text {
                 objectName: "heroEpisode"
-                visible: hero.facts.hasEpisode === true
+                visible: hero.hasEpisode
                 width: parent.width
-                text: qsTr("S%1 · E%2  —  %3").arg(hero.facts.season).arg(hero.facts.episode).arg(hero.facts.episodeTitle || "")
+                text: qsTr("S%1 · E%2  —  %3").arg(hero.season).arg(hero.episode).arg(hero.episodeTitle || "")
                 font: Theme.fontBody
                 color: Theme.inkSecondary
                 elide: Text.ElideRight
             }
             Row {
                 objectName: "heroLeftOff"
-                visible: hero.facts.resumes === true
+                visible: hero.resumes
                 spacing: 4
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
@@ -91,7 +101,7 @@ Item {
                 }
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
-                    text: qsTr("Left off at %1").arg(hero.facts.leftOffAt || "")
+                    text: qsTr("Left off at %1").arg(hero.leftOffAt)
                     font: Theme.fontCaption
                     color: Theme.inkSecondary
                 }
@@ -99,7 +109,7 @@ Item {
             Item {
                 width: Math.min(320, parent.width)
                 height: 6
-                ProgressBar { objectName: "heroProgress"; y: 2; width: parent.width; height: 4; value: hero.facts.progress || 0 }
+                ProgressBar { objectName: "heroProgress"; y: 2; width: parent.width; height: 4; value: hero.progress }
             }
         }
 
@@ -127,7 +137,7 @@ Item {
                     Text {
                         objectName: "heroPlayLabel"
                         anchors.verticalCenter: parent.verticalCenter
-                        text: hero.facts.resumeLabel || ""
+                        text: hero.resumeLabel
                         font.pixelSize: 14
                         font.weight: Font.DemiBold
                         color: Theme.background
@@ -137,7 +147,7 @@ Item {
                     id: playArea
                     anchors.fill: parent
                     property bool pressed_: pressed
-                    onClicked: LibraryViews.resume(hero.facts.entryID)
+                    onClicked: LibraryViews.resume(hero.entryID)
                 }
                 scale: playArea.pressed && !Motion.reduceMotion ? 0.96 : 1
                 opacity: playArea.pressed ? 0.86 : 1
@@ -149,7 +159,7 @@ Item {
                 text: qsTr("Details")
                 font: Theme.fontCaption
                 color: Theme.inkSecondary
-                MouseArea { anchors.fill: parent; anchors.margins: -4; onClicked: LibraryViews.open(hero.facts.entryID) }
+                MouseArea { anchors.fill: parent; anchors.margins: -4; onClicked: LibraryViews.open(hero.entryID) }
             }
         }
     }

@@ -8,7 +8,7 @@ Rectangle {
     id: banner
 
     readonly property var phase: LibraryViews.store.phase
-    readonly property string headline: LibraryViews.revision < 0 ? "" : LibraryViews.scanHeadline()
+    readonly property string headline: LibraryViews.scanHeadline
 
     implicitHeight: row.implicitHeight + 32
     radius: 14

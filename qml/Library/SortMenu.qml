@@ -8,7 +8,6 @@ import Vantile.Library
 Item {
     id: sortMenu
 
-    readonly property var orders: LibraryViews.revision < 0 ? null : LibraryViews.sortOrders()
     property alias menu: menu
 
     implicitWidth: face.width
@@ -35,7 +34,7 @@ Item {
             Text {
                 objectName: "sortLabel"
                 anchors.verticalCenter: parent.verticalCenter
-                text: LibraryViews.revision < 0 ? "" : LibraryViews.sortLabel()
+                text: LibraryViews.sortLabel
                 font.pixelSize: 12
                 font.weight: Font.Medium
                 color: Theme.ink
@@ -60,14 +59,15 @@ Item {
         closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutsideParent
         Repeater {
             // The orders are always the same five: only their marks follow the store.
-            model: sortMenu.orders ? sortMenu.orders.length : 0
+            model: LibraryViews.sortOrders
             ThemedMenuItem {
-                required property int index
-                readonly property var order: sortMenu.orders[index]
-                objectName: "sort-" + order.order
-                text: order.label
-                symbol: order.symbol
-                onTriggered: LibraryViews.chooseSortOrder(order.order)
+                required property int order
+                required property string label
+                required property string orderSymbol
+                objectName: "sort-" + order
+                text: label
+                symbol: orderSymbol
+                onTriggered: LibraryViews.chooseSortOrder(order)
             }
         }
     }

@@ -25,10 +25,6 @@ QColor tagColor(const QString& colorID) {
     return QColor::fromRgbF(float(c.red), float(c.green), float(c.blue));
 }
 
-QString urlText(const std::optional<QUrl>& url) {
-    return url ? url->toString(QUrl::FullyEncoded) : QString();
-}
-
 LibraryFilter filterFrom(const QVariant& value) {
     return value.canConvert<LibraryFilter>() ? value.value<LibraryFilter>() : LibraryFilter();
 }
@@ -42,25 +38,170 @@ GridSteps::Direction directionFrom(int direction) {
     }
 }
 
+
+// The view facts each store change may change; the one place that says which.
+const struct {
+    void (LibraryStore::*signal)();
+    QList<LibraryViews::Fact> facts;
+} storeFacts[] = {
+    {&LibraryStore::entriesChanged, {LibraryViews::Fact::Hero, LibraryViews::Fact::Sidebar,
+                                     LibraryViews::Fact::PendingArrivals, LibraryViews::Fact::Footer}},
+    {&LibraryStore::documentChanged, {LibraryViews::Fact::Hero, LibraryViews::Fact::Sidebar,
+                                      LibraryViews::Fact::PendingArrivals, LibraryViews::Fact::Footer}},
+    {&LibraryStore::watchChanged, {LibraryViews::Fact::Hero, LibraryViews::Fact::Sidebar}},
+    {&LibraryStore::tagStoreChanged, {LibraryViews::Fact::Sidebar}},
+    {&LibraryStore::offlineAvailableIDsChanged, {LibraryViews::Fact::Sidebar}},
+    {&LibraryStore::wishlistChanged, {LibraryViews::Fact::Sidebar}},
+    {&LibraryStore::plexWatchlistChanged, {LibraryViews::Fact::Sidebar}},
+    {&LibraryStore::browseFilterChanged, {LibraryViews::Fact::Sidebar}},
+    {&LibraryStore::showingWishlistChanged, {LibraryViews::Fact::Sidebar}},
+    {&LibraryStore::arrivalsChanged, {LibraryViews::Fact::PendingArrivals}},
+    {&LibraryStore::phaseChanged, {LibraryViews::Fact::ScanHeadline, LibraryViews::Fact::Footer}},
+    {&LibraryStore::librarySourceChanged,
+     {LibraryViews::Fact::Offline, LibraryViews::Fact::Sidebar, LibraryViews::Fact::Footer}},
+    {&LibraryStore::sortOrderChanged, {LibraryViews::Fact::SortOrders, LibraryViews::Fact::SortLabel}},
+};
+
+// Those a change of the connection to the server changes.
+const QList<LibraryViews::Fact> connectivityFacts{LibraryViews::Fact::Offline, LibraryViews::Fact::Sidebar};
+
+const QHash<SortOrder, QString> sortSymbols{{SortOrder::Title, QStringLiteral("textformat.abc")},
+                                            {SortOrder::RecentlyAdded, QStringLiteral("clock")},
+                                            {SortOrder::Rating, QStringLiteral("star")},
+                                            {SortOrder::Year, QStringLiteral("calendar")},
+                                            {SortOrder::Size, QStringLiteral("externaldrive")}};
+
 } // namespace
+
+// ---- the resume hero
+
+ResumeHeroModel::ResumeHeroModel(LibraryStore* store, QObject* parent) : EntryListModel(store, parent), m_heroStore(store) {
+    refresh();
+}
+
+QVariant ResumeHeroModel::data(const QModelIndex& index, int role) const {
+    if (role < ResumeLabelRole || role >= HeroEnd) return EntryListModel::data(index, role);
+    if (!index.isValid() || index.model() != this || index.row() >= rowCount()) return {};
+    return m_values.value(role - ResumeLabelRole);
+}
+
+QHash<int, QByteArray> ResumeHeroModel::roleNames() const {
+    QHash<int, QByteArray> names = EntryListModel::roleNames();
+    names.insert({{ResumeLabelRole, "resumeLabel"},
+                  {ResumesRole, "resumes"},
+                  {LeftOffAtRole, "leftOffAt"},
+                  {HasEpisodeRole, "hasEpisode"},
+                  {SeasonRole, "season"},
+                  {EpisodeRole, "episode"},
+                  {EpisodeTitleRole, "episodeTitle"}});
+    return names;
+}
+
+QList<int> ResumeHeroModel::changedRoles(const MediaEntry& before, const MediaEntry& after) const {
+    if (before.id == after.id) return EntryListModel::changedRoles(before, after);
+    QList<int> roles;
+    for (int role = CardRoles::EntryID; role < CardRoles::FolderName; ++role) roles.append(role);
+    return roles;
+}
+
+void ResumeHeroModel::refresh() {
+    const QList<MediaEntry> watching = m_heroStore ? m_heroStore->currentlyWatching() : QList<MediaEntry>();
+    QList<MediaEntry> rows;
+    QVariantList values;
+    if (!watching.isEmpty()) {
+        const MediaEntry& e = watching.first();
+        rows.append(e);
+        const WatchState& watch = m_heroStore->watch();
+        const std::optional<PlaybackMark> mark =
+            watch.resume.contains(e.id) ? std::optional(watch.resume.value(e.id)) : std::nullopt;
+        const std::optional<EpisodeInfo> target = watch.resumeTarget(e);
+        values = {ViewText::resumeLabel(e, mark),
+                  ViewText::resumes(mark),
+                  mark ? mark->positionText() : QString(),
+                  target.has_value(),
+                  target ? target->season : 0,
+                  target ? target->number : 0,
+                  target ? target->title : QString()};
+    }
+    // The row that stays is told of the hero roles that moved; a new row reads them as it comes.
+    const bool stays = rowCount() == 1 && !rows.isEmpty();
+    const QVariantList before = std::exchange(m_values, values);
+    apply(rows);
+    if (!stays || before == m_values) return;
+    QList<int> roles;
+    for (int role = ResumeLabelRole; role < HeroEnd; ++role)
+        if (before.value(role - ResumeLabelRole) != m_values.value(role - ResumeLabelRole)) roles.append(role);
+    Q_EMIT dataChanged(index(0), index(0), roles);
+}
+
+// ---- the sidebar's sections and the sort orders
+
+QVariant SidebarSectionModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.model() != this || index.row() >= rowCount()) return {};
+    const Section& section = rowAt(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+    case TitleRole: return section.title;
+    case RowsRole: return section.rows;
+    default: return {};
+    }
+}
+
+QHash<int, QByteArray> SidebarSectionModel::roleNames() const { return {{TitleRole, "title"}, {RowsRole, "rows"}}; }
+
+QList<int> SidebarSectionModel::changedRoles(const Section& before, const Section& after) const {
+    return before.rows == after.rows ? QList<int>() : QList<int>{RowsRole};
+}
+
+SortOrderModel::SortOrderModel(QObject* parent) : DiffedListModel<SortOrder>(parent) {
+    applyRows(QList<SortOrder>(allSortOrders.begin(), allSortOrders.end()));
+}
+
+QVariant SortOrderModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.model() != this || index.row() >= rowCount()) return {};
+    const SortOrder order = rowAt(index.row());
+    switch (role) {
+    case OrderRole: return int(order);
+    case Qt::DisplayRole:
+    case LabelRole: return sortOrderLabel(order);
+    case SymbolRole: return order == m_current ? QStringLiteral("checkmark") : sortSymbols.value(order);
+    case CurrentRole: return order == m_current;
+    default: return {};
+    }
+}
+
+QHash<int, QByteArray> SortOrderModel::roleNames() const {
+    return {{OrderRole, "order"}, {LabelRole, "label"}, {SymbolRole, "orderSymbol"}, {CurrentRole, "current"}};
+}
+
+void SortOrderModel::setCurrent(SortOrder current) {
+    if (current == m_current) return;
+    const SortOrder before = std::exchange(m_current, current);
+    for (const SortOrder changed : {before, current}) {
+        const qsizetype row = rows().indexOf(changed);
+        if (row < 0) continue;
+        Q_EMIT dataChanged(index(int(row)), index(int(row)), {SymbolRole, CurrentRole});
+    }
+}
+
+// ---- the views
 
 LibraryViews::LibraryViews(LibraryStore* store, QObject* parent)
     : QObject(parent), m_store(store), m_revealer(static_cast<bool (*)(const QUrl&)>(&ShowInFolder::show)) {
+    // The store's answers follow its own signals through handlers it connects when first asked;
+    // asking once here puts them ahead of ours.
+    if (store) store->count(LibraryFilter(LibraryFilter::Kind::All));
+    m_hero = new ResumeHeroModel(store, this);
+    m_sidebar = new SidebarSectionModel(this);
+    m_sortOrders = new SortOrderModel(this);
+    refresh({Fact::Sidebar, Fact::SortOrders, Fact::SortLabel, Fact::ScanHeadline, Fact::PendingArrivals,
+             Fact::Offline, Fact::Footer});
     if (!store) return;
-    for (auto signal : {&LibraryStore::entriesChanged, &LibraryStore::watchChanged, &LibraryStore::documentChanged,
-                        &LibraryStore::tagStoreChanged, &LibraryStore::customArtworkChanged,
-                        &LibraryStore::arrivalsChanged, &LibraryStore::arrivalInFlightChanged,
-                        &LibraryStore::phaseChanged, &LibraryStore::wishlistChanged,
-                        &LibraryStore::plexWatchlistChanged, &LibraryStore::librarySourceChanged,
-                        &LibraryStore::offlineAvailableIDsChanged, &LibraryStore::sortOrderChanged,
-                        &LibraryStore::browseFilterChanged, &LibraryStore::showingWishlistChanged,
-                        &LibraryStore::localCopyCountChanged, &LibraryStore::filterChanged}) {
-        connect(store, signal, this, &LibraryViews::bump);
-    }
+    for (const auto& change : storeFacts)
+        connect(store, change.signal, this, [this, facts = change.facts] { refresh(facts); });
     connect(store, &LibraryStore::entriesChanged, this, [this] { m_indexValid = false; });
-    if (Connectivity* connectivity = Connectivity::Instance::current()) {
-        connect(connectivity, &Connectivity::isOfflineChanged, this, &LibraryViews::bump);
-    }
+    if (Connectivity* connectivity = Connectivity::Instance::current())
+        connect(connectivity, &Connectivity::isOfflineChanged, this, [this] { refresh(connectivityFacts); });
     // Read once the change is complete: the store's answers follow its own signals, in handlers
     // that may run after this one.
     for (auto signal :
@@ -99,9 +240,28 @@ LibraryViews* LibraryViews::create(QQmlEngine* engine, QJSEngine*) {
     return new LibraryViews(LibraryStore::instance(), engine);
 }
 
-void LibraryViews::bump() {
-    ++m_revision;
-    Q_EMIT revisionChanged();
+void LibraryViews::refresh(const QList<Fact>& facts) {
+    // A property tells of a change only when its value moved.
+    const auto tell = [this](Fact fact, const QVariant& value, void (LibraryViews::*changed)()) {
+        auto it = m_told.find(fact);
+        if (it != m_told.end() && *it == value) return;
+        m_told.insert(fact, value);
+        if (it != m_told.end()) Q_EMIT(this->*changed)();
+    };
+    for (const Fact fact : facts) {
+        switch (fact) {
+        case Fact::Hero: m_hero->refresh(); break;
+        case Fact::Sidebar: m_sidebar->apply(sections()); break;
+        case Fact::SortOrders: m_sortOrders->setCurrent(m_store ? m_store->sortOrder() : SortOrder::Title); break;
+        case Fact::SortLabel: tell(fact, sortLabel(), &LibraryViews::sortLabelChanged); break;
+        case Fact::ScanHeadline: tell(fact, scanHeadline(), &LibraryViews::scanHeadlineChanged); break;
+        case Fact::PendingArrivals:
+            tell(fact, pendingArrivalCount(), &LibraryViews::pendingArrivalCountChanged);
+            break;
+        case Fact::Offline: tell(fact, offline(), &LibraryViews::offlineChanged); break;
+        case Fact::Footer: tell(fact, footer(), &LibraryViews::footerChanged); break;
+        }
+    }
 }
 
 bool LibraryViews::offline() const {
@@ -228,34 +388,6 @@ bool LibraryViews::dropOnto(const QString& targetID, const QString& ownTypeText,
 
 // ---- Home page
 
-QVariantMap LibraryViews::hero() const {
-    if (!m_store) return {{QStringLiteral("found"), false}};
-    const QList<MediaEntry> watching = m_store->currentlyWatching();
-    if (watching.isEmpty()) return {{QStringLiteral("found"), false}};
-    const MediaEntry& e = watching.first();
-    const WatchState& watch = m_store->watch();
-    const std::optional<PlaybackMark> mark =
-        watch.resume.contains(e.id) ? std::optional(watch.resume.value(e.id)) : std::nullopt;
-    QVariantMap out{
-        {QStringLiteral("found"), true},
-        {QStringLiteral("entryID"), e.id},
-        {QStringLiteral("title"), e.displayTitle()},
-        {QStringLiteral("posterURL"), urlText(m_store->posterURL(e))},
-        {QStringLiteral("progress"), watch.progress(e)},
-        {QStringLiteral("resumeLabel"), ViewText::resumeLabel(e, mark)},
-        {QStringLiteral("resumes"), ViewText::resumes(mark)},
-        {QStringLiteral("leftOffAt"), mark ? mark->positionText() : QString()},
-        {QStringLiteral("hasEpisode"), false},
-    };
-    if (const std::optional<EpisodeInfo> target = watch.resumeTarget(e)) {
-        out.insert(QStringLiteral("hasEpisode"), true);
-        out.insert(QStringLiteral("season"), target->season);
-        out.insert(QStringLiteral("episode"), target->number);
-        out.insert(QStringLiteral("episodeTitle"), target->title);
-    }
-    return out;
-}
-
 QVariantList LibraryViews::railLengths() const {
     QVariantList out;
     if (!m_store) return out;
@@ -364,14 +496,12 @@ QVariantMap filterRow(const LibraryStore& store, const LibraryFilter& filter) {
             {QStringLiteral("selected"), current.has_value() && *current == filter}};
 }
 
-QVariantMap section(const QString& title, const QVariantList& rows) {
-    return {{QStringLiteral("title"), title}, {QStringLiteral("rows"), rows}};
-}
+SidebarSection section(const QString& title, const QVariantList& rows) { return {title, rows}; }
 
 } // namespace
 
-QVariantList LibraryViews::sidebarSections() const {
-    QVariantList out;
+QList<SidebarSectionModel::Section> LibraryViews::sections() const {
+    QList<SidebarSectionModel::Section> out;
     if (!m_store) return out;
     using K = LibraryFilter::Kind;
     const LibraryStore& s = *m_store;
@@ -430,23 +560,6 @@ void LibraryViews::chooseWishlist() {
     m_store->setSelectedEntryID(std::nullopt);
     m_store->setSearchText(QString());
     m_store->setShowingWishlist(true);
-}
-
-QVariantList LibraryViews::sortOrders() const {
-    static const QHash<SortOrder, QString> symbols{{SortOrder::Title, QStringLiteral("textformat.abc")},
-                                                   {SortOrder::RecentlyAdded, QStringLiteral("clock")},
-                                                   {SortOrder::Rating, QStringLiteral("star")},
-                                                   {SortOrder::Year, QStringLiteral("calendar")},
-                                                   {SortOrder::Size, QStringLiteral("externaldrive")}};
-    QVariantList out;
-    const SortOrder current = m_store ? m_store->sortOrder() : SortOrder::Title;
-    for (const SortOrder order : allSortOrders) {
-        out.append(QVariantMap{{QStringLiteral("order"), int(order)},
-                               {QStringLiteral("label"), sortOrderLabel(order)},
-                               {QStringLiteral("symbol"), order == current ? QStringLiteral("checkmark") : symbols.value(order)},
-                               {QStringLiteral("current"), order == current}});
-    }
-    return out;
 }
 
 QString LibraryViews::sortLabel() const { return sortOrderLabel(m_store ? m_store->sortOrder() : SortOrder::Title); }

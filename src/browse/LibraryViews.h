@@ -1,7 +1,9 @@
 #pragma once
 
 #include "models/Library.h"
+#include "models/ListDiff.h"
 #include "store/LibraryStore.h"
+#include "store/StoreListModels.h"
 #include "store/StoreTypes.h"
 
 #include <QHash>
@@ -16,21 +18,117 @@
 class QJSEngine;
 class QQmlEngine;
 
+// The resume hero of the title watched most recently: one row with the card roles and the
+// hero's own, or no row when nothing is being watched.
+class ResumeHeroModel : public EntryListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The views make it")
+
+public:
+    enum Role {
+        ResumeLabelRole = CardRoles::End + 1,
+        ResumesRole,
+        LeftOffAtRole,
+        HasEpisodeRole,
+        SeasonRole,
+        EpisodeRole,
+        EpisodeTitleRole,
+        HeroEnd,
+    };
+    Q_ENUM(Role)
+
+    explicit ResumeHeroModel(LibraryStore* store, QObject* parent = nullptr);
+
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QHash<int, QByteArray> roleNames() const override;
+    // Reads the title watched last and where it stands afresh.
+    void refresh();
+
+protected:
+    // One hero, whichever title it shows: another title is a change of its roles, so the view
+    // keeps its item.
+    QString rowID(const MediaEntry&) const override { return QStringLiteral("hero"); }
+    QList<int> changedRoles(const MediaEntry& before, const MediaEntry& after) const override;
+
+private:
+    QPointer<LibraryStore> m_heroStore;
+    QVariantList m_values; // the hero roles' values, in role order
+};
+
+// The sidebar's sections in order: title, rows (kind "filter" with filter, or "wishlist"; label,
+// symbol, count, selected; color for a folder).
+struct SidebarSection {
+    QString title;
+    QVariantList rows;
+};
+
+class SidebarSectionModel : public DiffedListModel<SidebarSection> {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The views make it")
+
+public:
+    using Section = SidebarSection;
+    enum Role { TitleRole = Qt::UserRole + 1, RowsRole };
+    Q_ENUM(Role)
+
+    using DiffedListModel::DiffedListModel;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QHash<int, QByteArray> roleNames() const override;
+    void apply(const QList<Section>& sections) { applyRows(sections); }
+
+protected:
+    QString rowID(const Section& section) const override { return section.title; }
+    QList<int> changedRoles(const Section& before, const Section& after) const override;
+};
+
+// The sort orders in menu order: order, label, orderSymbol (the check mark for the current one),
+// current.
+class SortOrderModel : public DiffedListModel<SortOrder> {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The views make it")
+
+public:
+    enum Role { OrderRole = Qt::UserRole + 1, LabelRole, SymbolRole, CurrentRole };
+    Q_ENUM(Role)
+
+    explicit SortOrderModel(QObject* parent = nullptr);
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QHash<int, QByteArray> roleNames() const override;
+    // Marks `current`.
+    void setCurrent(SortOrder current);
+
+protected:
+    QString rowID(const SortOrder& order) const override { return QString::number(int(order)); }
+    QList<int> changedRoles(const SortOrder&, const SortOrder&) const override { return {}; }
+
+private:
+    SortOrder m_current = SortOrder::Title;
+};
+
 // The actions the library views' cards, rows and banners take, straight on the store, and what
 // the banners, the sidebar and the footer read of it beyond its properties, shaped for QML. The
-// cards read their facts as roles of the list models (BrowseCellModel, EntryListModel,
-// FolderCardModel). Every answer is read afresh; `revision` moves whenever something an answer
-// reads may have changed, so a binding that names it follows:
-//
-//     readonly property var totals: LibraryViews.revision, LibraryViews.footer()
+// cards and the resume hero read their facts as roles of list models (BrowseCellModel,
+// EntryListModel, FolderCardModel, ResumeHeroModel), the sidebar and the sort menu theirs from
+// models of their own, and the rest are properties; each tells of a change only when a store
+// change it reads fires (one table in LibraryViews.cpp says which).
 //
 // In QML it is the singleton LibraryViews of Vantile.Library, over the application's store.
 class LibraryViews : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
-    Q_PROPERTY(int revision READ revision NOTIFY revisionChanged)
-    Q_PROPERTY(bool offline READ offline NOTIFY revisionChanged)
+    Q_PROPERTY(bool offline READ offline NOTIFY offlineChanged)
+    Q_PROPERTY(ResumeHeroModel* resumeHero READ resumeHero CONSTANT)
+    Q_PROPERTY(SidebarSectionModel* sidebarSections READ sidebarSections CONSTANT)
+    Q_PROPERTY(SortOrderModel* sortOrders READ sortOrders CONSTANT)
+    Q_PROPERTY(QString sortLabel READ sortLabel NOTIFY sortLabelChanged)
+    Q_PROPERTY(QString scanHeadline READ scanHeadline NOTIFY scanHeadlineChanged)
+    Q_PROPERTY(int pendingArrivalCount READ pendingArrivalCount NOTIFY pendingArrivalCountChanged)
+    // shows, movies, files, onDisk, missing, hasMissing, local, updated (empty unless finished).
+    Q_PROPERTY(QVariantMap footer READ footer NOTIFY footerChanged)
     Q_PROPERTY(QString entryMimeType READ entryMimeType CONSTANT)
     // The store the answers come from; the views read the store's properties through it, so a
     // test can hand the views a store of its own.
@@ -50,7 +148,6 @@ public:
     void setRevealer(Revealer revealer) { m_revealer = std::move(revealer); }
 
     LibraryStore* store() const { return m_store; }
-    int revision() const { return m_revision; }
     bool offline() const;
     QString entryMimeType() const;
     QUrl ambientArtwork() const { return m_ambientArtwork; }
@@ -69,7 +166,8 @@ public:
     Q_INVOKABLE void changeMatch(const QString& entryID);
     Q_INVOKABLE bool showInFolder(const QString& entryID);
     Q_INVOKABLE void prefetchDetail(const QString& entryID);
-    // Every folder with whether the title is filed in it: name, checked.
+    // Every folder with whether the title is filed in it: name, color, checked (asked as its menu
+    // opens).
     Q_INVOKABLE QVariantList folderChoices(const QString& entryID) const;
     Q_INVOKABLE void toggleFolder(const QString& entryID, const QString& folderName);
     Q_INVOKABLE void newFolder(const QString& entryID);
@@ -80,9 +178,7 @@ public:
 
     // ---- Home page
 
-    // The resume hero of the most recently watched title: found, entryID, title, posterURL,
-    // progress, resumeLabel, resumes, leftOffAt, hasEpisode, season, episode, episodeTitle.
-    Q_INVOKABLE QVariantMap hero() const;
+    ResumeHeroModel* resumeHero() const { return m_hero; }
     // The number of cards of each Home rail, in rail order.
     Q_INVOKABLE QVariantList railLengths() const;
     Q_INVOKABLE QString railEntryID(int rail, int item) const;
@@ -97,30 +193,25 @@ public:
     static double gridSpacing();
     // True the first time ever (and records it under "seenArrowHint").
     Q_INVOKABLE bool revealHintIfFirstTime();
-    Q_INVOKABLE int pendingArrivalCount() const;
+    int pendingArrivalCount() const;
 
     // ---- banners and footer
 
-    Q_INVOKABLE QString scanHeadline() const;
+    QString scanHeadline() const;
     Q_INVOKABLE static QString maskToken(const QString& message);
-    // shows, movies, files, onDisk, missing, local, updated (empty unless finished).
-    Q_INVOKABLE QVariantMap footer() const;
+    QVariantMap footer() const;
     Q_INVOKABLE void retryLoad();
     Q_INVOKABLE void reconnect();
 
     // ---- sidebar and sort menu
 
-    // The sidebar's sections: title, rows (kind "filter" with filter, or "wishlist"; label,
-    // symbol, count, selected).
-    Q_INVOKABLE QVariantList sidebarSections() const;
+    SidebarSectionModel* sidebarSections() const { return m_sidebar; }
     // A filter of that kind (Library.Genre ...) and name, for QML.
     Q_INVOKABLE QVariant filterOf(int kind, const QString& name = QString()) const;
     Q_INVOKABLE void chooseFilter(const QVariant& filter);
     Q_INVOKABLE void chooseWishlist();
-    // The sort orders in menu order: order, label, symbol (the check mark for the current one),
-    // current.
-    Q_INVOKABLE QVariantList sortOrders() const;
-    Q_INVOKABLE QString sortLabel() const;
+    SortOrderModel* sortOrders() const { return m_sortOrders; }
+    QString sortLabel() const;
     Q_INVOKABLE void chooseSortOrder(int order);
 
     // A shared shadow picture and the room it keeps around its shape.
@@ -134,18 +225,29 @@ public:
     Q_INVOKABLE static QString byteCount(qint64 bytes);
     Q_INVOKABLE static QString abbreviatedDate(const QDateTime& date);
 
+    // What the views show beyond the cards, each told of on its own.
+    enum class Fact { Hero, Sidebar, SortOrders, SortLabel, ScanHeadline, PendingArrivals, Offline, Footer };
+
 Q_SIGNALS:
-    void revisionChanged();
+    void offlineChanged();
+    void sortLabelChanged();
+    void scanHeadlineChanged();
+    void pendingArrivalCountChanged();
+    void footerChanged();
     void ambientArtworkChanged();
 
 private:
-    void bump();
+    void refresh(const QList<Fact>& facts);
+    QList<SidebarSectionModel::Section> sections() const;
     void updateAmbientArtwork();
     std::optional<MediaEntry> find(const QString& entryID) const;
 
     QPointer<LibraryStore> m_store;
-    int m_revision = 0;
-    bool m_bumpQueued = false;
+    ResumeHeroModel* m_hero = nullptr;
+    SidebarSectionModel* m_sidebar = nullptr;
+    SortOrderModel* m_sortOrders = nullptr;
+    // The values last told of, by fact.
+    QHash<Fact, QVariant> m_told;
     Revealer m_revealer;
     QUrl m_ambientArtwork;
     bool m_ambientQueued = false;

@@ -51,6 +51,28 @@ protected:
         }
         return {{QStringLiteral("found"), false}};
     }
+    // The rows of a list model as maps by role name.
+    static QVariantList rowsOf(const QAbstractItemModel& model) {
+        QVariantList out;
+        const QHash<int, QByteArray> names = model.roleNames();
+        for (int row = 0; row < model.rowCount(); ++row) {
+            QVariantMap facts;
+            for (auto it = names.cbegin(); it != names.cend(); ++it)
+                facts.insert(QString::fromLatin1(it.value()), model.data(model.index(row, 0), it.key()));
+            out.append(facts);
+        }
+        return out;
+    }
+    QVariantList sidebarSections() const { return rowsOf(*views->sidebarSections()); }
+    QVariantList sortOrders() const { return rowsOf(*views->sortOrders()); }
+    // The resume hero's facts; found tells whether there is one.
+    QVariantMap heroFacts() const {
+        const QVariantList rows = rowsOf(*views->resumeHero());
+        if (rows.isEmpty()) return {{QStringLiteral("found"), false}};
+        QVariantMap facts = rows.first().toMap();
+        facts.insert(QStringLiteral("found"), true);
+        return facts;
+    }
     QStringList folderNames() const {
         QStringList names;
         for (const LibraryTag& t : store->allTags()) names.append(t.name);
@@ -111,13 +133,98 @@ TEST_F(LibraryViewsTest, CardFactsFollowTheWatchStateFoldersAndArtwork) {
     EXPECT_NEAR(colors[0].value<QColor>().redF(), purple.red, 0.01);
 }
 
-TEST_F(LibraryViewsTest, RevisionMovesWithEveryChangeACardReads) {
-    const int before = views->revision();
-    setWatch([](WatchState& w) { w.watchlist.insert("f1"); });
-    EXPECT_GT(views->revision(), before);
-    const int afterWatch = views->revision();
-    fileIn("Noir", {"f1"}, false);
-    EXPECT_GT(views->revision(), afterWatch);
+TEST_F(LibraryViewsTest, EachStoreChangeTellsOfJustTheFactsItChanges) {
+    // How often each fact told of a change: a property's signal, or any change of a model.
+    QHash<QString, int> told;
+    const auto count = [&told](const char* fact) { return [&told, fact] { ++told[QString::fromLatin1(fact)]; }; };
+    QObject::connect(views.get(), &LibraryViews::offlineChanged, views.get(), count("offline"));
+    QObject::connect(views.get(), &LibraryViews::sortLabelChanged, views.get(), count("sortLabel"));
+    QObject::connect(views.get(), &LibraryViews::scanHeadlineChanged, views.get(), count("scanHeadline"));
+    QObject::connect(views.get(), &LibraryViews::pendingArrivalCountChanged, views.get(), count("pendingArrivalCount"));
+    QObject::connect(views.get(), &LibraryViews::footerChanged, views.get(), count("footer"));
+    const std::pair<QAbstractItemModel*, const char*> models[] = {
+        {views->resumeHero(), "hero"}, {views->sidebarSections(), "sidebar"}, {views->sortOrders(), "sortOrders"}};
+    for (const auto& [model, fact] : models) {
+        QObject::connect(model, &QAbstractItemModel::dataChanged, views.get(), count(fact));
+        QObject::connect(model, &QAbstractItemModel::rowsInserted, views.get(), count(fact));
+        QObject::connect(model, &QAbstractItemModel::rowsRemoved, views.get(), count(fact));
+        QObject::connect(model, &QAbstractItemModel::rowsMoved, views.get(), count(fact));
+        QObject::connect(model, &QAbstractItemModel::modelReset, views.get(), count(fact));
+    }
+
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        QStringList facts;
+    } cases[] = {
+        {"the sort order", [this] { store->setSortOrder(SortOrder::Year); }, {"sortLabel", "sortOrders"}},
+        {"a scan starts", [this] { store->setPhase(LibraryPhase::scanning(3, "x")); }, {"scanHeadline"}},
+        {"the scan finds more", [this] { store->setPhase(LibraryPhase::scanning(4, "y")); }, {"scanHeadline"}},
+        {"the scan reads another file", [this] { store->setPhase(LibraryPhase::scanning(4, "z")); }, {}},
+        {"a scan finishes", [this] { store->setPhase(LibraryPhase::finished(clock)); }, {"scanHeadline", "footer"}},
+        {"a title arrives",
+         [this] { store->setArrivals({{QStringLiteral("f2"), QStringLiteral("Copper Tide"), clock, std::nullopt}}); },
+         {"pendingArrivalCount"}},
+        {"a folder", [this] { fileIn("Noir", {"f1"}, false); }, {"sidebar"}},
+        {"the sidebar's choice", [this] { store->setBrowseFilter(LibraryFilter(LibraryFilter::Kind::Movies)); }, {"sidebar"}},
+        {"a wish", [this] {
+             WishlistItem item;
+             item.id = QStringLiteral("w1");
+             store->setWishlist({item});
+         }, {"sidebar"}},
+        {"the server library", [this] { store->setLibrarySource(LibrarySource::Plex); }, {"footer"}},
+        {"the server goes out of reach", [] { Connectivity::shared()->setHasNetwork(false); }, {"offline", "sidebar"}},
+        {"the server is back", [] { Connectivity::shared()->setHasNetwork(true); }, {"offline", "sidebar"}},
+        {"a title is started", [this] { setWatch([](WatchState& w) { w.resume.insert("f1", mark(600, 3600)); }); },
+         {"hero", "sidebar"}},
+        {"it goes on", [this] { setWatch([](WatchState& w) { w.resume.insert("f1", mark(1200, 3600)); }); }, {"hero"}},
+        {"a title's files", [this] {
+             QList<MediaEntry> entries = store->entries();
+             entries[1].files.removeLast();
+             store->setEntries(entries);
+         }, {"footer"}},
+    };
+    for (const auto& c : cases) {
+        told.clear();
+        c.change();
+        QStringList facts = told.keys();
+        facts.sort();
+        QStringList expected = c.facts;
+        expected.sort();
+        EXPECT_EQ(facts, expected) << c.what;
+    }
+    store->setLibrarySource(LibrarySource::Local);
+    store->setWatch({});
+}
+
+TEST_F(LibraryViewsTest, TheHeroTellsOfItsOwnFactsAsTheTitleGoesOn) {
+    setWatch([](WatchState& w) { w.resume.insert("f2", mark(600, 6000)); });
+    QSignalSpy changes(views->resumeHero(), &QAbstractItemModel::dataChanged);
+    setWatch([](WatchState& w) { w.resume.insert("f2", mark(2700, 6000)); });
+    QSet<int> roles;
+    for (const QList<QVariant>& change : changes)
+        for (const int role : change.at(2).value<QList<int>>()) roles.insert(role);
+    EXPECT_TRUE(roles.contains(ResumeHeroModel::LeftOffAtRole));
+    EXPECT_FALSE(roles.contains(ResumeHeroModel::ResumeLabelRole)) << "still \"Resume\"";
+    EXPECT_EQ(heroFacts().value("leftOffAt"), "45:00");
+
+    // Another title is the same hero with other roles: the view keeps its item.
+    QSignalSpy removed(views->resumeHero(), &QAbstractItemModel::rowsRemoved);
+    changes.clear();
+    setWatch([](WatchState& w) {
+        w.resume.clear();
+        w.resume.insert("s1", mark(20, 1500));
+    });
+    EXPECT_EQ(removed.count(), 0);
+    roles.clear();
+    for (const QList<QVariant>& change : changes)
+        for (const int role : change.at(2).value<QList<int>>()) roles.insert(role);
+    for (const int role : {int(CardRoles::EntryID), int(CardRoles::Title), int(ResumeHeroModel::HasEpisodeRole)})
+        EXPECT_TRUE(roles.contains(role)) << role;
+    EXPECT_EQ(heroFacts().value("entryID"), "s1");
+    EXPECT_EQ(heroFacts().value("title"), "Harbour of Salt");
+    store->setWatch({});
+    EXPECT_EQ(removed.count(), 1) << "nothing watched, no hero";
 }
 
 TEST_F(LibraryViewsTest, WatchedAndWatchLaterTogglesChangeTheStoreAndSave) {
@@ -239,11 +346,11 @@ TEST_F(LibraryViewsTest, ResumeAndTheExternalPlayerGoThroughTheStore) {
 TEST_F(LibraryViewsTest, SidebarListsItsSectionsWithCountsAndTheSelection) {
     auto titles = [this] {
         QStringList out;
-        for (const QVariant& s : views->sidebarSections()) out.append(s.toMap().value("title").toString());
+        for (const QVariant& s : sidebarSections()) out.append(s.toMap().value("title").toString());
         return out;
     };
     auto row = [this](const QString& section, const QString& label) {
-        for (const QVariant& s : views->sidebarSections()) {
+        for (const QVariant& s : sidebarSections()) {
             if (s.toMap().value("title") != section) continue;
             for (const QVariant& r : s.toMap().value("rows").toList())
                 if (r.toMap().value("label") == label) return r.toMap();
@@ -264,7 +371,7 @@ TEST_F(LibraryViewsTest, SidebarListsItsSectionsWithCountsAndTheSelection) {
     // The rows of "Yours" in order, the wishlist last; "Available offline" only for Plex offline.
     auto yours = [this] {
         QStringList out;
-        for (const QVariant& s : views->sidebarSections())
+        for (const QVariant& s : sidebarSections())
             if (s.toMap().value("title") == "Yours")
                 for (const QVariant& r : s.toMap().value("rows").toList()) out.append(r.toMap().value("label").toString());
         return out;
@@ -307,7 +414,7 @@ TEST_F(LibraryViewsTest, SidebarListsItsSectionsWithCountsAndTheSelection) {
 TEST_F(LibraryViewsTest, SortMenuShowsTheCurrentOrderAndWritesTheChoice) {
     auto symbols = [this] {
         QStringList out;
-        for (const QVariant& o : views->sortOrders()) out.append(o.toMap().value("symbol").toString());
+        for (const QVariant& o : sortOrders()) out.append(o.toMap().value("orderSymbol").toString());
         return out;
     };
     EXPECT_EQ(views->sortLabel(), "Title");
@@ -346,9 +453,9 @@ TEST_F(LibraryViewsTest, FooterTotalsFollowTheSourceAndThePhase) {
 }
 
 TEST_F(LibraryViewsTest, HeroShowsTheTitleWatchedLast) {
-    EXPECT_EQ(views->hero().value("found"), false);
+    EXPECT_EQ(heroFacts().value("found"), false);
     setWatch([](WatchState& w) { w.resume.insert("f2", mark(2700, 6000)); });
-    QVariantMap hero = views->hero();
+    QVariantMap hero = heroFacts();
     EXPECT_EQ(hero.value("entryID"), "f2");
     EXPECT_EQ(hero.value("resumeLabel"), "Resume");
     EXPECT_EQ(hero.value("resumes"), true);
@@ -361,7 +468,7 @@ TEST_F(LibraryViewsTest, HeroShowsTheTitleWatchedLast) {
         w.watchedEpisodes.insert(WatchState::episodeKey("s1", 1, 1));
         w.resume.insert("s1", mark(20, 1500));
     });
-    hero = views->hero();
+    hero = heroFacts();
     EXPECT_EQ(hero.value("entryID"), "s1");
     EXPECT_EQ(hero.value("resumeLabel"), "Play next");
     EXPECT_EQ(hero.value("hasEpisode"), true);
