@@ -80,7 +80,8 @@ struct Services {
             entries[i].poster = posters[i % posterCount];
             // Nothing that a hover would fetch from the network.
             entries[i].backdrop.reset();
-            for (EpisodeInfo& e : entries[i].episodes) e.thumbnail.reset();
+            for (EpisodeInfo& e : entries[i].episodes)
+                e.thumbnail.reset();
         }
         store = std::make_unique<LibraryStore>();
         store->setEntries(entries);
@@ -108,7 +109,9 @@ Scroll scroll(const QByteArray& qml) {
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     QQmlComponent component(&engine);
-    component.setData("import QtQuick\nimport Vantile.Design\nimport Vantile.Store\nimport Vantile.Library\n" + qml, QUrl());
+    component.setData(
+        "import QtQuick\nimport Vantile.Design\nimport Vantile.Store\nimport Vantile.Library\n" + qml,
+        QUrl());
     std::unique_ptr<QObject> root(component.create());
     if (!root) qFatal("%s", qPrintable(component.errorString()));
     auto* page = qobject_cast<QQuickItem*>(root.get());
@@ -120,12 +123,14 @@ Scroll scroll(const QByteArray& qml) {
     int swapped = 0;
     QObject::connect(&window, &QQuickWindow::frameSwapped, [&] { ++swapped; });
     window.show();
-    QQuickItem* grid = page->objectName() == QLatin1String("browseGrid") ? page
-                       : page->findChild<QQuickItem*>(QStringLiteral("browseGrid"));
+    QQuickItem* grid = page->objectName() == QLatin1String("browseGrid")
+                           ? page
+                           : page->findChild<QQuickItem*>(QStringLiteral("browseGrid"));
     if (!grid) qFatal("no grid");
     QElapsedTimer settle;
     settle.start();
-    while (settle.elapsed() < 1500) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (settle.elapsed() < 1500)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     (void)s;
 
     const double start = residentMiB();
@@ -139,7 +144,8 @@ Scroll scroll(const QByteArray& qml) {
         const int before = swapped;
         frame.start();
         grid->setProperty("contentY", std::min(end, y + pointsPerFrame));
-        while (swapped == before && frame.elapsed() < 2000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        while (swapped == before && frame.elapsed() < 2000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         // What the event loop does between frames: delegates the grid let go of are deleted.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         times.push_back(double(frame.nsecsElapsed()) / 1e6);
@@ -149,7 +155,8 @@ Scroll scroll(const QByteArray& qml) {
     out.growthMiB = residentMiB() - start;
     if (times.empty()) return out;
     double sum = 0;
-    for (double t : times) sum += t;
+    for (double t : times)
+        sum += t;
     out.meanMs = sum / double(times.size());
     std::sort(times.begin(), times.end());
     out.p95Ms = times[std::min(times.size() - 1, size_t(double(times.size()) * 0.95))];
@@ -201,11 +208,19 @@ void run(benchmark::State& state, const QByteArray& qml, std::vector<Scroll>& ru
     report(state, runs.back());
 }
 
-void BM_PlainRectangleGrid(benchmark::State& state) { run(state, plainGrid, plainRuns); }
-void BM_BrowseGrid10000(benchmark::State& state) { run(state, browseGrid, browseRuns); }
+void BM_PlainRectangleGrid(benchmark::State& state) {
+    run(state, plainGrid, plainRuns);
+}
+void BM_BrowseGrid10000(benchmark::State& state) {
+    run(state, browseGrid, browseRuns);
+}
 
 // Each grid scrolls three times; the comparison takes the median of the three.
-BENCHMARK(BM_PlainRectangleGrid)->UseManualTime()->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainRectangleGrid)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BrowseGrid10000)->UseManualTime()->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
 
 std::string runsLine(const char* what, const std::vector<Scroll>& runs) {
@@ -234,7 +249,8 @@ int main(int argc, char** argv) {
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
     QGuiApplication app(argc, argv);
     return runBenchmarks(argc, argv, {{"BM_BrowseGrid10000", "BM_PlainRectangleGrid", 2.0, 0, 0}}, {}, [] {
-        std::printf("%s\n%s\n", runsLine("browse grid", browseRuns).c_str(), runsLine("plain grid", plainRuns).c_str());
+        std::printf("%s\n%s\n", runsLine("browse grid", browseRuns).c_str(),
+                    runsLine("plain grid", plainRuns).c_str());
         return std::vector<BenchMeasure>{};
     });
 }

@@ -183,7 +183,8 @@ void BM_QImageLoad(benchmark::State& state) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const Web::Instance::Scope web(Web::makeSession());
-    const ImageCache::Instance::Scope imageCache(std::make_unique<ImageCache>(Paths::artworkCacheDirectory()));
+    const ImageCache::Instance::Scope imageCache(
+        std::make_unique<ImageCache>(Paths::artworkCacheDirectory()));
     std::printf(
         "%d backdrops of 1280 x 720, JPEG; peek figures are per %d calls (so ms read as us per call)\n",
         kBackdrops, kPeeksPerIteration);

@@ -4,9 +4,9 @@
 
 #include "BenchSupport.h"
 #include "GeneratedLibrary.h"
+#include "library/Persistence.h"
 #include "models/Json.h"
 #include "models/Library.h"
-#include "library/Persistence.h"
 #include "models/Watch.h"
 
 #include <QJsonDocument>
@@ -42,7 +42,9 @@ Fixture& fixture() {
     return f;
 }
 
-const QByteArray& bytesOf(bool library) { return library ? fixture().libraryBytes : fixture().watchBytes; }
+const QByteArray& bytesOf(bool library) {
+    return library ? fixture().libraryBytes : fixture().watchBytes;
+}
 
 void BM_Decode(benchmark::State& state, bool library) {
     const QByteArray& bytes = bytesOf(library);
@@ -69,7 +71,8 @@ void BM_SimdjsonParse(benchmark::State& state, bool library) {
     const QByteArray& bytes = bytesOf(library);
     simdjson::padded_string padded(bytes.constData(), size_t(bytes.size()));
     simdjson::dom::parser parser;
-    for (auto _ : state) benchmark::DoNotOptimize(parser.parse(padded).error());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(parser.parse(padded).error());
     state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
 }
 
@@ -86,22 +89,27 @@ void BM_QJsonParse(benchmark::State& state, bool library) {
 
 void BM_Encode(benchmark::State& state, bool library) {
     for (auto _ : state) {
-        if (library) benchmark::DoNotOptimize(encodeJson(fixture().library));
-        else benchmark::DoNotOptimize(encodeJson(fixture().watch));
+        if (library)
+            benchmark::DoNotOptimize(encodeJson(fixture().library));
+        else
+            benchmark::DoNotOptimize(encodeJson(fixture().watch));
     }
 }
 
 void BM_EncodeAndSave(benchmark::State& state, bool library) {
     for (auto _ : state) {
         // The save returns at once; the figure is the encoding and writing it leads to.
-        if (library) Persistence::save(fixture().library).waitForFinished();
-        else Persistence::save(fixture().watch).waitForFinished();
+        if (library)
+            Persistence::save(fixture().library).waitForFinished();
+        else
+            Persistence::save(fixture().watch).waitForFinished();
     }
 }
 
 void BM_QJsonWrite(benchmark::State& state, bool library) {
     const QJsonDocument doc = QJsonDocument::fromJson(bytesOf(library));
-    for (auto _ : state) benchmark::DoNotOptimize(doc.toJson(QJsonDocument::Compact));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(doc.toJson(QJsonDocument::Compact));
 }
 
 void BM_LibraryLoad(benchmark::State& state) {
@@ -117,12 +125,18 @@ void BM_LibraryLoad(benchmark::State& state) {
 void registerAll() {
     for (bool library : {true, false}) {
         const std::string name = library ? "library" : "watch";
-        benchmark::RegisterBenchmark((name + "/decode").c_str(), BM_Decode, library)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark((name + "/simdjson-parse").c_str(), BM_SimdjsonParse, library)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark((name + "/qjson-parse").c_str(), BM_QJsonParse, library)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark((name + "/encode").c_str(), BM_Encode, library)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark((name + "/encode-and-save").c_str(), BM_EncodeAndSave, library)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark((name + "/qjson-write").c_str(), BM_QJsonWrite, library)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((name + "/decode").c_str(), BM_Decode, library)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((name + "/simdjson-parse").c_str(), BM_SimdjsonParse, library)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((name + "/qjson-parse").c_str(), BM_QJsonParse, library)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((name + "/encode").c_str(), BM_Encode, library)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((name + "/encode-and-save").c_str(), BM_EncodeAndSave, library)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((name + "/qjson-write").c_str(), BM_QJsonWrite, library)
+            ->Unit(benchmark::kMillisecond);
     }
     benchmark::RegisterBenchmark("library/load", BM_LibraryLoad)->Unit(benchmark::kMillisecond);
 }
@@ -137,19 +151,25 @@ std::string memoryLine(const char* what, const std::function<void()>& work) {
 
 int main(int argc, char** argv) {
     Fixture& f = fixture();
-    std::printf("library.json %.1f MB, watch.json %.1f MB\n", f.libraryBytes.size() / 1e6, f.watchBytes.size() / 1e6);
+    std::printf("library.json %.1f MB, watch.json %.1f MB\n", f.libraryBytes.size() / 1e6,
+                f.watchBytes.size() / 1e6);
     registerAll();
     std::vector<std::string> memory = {
-        memoryLine("library decode:", [&] { benchmark::DoNotOptimize(decodeJson<LibraryDocument>(f.libraryBytes)); }),
+        memoryLine("library decode:",
+                   [&] { benchmark::DoNotOptimize(decodeJson<LibraryDocument>(f.libraryBytes)); }),
         memoryLine("library encode-and-save:", [&] { Persistence::save(f.library).waitForFinished(); }),
-        memoryLine("library simdjson parse:", [&] {
-            simdjson::dom::parser p;
-            benchmark::DoNotOptimize(p.parse(f.libraryBytes.constData(), size_t(f.libraryBytes.size())).error());
-        }),
-        memoryLine("library QJsonDocument parse:", [&] { benchmark::DoNotOptimize(QJsonDocument::fromJson(f.libraryBytes)); }),
+        memoryLine("library simdjson parse:",
+                   [&] {
+                       simdjson::dom::parser p;
+                       benchmark::DoNotOptimize(
+                           p.parse(f.libraryBytes.constData(), size_t(f.libraryBytes.size())).error());
+                   }),
+        memoryLine("library QJsonDocument parse:",
+                   [&] { benchmark::DoNotOptimize(QJsonDocument::fromJson(f.libraryBytes)); }),
         memoryLine("watch decode:", [&] { benchmark::DoNotOptimize(decodeJson<WatchState>(f.watchBytes)); }),
         memoryLine("watch encode-and-save:", [&] { Persistence::save(f.watch).waitForFinished(); }),
-        memoryLine("watch QJsonDocument parse:", [&] { benchmark::DoNotOptimize(QJsonDocument::fromJson(f.watchBytes)); }),
+        memoryLine("watch QJsonDocument parse:",
+                   [&] { benchmark::DoNotOptimize(QJsonDocument::fromJson(f.watchBytes)); }),
     };
     return runBenchmarks(argc, argv,
                          {

@@ -3,6 +3,7 @@
 // flight, without building a record. Beside it, the longest the GUI thread went without running
 // its event loop during a load.
 
+#include "../tests/support/FakeHttpServer.h"
 #include "BenchSupport.h"
 #include "artwork/ImageCache.h"
 #include "library/Keychain.h"
@@ -15,12 +16,11 @@
 #include "plex/PlexSession.h"
 #include "store/LibraryStore.h"
 #include "store/StoreSecrets.h"
-#include "../tests/support/FakeHttpServer.h"
 
 #include <QCoreApplication>
-#include <QNetworkAccessManager>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QNetworkAccessManager>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -60,10 +60,11 @@ QByteArray episodesBody() {
     for (int n = 1; n <= episodesPerShow; ++n) {
         if (n > 1) items += ',';
         const QByteArray num = QByteArray::number(n);
-        items += R"({"ratingKey":"e)" + num + R"(","title":"Episode )" + num + R"(","index":)" + num +
-                 R"(,"parentIndex":1,"summary":"Things happen.","duration":1500000,"originallyAvailableAt":"2020-01-0)" +
-                 QByteArray::number(n % 9 + 1) + R"(","Media":[{"Part":[{"key":"/library/parts/)" + num +
-                 R"(/file.mkv","file":"/data/show/e)" + num + R"(.mkv","size":700000000}]}]})";
+        items +=
+            R"({"ratingKey":"e)" + num + R"(","title":"Episode )" + num + R"(","index":)" + num +
+            R"(,"parentIndex":1,"summary":"Things happen.","duration":1500000,"originallyAvailableAt":"2020-01-0)" +
+            QByteArray::number(n % 9 + 1) + R"(","Media":[{"Part":[{"key":"/library/parts/)" + num +
+            R"(/file.mkv","file":"/data/show/e)" + num + R"(.mkv","size":700000000}]}]})";
     }
     return R"({"MediaContainer":{"size":10,"Metadata":[)" + items + "]}}";
 }
@@ -86,9 +87,12 @@ struct ServerThread {
                 server = new FakeHttpServer;
                 server->setFallback([sections, items, episodes](const FakeHttpServer::Request& r) {
                     QByteArray body = "{}";
-                    if (r.path == QLatin1String("/library/sections")) body = sections;
-                    else if (r.path == QLatin1String("/library/sections/1/all")) body = items;
-                    else if (r.path.endsWith(QLatin1String("/allLeaves"))) body = episodes;
+                    if (r.path == QLatin1String("/library/sections"))
+                        body = sections;
+                    else if (r.path == QLatin1String("/library/sections/1/all"))
+                        body = items;
+                    else if (r.path.endsWith(QLatin1String("/allLeaves")))
+                        body = episodes;
                     return FakeHttpServer::Reply::json(body).after(replyDelayMs);
                 });
                 base = server->baseUrl().toString();
@@ -162,15 +166,17 @@ QCoro::Task<> bareRequests(QString base) {
     for (int start = 0; start < showCount; start += inFlight) {
         std::vector<QCoro::Task<Web::Reply>> batch;
         for (int k = start; k < std::min(start + inFlight, showCount); ++k)
-            batch.push_back(PlexSession::send(
-                client.request(QStringLiteral("library/metadata/%1/allLeaves").arg(k))));
-        for (auto& reply : batch) co_await std::move(reply);
+            batch.push_back(
+                PlexSession::send(client.request(QStringLiteral("library/metadata/%1/allLeaves").arg(k))));
+        for (auto& reply : batch)
+            co_await std::move(reply);
     }
 }
 
 void BM_BatchBound(benchmark::State& state) {
     const QString base = fixture().server->base;
-    for (auto _ : state) runToEnd(bareRequests(base));
+    for (auto _ : state)
+        runToEnd(bareRequests(base));
 }
 
 double threadCpuMs() {
@@ -203,7 +209,8 @@ template <class Work> Stalls watchedTurns(Work work) {
     work();
     QElapsedTimer after;
     after.start();
-    while (after.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    while (after.elapsed() < 300)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     return out;
 }
 
@@ -235,23 +242,33 @@ int main(int argc, char** argv) {
     const PlexSession::Instance::Scope plex(PlexSession::makeManager());
     const Connectivity::Instance::Scope connectivity(std::make_unique<Connectivity>(nullptr));
 
-    benchmark::RegisterBenchmark("plex/load-1000-shows", BM_Load)->Unit(benchmark::kMillisecond)->Iterations(3);
-    benchmark::RegisterBenchmark("plex/batch-bound", BM_BatchBound)->Unit(benchmark::kMillisecond)->Iterations(3);
+    benchmark::RegisterBenchmark("plex/load-1000-shows", BM_Load)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
+    benchmark::RegisterBenchmark("plex/batch-bound", BM_BatchBound)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
 
     const auto [load, idle] = loadStalls();
     const double ideal = (2 + (showCount + inFlight - 1) / inFlight) * double(replyDelayMs);
     char lines[2][200];
-    std::snprintf(lines[0], sizeof lines[0],
-                  "longest wall-clock gap between turns: %.1f ms during the load, %.1f ms waiting idle as long "
-                  "(the machine's own scheduling)",
-                  load.wallMs, idle.wallMs);
-    std::snprintf(lines[1], sizeof lines[1], "batch bound in theory: %.0f ms (%d round trips of %d ms)", ideal,
-                  2 + (showCount + inFlight - 1) / inFlight, replyDelayMs);
+    std::snprintf(
+        lines[0], sizeof lines[0],
+        "longest wall-clock gap between turns: %.1f ms during the load, %.1f ms waiting idle as long "
+        "(the machine's own scheduling)",
+        load.wallMs, idle.wallMs);
+    std::snprintf(lines[1], sizeof lines[1], "batch bound in theory: %.0f ms (%d round trips of %d ms)",
+                  ideal, 2 + (showCount + inFlight - 1) / inFlight, replyDelayMs);
     const int code = runBenchmarks(argc, argv, {{"plex/load-1000-shows", "plex/batch-bound", 1.1}},
                                    {lines[0], lines[1]}, [busy = load.busyMs] {
                                        return std::vector<BenchMeasure>{
-                                           {"most GUI-thread work between two event-loop turns during a load", busy,
-                                            "ms", "", {}, 0, 16.0},
+                                           {"most GUI-thread work between two event-loop turns during a load",
+                                            busy,
+                                            "ms",
+                                            "",
+                                            {},
+                                            0,
+                                            16.0},
                                        };
                                    });
     StoreSecrets::setBackendForTesting({}, {});

@@ -67,8 +67,8 @@ private:
             if (path.contains(QLatin1String("/search="))) {
                 QString name = path.section(QStringLiteral("search="), 1);
                 name.chop(5);
-                body = "{\"metas\":[{\"id\":\"tt" + QByteArray::number(qHash(name) % 1000000) + "\",\"name\":\"" +
-                       name.toUtf8() + "\",\"releaseInfo\":\"2010\"}]}";
+                body = "{\"metas\":[{\"id\":\"tt" + QByteArray::number(qHash(name) % 1000000) +
+                       "\",\"name\":\"" + name.toUtf8() + "\",\"releaseInfo\":\"2010\"}]}";
             } else {
                 const QString id = path.section(u'/', -1).chopped(5);
                 body = "{\"meta\":{\"id\":\"" + id.toUtf8() +
@@ -107,11 +107,13 @@ struct Fixture {
             std::make_unique<UserDefaults>(UserDefaults::standardFilePath()));
         copies = std::make_unique<LocalCopies::Instance::Scope>(std::make_unique<LocalCopies>());
         web = std::make_unique<Web::Instance::Scope>(std::make_unique<QNetworkAccessManager>());
-        StoreSecrets::setBackendForTesting([](const QString&) -> std::optional<QString> { return std::nullopt; },
-                                           [](const QString&, const QString&) {});
+        StoreSecrets::setBackendForTesting(
+            [](const QString&) -> std::optional<QString> { return std::nullopt; },
+            [](const QString&, const QString&) {});
         catalogue = std::make_unique<Catalogue>();
         media = home.path() + QStringLiteral("/media");
-        const char* const words[] = {"Tin", "Harbor", "Salt", "Ferry", "Quiet", "Orchard", "Lantern", "Glass"};
+        const char* const words[] = {"Tin",   "Harbor",  "Salt",    "Ferry",
+                                     "Quiet", "Orchard", "Lantern", "Glass"};
         int made = 0;
         for (int f = 0; f < kFolders; ++f) {
             const QString name = QStringLiteral("%1 %2 %3").arg(words[f % 8], words[(f / 8) % 8]).arg(f);
@@ -122,8 +124,8 @@ struct Fixture {
             QString dotted = name;
             dotted.replace(u' ', u'.');
             for (int e = 1; e <= count; ++e, ++made) {
-                const QByteArray path =
-                    QFile::encodeName(folder + QStringLiteral("/%1.S01E%2.mkv").arg(dotted).arg(e, 2, 10, QLatin1Char('0')));
+                const QByteArray path = QFile::encodeName(
+                    folder + QStringLiteral("/%1.S01E%2.mkv").arg(dotted).arg(e, 2, 10, QLatin1Char('0')));
                 const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
                 if (fd >= 0) {
                     if (::ftruncate(fd, 1'000'000'000) != 0) std::perror("ftruncate");
@@ -171,7 +173,8 @@ RunFigures scanAndMatch() {
     tick.start();
     gap.restart();
     store.rescan();
-    while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     tick.stop();
     out.titles = int(store.document().entries.size());
     store.flushSaves();
@@ -180,7 +183,8 @@ RunFigures scanAndMatch() {
 
 void BM_ScanAndMatch(benchmark::State& state) {
     fixture();
-    for (auto _ : state) benchmark::DoNotOptimize(scanAndMatch().titles);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(scanAndMatch().titles);
 }
 
 void BM_ScanAlone(benchmark::State& state) {
@@ -190,7 +194,8 @@ void BM_ScanAlone(benchmark::State& state) {
         bool done = false;
         QObject::connect(&watcher, &QFutureWatcherBase::finished, [&] { done = true; });
         watcher.setFuture(LibraryScanner::scan({QUrl::fromLocalFile(f.media)}, {20'971'520}));
-        while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        while (!done)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         benchmark::DoNotOptimize(watcher.result().groups.size());
     }
 }
@@ -205,8 +210,9 @@ void roundTrips() {
             if (next >= 2 * f.names.size()) return;
             const qsizetype i = next++;
             const QString name = f.names[i / 2];
-            const QString path = i % 2 == 0 ? QStringLiteral("/catalog/series/top/search=") + name + QStringLiteral(".json")
-                                            : QStringLiteral("/meta/series/tt1.json");
+            const QString path =
+                i % 2 == 0 ? QStringLiteral("/catalog/series/top/search=") + name + QStringLiteral(".json")
+                           : QStringLiteral("/meta/series/tt1.json");
             QUrl url = f.catalogue->base();
             url.setPath(path);
             QNetworkReply* reply = Web::session()->get(QNetworkRequest(url));
@@ -218,12 +224,14 @@ void roundTrips() {
             });
         };
         send();
-        while (left > 0) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        while (left > 0)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
 }
 
 void BM_RoundTrips(benchmark::State& state) {
-    for (auto _ : state) roundTrips();
+    for (auto _ : state)
+        roundTrips();
 }
 
 } // namespace
@@ -231,9 +239,15 @@ void BM_RoundTrips(benchmark::State& state) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     fixture();
-    benchmark::RegisterBenchmark("store/scan-and-match", BM_ScanAndMatch)->Unit(benchmark::kMillisecond)->Iterations(3);
-    benchmark::RegisterBenchmark("scanner/scan-alone", BM_ScanAlone)->Unit(benchmark::kMillisecond)->Iterations(3);
-    benchmark::RegisterBenchmark("web/bare-round-trips", BM_RoundTrips)->Unit(benchmark::kMillisecond)->Iterations(3);
+    benchmark::RegisterBenchmark("store/scan-and-match", BM_ScanAndMatch)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
+    benchmark::RegisterBenchmark("scanner/scan-alone", BM_ScanAlone)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
+    benchmark::RegisterBenchmark("web/bare-round-trips", BM_RoundTrips)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
 
     // One warm run, then each part once more by the clock for the combined target.
     (void)scanAndMatch();
@@ -244,7 +258,8 @@ int main(int argc, char** argv) {
         bool done = false;
         QObject::connect(&watcher, &QFutureWatcherBase::finished, [&] { done = true; });
         watcher.setFuture(LibraryScanner::scan({QUrl::fromLocalFile(fixture().media)}, {20'971'520}));
-        while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        while (!done)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     const double scanMs = t.nsecsElapsed() / 1e6;
     t.restart();
@@ -255,18 +270,25 @@ int main(int argc, char** argv) {
     const double endToEnd = t.nsecsElapsed() / 1e6;
     char line[220];
     std::snprintf(line, sizeof line, "titles %d from %d files", run.titles, kFiles);
-    return runBenchmarks(argc, argv,
-                         {
-                             {"store/scan-and-match", "scanner/scan-alone", 0},
-                             {"store/scan-and-match", "web/bare-round-trips", 0},
-                         },
-                         {line}, [=] {
-                             return std::vector<BenchMeasure>{
-                                 {"phase notifications", double(run.phaseNotifications), "", "", {}, 0, {},
-                                  double(kFiles / 25 + run.titles + 2)},
-                                 {"longest GUI-thread stall during the run", run.longestStallMs, "ms", "", {}, 0, 16.0},
-                                 {"end to end, by the clock", endToEnd, "ms", "scan + round trips, by the clock",
-                                  scanMs + tripsMs, 3.0},
-                             };
-                         });
+    return runBenchmarks(
+        argc, argv,
+        {
+            {"store/scan-and-match", "scanner/scan-alone", 0},
+            {"store/scan-and-match", "web/bare-round-trips", 0},
+        },
+        {line}, [=] {
+            return std::vector<BenchMeasure>{
+                {"phase notifications",
+                 double(run.phaseNotifications),
+                 "",
+                 "",
+                 {},
+                 0,
+                 {},
+                 double(kFiles / 25 + run.titles + 2)},
+                {"longest GUI-thread stall during the run", run.longestStallMs, "ms", "", {}, 0, 16.0},
+                {"end to end, by the clock", endToEnd, "ms", "scan + round trips, by the clock",
+                 scanMs + tripsMs, 3.0},
+            };
+        });
 }

@@ -63,7 +63,8 @@ struct Fixture {
             const QString name = QStringLiteral("Folder %1").arg(i);
             tags.tags.append(LibraryTag{name, TagPalette::all().at(i % 8).id});
             if (i % 2 == 0) tags.pinned.append(name);
-            for (int j = 0; j < 40; ++j) tags.assignments[library.entries.at((i * 197 + j * 31) % 10000).id].insert(name);
+            for (int j = 0; j < 40; ++j)
+                tags.assignments[library.entries.at((i * 197 + j * 31) % 10000).id].insert(name);
         }
         Persistence::save(tags);
 
@@ -144,7 +145,8 @@ void BM_Toggle(benchmark::State& state) {
 // What the toggle would cost if it wrote the file itself.
 // The save a toggle would make if it waited for it: encoded and written before it returns.
 void BM_SynchronousSave(benchmark::State& state) {
-    for (auto _ : state) Persistence::save(fixture().watch).waitForFinished();
+    for (auto _ : state)
+        Persistence::save(fixture().watch).waitForFinished();
 }
 
 // The longest the event loop went without running, from the end of init() until the
@@ -184,7 +186,8 @@ double longestStallAfterInitMs(double& initMs, double& loadMs) {
     timer.start();
     QElapsedTimer run;
     run.start();
-    while (run.elapsed() < 1000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    while (run.elapsed() < 1000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     return longest;
 }
 
@@ -213,7 +216,8 @@ int main(int argc, char** argv) {
     const Keychain::Instance::Scope keychain(std::make_unique<Keychain::State>());
     const LocalCopies::Instance::Scope localCopies(std::make_unique<LocalCopies>());
     Fixture& f = fixture();
-    std::printf("library.json %.1f MB, watch.json %.1f MB\n", f.libraryBytes.size() / 1e6, f.watchBytes.size() / 1e6);
+    std::printf("library.json %.1f MB, watch.json %.1f MB\n", f.libraryBytes.size() / 1e6,
+                f.watchBytes.size() / 1e6);
     benchmark::RegisterBenchmark("store/init", BM_Init)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("files/decode-both", BM_DecodeBothFiles)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("files/load-both", BM_LoadBothFiles)->Unit(benchmark::kMillisecond);
@@ -228,18 +232,20 @@ int main(int argc, char** argv) {
     double initMs = 0, loadMs = 0;
     const double stall = longestStallAfterInitMs(initMs, loadMs);
     const int saves = progressSaves();
-    return runBenchmarks(argc, argv,
-                         {
-                             {"store/init", "files/decode-both", 1.3},
-                             {"store/init", "files/load-both"},
-                             {"store/toggle", "watch/synchronous-save", 0, 0, 2},
-                         },
-                         {}, [=] {
-                             return std::vector<BenchMeasure>{
-                                 {"init(), best of five", initMs, "ms", "loading the two files one after the other, best of five",
-                                  loadMs > 0 ? std::optional<double>(loadMs) : std::nullopt},
-                                 {"longest event-loop stall after init()", stall, "ms", "", {}, 0, 16.0},
-                                 {"progress saves, 1,000 reports in 10 s", double(saves), "", "", {}, 0, {}, 3.0},
-                             };
-                         });
+    return runBenchmarks(
+        argc, argv,
+        {
+            {"store/init", "files/decode-both", 1.3},
+            {"store/init", "files/load-both"},
+            {"store/toggle", "watch/synchronous-save", 0, 0, 2},
+        },
+        {}, [=] {
+            return std::vector<BenchMeasure>{
+                {"init(), best of five", initMs, "ms",
+                 "loading the two files one after the other, best of five",
+                 loadMs > 0 ? std::optional<double>(loadMs) : std::nullopt},
+                {"longest event-loop stall after init()", stall, "ms", "", {}, 0, 16.0},
+                {"progress saves, 1,000 reports in 10 s", double(saves), "", "", {}, 0, {}, 3.0},
+            };
+        });
 }

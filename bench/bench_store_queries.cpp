@@ -26,16 +26,23 @@ WatchState makeWatch() {
     for (int i = 0; i < 100000; ++i) {
         switch (i % 4) {
         case 0:
-            w.watchedEpisodes.insert(WatchState::episodeKey(QStringLiteral("show:series number %1").arg(i % 2000), 1 + i % 5, 1 + i % 10));
+            w.watchedEpisodes.insert(WatchState::episodeKey(
+                QStringLiteral("show:series number %1").arg(i % 2000), 1 + i % 5, 1 + i % 10));
             break;
-        case 1: w.watchedMovies.insert(QStringLiteral("movie:film number %1").arg(i % 8000)); break;
-        case 2: w.lastOpened.insert(QStringLiteral("/media/films/Film %1.mkv").arg(i), kGeneratedBase.addSecs(i)); break;
+        case 1:
+            w.watchedMovies.insert(QStringLiteral("movie:film number %1").arg(i % 8000));
+            break;
+        case 2:
+            w.lastOpened.insert(QStringLiteral("/media/films/Film %1.mkv").arg(i), kGeneratedBase.addSecs(i));
+            break;
         default:
             w.resume.insert(QStringLiteral("movie:film number %1").arg(i % 8000),
-                            PlaybackMark{0, 0, QStringLiteral("/media/films/Film %1.mkv").arg(i), kGeneratedBase.addSecs(i), 1234.5, 6789.25});
+                            PlaybackMark{0, 0, QStringLiteral("/media/films/Film %1.mkv").arg(i),
+                                         kGeneratedBase.addSecs(i), 1234.5, 6789.25});
         }
     }
-    for (int i = 0; i < 300; ++i) w.watchlist.insert(QStringLiteral("movie:film number %1").arg(i * 7));
+    for (int i = 0; i < 300; ++i)
+        w.watchlist.insert(QStringLiteral("movie:film number %1").arg(i * 7));
     return w;
 }
 
@@ -47,11 +54,13 @@ struct Fixture {
     Fixture() {
         qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toUtf8());
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-        defaults = std::make_unique<UserDefaults::Instance::Scope>(std::make_unique<UserDefaults>(UserDefaults::standardFilePath()));
+        defaults = std::make_unique<UserDefaults::Instance::Scope>(
+            std::make_unique<UserDefaults>(UserDefaults::standardFilePath()));
         store = std::make_unique<LibraryStore>();
         store->setClockForTesting([] { return kGeneratedBase.addDays(40); });
         LibraryDocument library = generatedLibrary();
-        for (int i = 0; i < 8000; i += 3) library.entries[i].genres = {QStringLiteral("Comedy")};
+        for (int i = 0; i < 8000; i += 3)
+            library.entries[i].genres = {QStringLiteral("Comedy")};
         store->setEntries(library.entries);
         store->setWatch(makeWatch());
         // The first answers fill what is kept per library (sort keys, search texts).
@@ -88,8 +97,9 @@ void BM_SortChange(benchmark::State& state) {
 
 void BM_FilterChange(benchmark::State& state) {
     LibraryStore& store = *fixture().store;
-    const LibraryFilter filters[] = {LibraryFilter(LibraryFilter::Kind::Movies), LibraryFilter(LibraryFilter::Kind::Unwatched),
-                                     LibraryFilter(LibraryFilter::Kind::InProgress), LibraryFilter::genre(QStringLiteral("Comedy"))};
+    const LibraryFilter filters[] = {
+        LibraryFilter(LibraryFilter::Kind::Movies), LibraryFilter(LibraryFilter::Kind::Unwatched),
+        LibraryFilter(LibraryFilter::Kind::InProgress), LibraryFilter::genre(QStringLiteral("Comedy"))};
     int i = 0;
     for (auto _ : state) {
         store.setFilter(filters[i++ % 4]);
@@ -112,10 +122,12 @@ void BM_HomeRails(benchmark::State& state) {
 
 void BM_SearchKeystroke(benchmark::State& state) {
     LibraryStore& store = *fixture().store;
-    const QString texts[] = {QStringLiteral("s"), QStringLiteral("se"), QStringLiteral("ser"), QStringLiteral("seri"),
-                             QStringLiteral("episode 4"), QStringLiteral("actor tw"), QStringLiteral("zzz")};
+    const QString texts[] = {QStringLiteral("s"),    QStringLiteral("se"),        QStringLiteral("ser"),
+                             QStringLiteral("seri"), QStringLiteral("episode 4"), QStringLiteral("actor tw"),
+                             QStringLiteral("zzz")};
     int i = 0;
-    for (auto _ : state) benchmark::DoNotOptimize(store.results(texts[i++ % 7]));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(store.results(texts[i++ % 7]));
 }
 
 int resetsSeen = -1; // until the benchmark has run
@@ -155,8 +167,11 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("queries/sort-change", BM_SortChange)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("queries/filter-change", BM_FilterChange)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("queries/home-rails", BM_HomeRails)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("queries/search-keystroke", BM_SearchKeystroke)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("models/apply-one-change", BM_ApplyAfterOneTitleChanged)->Unit(benchmark::kMillisecond)->UseManualTime();
+    benchmark::RegisterBenchmark("queries/search-keystroke", BM_SearchKeystroke)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("models/apply-one-change", BM_ApplyAfterOneTitleChanged)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime();
     return runBenchmarks(argc, argv,
                          {
                              {"queries/sort-change", "queries/plain-pass", 0, 0, 30},
@@ -168,7 +183,12 @@ int main(int argc, char** argv) {
                          {}, [] {
                              return std::vector<BenchMeasure>{
                                  {"browse model resets while applying one-title changes",
-                                  resetsSeen < 0 ? std::nullopt : std::optional<double>(resetsSeen), "", "", {}, 0, {},
+                                  resetsSeen < 0 ? std::nullopt : std::optional<double>(resetsSeen),
+                                  "",
+                                  "",
+                                  {},
+                                  0,
+                                  {},
                                   0.0},
                              };
                          });

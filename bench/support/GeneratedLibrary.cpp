@@ -92,13 +92,21 @@ WatchState generatedWatchKeys() {
     WatchState w;
     for (int i = 0; i < 100000; ++i) {
         switch (i % 4) {
-        case 0: w.watchedEpisodes.insert(WatchState::episodeKey(QStringLiteral("show:series number %1").arg(i / 50), 1 + i % 5, 1 + i % 10)); break;
-        case 1: w.watchedMovies.insert(QStringLiteral("movie:film number %1:1999").arg(i)); break;
-        case 2: w.lastOpened.insert(QStringLiteral("/media/films/Film %1/Film %1.mkv").arg(i), kGeneratedBase.addSecs(i)); break;
+        case 0:
+            w.watchedEpisodes.insert(WatchState::episodeKey(
+                QStringLiteral("show:series number %1").arg(i / 50), 1 + i % 5, 1 + i % 10));
+            break;
+        case 1:
+            w.watchedMovies.insert(QStringLiteral("movie:film number %1:1999").arg(i));
+            break;
+        case 2:
+            w.lastOpened.insert(QStringLiteral("/media/films/Film %1/Film %1.mkv").arg(i),
+                                kGeneratedBase.addSecs(i));
+            break;
         default:
             w.resume.insert(QStringLiteral("movie:film number %1:1999").arg(i),
-                            PlaybackMark{0, 0, QStringLiteral("/media/films/Film %1/Film %1.mkv").arg(i), kGeneratedBase.addSecs(i),
-                                         1234.5, 6789.25});
+                            PlaybackMark{0, 0, QStringLiteral("/media/films/Film %1/Film %1.mkv").arg(i),
+                                         kGeneratedBase.addSecs(i), 1234.5, 6789.25});
         }
     }
     return w;

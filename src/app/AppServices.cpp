@@ -19,11 +19,10 @@ bool onTheApplicationThread() {
 } // namespace
 
 AppServices::AppServices()
-    : m_defaults((onTheApplicationThread(), std::make_unique<UserDefaults>(UserDefaults::standardFilePath()))),
-      m_secretStore(std::make_unique<SecretStore::Worker>()),
-      m_keychain(std::make_unique<Keychain::State>()),
-      m_localCopies(std::make_unique<LocalCopies>()),
-      m_web(Web::makeSession()),
+    : m_defaults(
+          (onTheApplicationThread(), std::make_unique<UserDefaults>(UserDefaults::standardFilePath()))),
+      m_secretStore(std::make_unique<SecretStore::Worker>()), m_keychain(std::make_unique<Keychain::State>()),
+      m_localCopies(std::make_unique<LocalCopies>()), m_web(Web::makeSession()),
       m_imageCache(std::make_unique<ImageCache>(Paths::artworkCacheDirectory())),
       m_plexSession(PlexSession::makeManager()),
       m_connectivity(std::make_unique<Connectivity>(NetworkPathSource::system())) {}

@@ -58,7 +58,8 @@ bool InstanceChannel::acceptable(const QString& url) {
     if (!url.startsWith(QLatin1String("vantile:"))) return false;
     if (url.toUtf8().size() > maxRequest - openVerb.size()) return false;
     for (const QChar c : url)
-        if (c.isSpace() || c.category() == QChar::Other_Control || c.category() == QChar::Other_Format) return false;
+        if (c.isSpace() || c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
+            return false;
     return true;
 }
 
@@ -154,7 +155,8 @@ bool InstanceChannel::startListening(const QString& path) {
     ::chmod(QFile::encodeName(path).constData(), 0600);
     m_server = server;
     connect(server, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket* socket = m_server->nextPendingConnection()) serve(socket);
+        while (QLocalSocket* socket = m_server->nextPendingConnection())
+            serve(socket);
     });
     // A launch while this one quits finds no socket and waits for the lock, so it starts the
     // next instance instead of handing its URL to one that no longer serves.

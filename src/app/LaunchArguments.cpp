@@ -6,13 +6,14 @@ namespace {
 
 // Switches that take the argument after them.
 const QStringList valueSwitches = {
-    QStringLiteral("-autoplay"),   QStringLiteral("-playerResize"), QStringLiteral("-libraryFolder"),
-    QStringLiteral("-arrivals"),   QStringLiteral("-openEntry"),    QStringLiteral("-playerFullscreen"),
+    QStringLiteral("-autoplay"), QStringLiteral("-playerResize"), QStringLiteral("-libraryFolder"),
+    QStringLiteral("-arrivals"), QStringLiteral("-openEntry"),    QStringLiteral("-playerFullscreen"),
 };
 
 // A decimal floating-point number, as the whole text.
 std::optional<double> decimal(const QString& text) {
-    static const QRegularExpression shape(QStringLiteral("^[+-]?([0-9]+([.][0-9]*)?|[.][0-9]+)([eE][+-]?[0-9]+)?$"));
+    static const QRegularExpression shape(
+        QStringLiteral("^[+-]?([0-9]+([.][0-9]*)?|[.][0-9]+)([eE][+-]?[0-9]+)?$"));
     if (!shape.match(text).hasMatch()) return std::nullopt;
     bool ok = false;
     const double value = text.toDouble(&ok);
@@ -22,7 +23,9 @@ std::optional<double> decimal(const QString& text) {
 
 } // namespace
 
-bool LaunchArguments::has(const QString& name) const { return m_arguments.mid(1).contains(name); }
+bool LaunchArguments::has(const QString& name) const {
+    return m_arguments.mid(1).contains(name);
+}
 
 std::optional<QString> LaunchArguments::value(const QString& name) const {
     const qsizetype at = m_arguments.indexOf(name, 1);

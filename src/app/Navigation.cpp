@@ -19,8 +19,12 @@ Navigation::Navigation(LibraryStore* store, QObject* parent) : QObject(parent), 
     update();
 }
 
-void Navigation::setInstance(Navigation* navigation) { g_instance = navigation; }
-Navigation* Navigation::instance() { return g_instance; }
+void Navigation::setInstance(Navigation* navigation) {
+    g_instance = navigation;
+}
+Navigation* Navigation::instance() {
+    return g_instance;
+}
 
 Navigation* Navigation::create(QQmlEngine*, QJSEngine*) {
     if (!g_instance) qFatal("Navigation: no instance set before the first view");
@@ -28,10 +32,13 @@ Navigation* Navigation::create(QQmlEngine*, QJSEngine*) {
     return g_instance;
 }
 
-bool Navigation::searching(const LibraryStore& store) { return !trimmedBlanks(store.searchText()).isEmpty(); }
+bool Navigation::searching(const LibraryStore& store) {
+    return !trimmedBlanks(store.searchText()).isEmpty();
+}
 
 Navigation::Route Navigation::route(const LibraryStore& store) {
-    if (const auto entry = store.entry(store.selectedEntryID())) return {Page::Detail, std::nullopt, entry->id};
+    if (const auto entry = store.entry(store.selectedEntryID()))
+        return {Page::Detail, std::nullopt, entry->id};
     if (searching(store)) return {Page::Search, std::nullopt, {}};
     if (store.showingWishlist()) return {Page::Wishlist, std::nullopt, {}};
     if (store.browseFilter()) return {Page::Browse, store.browseFilter(), {}};
@@ -39,32 +46,45 @@ Navigation::Route Navigation::route(const LibraryStore& store) {
 }
 
 bool Navigation::canGoBack(const LibraryStore& store) {
-    return store.selectedEntryID().has_value() || !store.searchText().isEmpty() || store.browseFilter().has_value();
+    return store.selectedEntryID().has_value() || !store.searchText().isEmpty() ||
+           store.browseFilter().has_value();
 }
 
 QVariant Navigation::pageFilter() const {
     return m_route.filter ? QVariant::fromValue(*m_route.filter) : QVariant();
 }
 
-bool Navigation::searching() const { return m_store && searching(*m_store); }
-bool Navigation::canGoBack() const { return m_canGoBack; }
+bool Navigation::searching() const {
+    return m_store && searching(*m_store);
+}
+bool Navigation::canGoBack() const {
+    return m_canGoBack;
+}
 
 void Navigation::escape() {
     if (!m_store) return;
     LibraryStore& store = *m_store;
-    if (store.selectedEntryID()) store.setSelectedEntryID(std::nullopt);
-    else if (searching(store)) store.setSearchText(QString());
-    else if (store.showingWishlist()) store.setShowingWishlist(false);
-    else store.setBrowseFilter(std::nullopt);
+    if (store.selectedEntryID())
+        store.setSelectedEntryID(std::nullopt);
+    else if (searching(store))
+        store.setSearchText(QString());
+    else if (store.showingWishlist())
+        store.setShowingWishlist(false);
+    else
+        store.setBrowseFilter(std::nullopt);
 }
 
 void Navigation::back() {
     if (!m_store) return;
     LibraryStore& store = *m_store;
-    if (store.selectedEntryID()) store.setSelectedEntryID(std::nullopt);
-    else if (!store.searchText().isEmpty()) store.setSearchText(QString());
-    else if (store.showingWishlist()) store.setShowingWishlist(false);
-    else store.setBrowseFilter(std::nullopt);
+    if (store.selectedEntryID())
+        store.setSelectedEntryID(std::nullopt);
+    else if (!store.searchText().isEmpty())
+        store.setSearchText(QString());
+    else if (store.showingWishlist())
+        store.setShowingWishlist(false);
+    else
+        store.setBrowseFilter(std::nullopt);
 }
 
 void Navigation::goHome() {

@@ -12,9 +12,13 @@ PlayerWindowHooks::PlayerWindowHooks(PlayerWindowController* controller)
 }
 
 // The controller may outlive these hooks (the shared one lives for the process).
-PlayerWindowHooks::~PlayerWindowHooks() { QObject::disconnect(m_watch); }
+PlayerWindowHooks::~PlayerWindowHooks() {
+    QObject::disconnect(m_watch);
+}
 
-bool PlayerWindowHooks::hasWindow() const { return m_controller->window() != nullptr; }
+bool PlayerWindowHooks::hasWindow() const {
+    return m_controller->window() != nullptr;
+}
 
 void PlayerWindowHooks::playOutsideLibrary(const QUrl& url, const QString& title) {
     PlayRequest request;

@@ -33,8 +33,8 @@ QCoro::Task<> addFolders(QPointer<LibraryStore> store, bool thenScan) {
 
 } // namespace
 
-Shell::Shell(LibraryStore* store, Updater* updater, Ticket* ticket, PlexAccount* plexAccount, PlayerHooks* player,
-             QObject* parent)
+Shell::Shell(LibraryStore* store, Updater* updater, Ticket* ticket, PlexAccount* plexAccount,
+             PlayerHooks* player, QObject* parent)
     : QObject(parent), m_store(store), m_updater(updater), m_ticket(ticket), m_plexAccount(plexAccount),
       m_player(player) {
     if (store) {
@@ -51,8 +51,12 @@ Shell::Shell(LibraryStore* store, Updater* updater, Ticket* ticket, PlexAccount*
         connect(connectivity, &Connectivity::isOfflineChanged, this, &Shell::connectivityOfflineChanged);
 }
 
-void Shell::setInstance(Shell* shell) { g_instance = shell; }
-Shell* Shell::instance() { return g_instance; }
+void Shell::setInstance(Shell* shell) {
+    g_instance = shell;
+}
+Shell* Shell::instance() {
+    return g_instance;
+}
 
 Shell* Shell::create(QQmlEngine*, QJSEngine*) {
     if (!g_instance) qFatal("Shell: no instance set before the first view");
@@ -60,19 +64,25 @@ Shell* Shell::create(QQmlEngine*, QJSEngine*) {
     return g_instance;
 }
 
-bool Shell::playerHasWindow() const { return m_player && m_player->hasWindow(); }
+bool Shell::playerHasWindow() const {
+    return m_player && m_player->hasWindow();
+}
 
 QString Shell::metadataSourceName() const {
     return labelOf(m_store ? m_store->source() : MetadataSource::Automatic);
 }
 
-bool Shell::hasNewFolderRequest() const { return m_store && m_store->newFolderRequest().has_value(); }
+bool Shell::hasNewFolderRequest() const {
+    return m_store && m_store->newFolderRequest().has_value();
+}
 
 bool Shell::matchPickerEntryExists() const {
     return m_store && m_store->entry(m_store->matchPickerEntryID()).has_value();
 }
 
-bool Shell::hasPlaybackProblem() const { return m_store && m_store->playbackProblem().has_value(); }
+bool Shell::hasPlaybackProblem() const {
+    return m_store && m_store->playbackProblem().has_value();
+}
 
 QString Shell::playbackProblemTitle() const {
     return hasPlaybackProblem() ? m_store->playbackProblem()->title : QString();
@@ -81,9 +91,12 @@ QString Shell::playbackProblemTitle() const {
 QString Shell::playbackProblemAction() const {
     if (!hasPlaybackProblem()) return QString();
     switch (m_store->problemHandOff(*m_store->playbackProblem())) {
-    case LibraryStore::ProblemHandOff::DefaultApplication: return QStringLiteral("Open in Default Player");
-    case LibraryStore::ProblemHandOff::ChosenPlayer: return QStringLiteral("Open in ") + m_store->externalPlayerName();
-    case LibraryStore::ProblemHandOff::Nowhere: break;
+    case LibraryStore::ProblemHandOff::DefaultApplication:
+        return QStringLiteral("Open in Default Player");
+    case LibraryStore::ProblemHandOff::ChosenPlayer:
+        return QStringLiteral("Open in ") + m_store->externalPlayerName();
+    case LibraryStore::ProblemHandOff::Nowhere:
+        break;
     }
     return QStringLiteral("Choose a Player…");
 }
@@ -107,20 +120,26 @@ void Shell::clearPlaybackProblem() {
     if (m_store && m_store->playbackProblem()) m_store->setPlaybackProblem(std::nullopt);
 }
 
-bool Shell::hasFolders() const { return m_store && !m_store->folders().isEmpty(); }
+bool Shell::hasFolders() const {
+    return m_store && !m_store->folders().isEmpty();
+}
 
 bool Shell::connectivityOffline() const {
     const Connectivity* connectivity = Connectivity::shared();
     return connectivity && connectivity->isOffline();
 }
 
-void Shell::checkForUpdates() { startDetached(checkManually(m_updater), lcShell()); }
+void Shell::checkForUpdates() {
+    startDetached(checkManually(m_updater), lcShell());
+}
 
 void Shell::openFeedback(const QString& kind, const QString& source) {
     qCInfo(lcShell()) << "feedback form asked for:" << kind << source;
 }
 
-void Shell::openChangelog() { qCInfo(lcShell()) << "changelog asked for"; }
+void Shell::openChangelog() {
+    qCInfo(lcShell()) << "changelog asked for";
+}
 
 QString Shell::feedbackSource() const {
     return m_store && m_store->librarySource() == LibrarySource::Plex ? QStringLiteral("Plex")
@@ -131,9 +150,13 @@ void Shell::reloadLibrary() {
     if (m_store) m_store->reloadDetached();
 }
 
-void Shell::addFolder() { startDetached(addFolders(m_store, false), lcShell()); }
+void Shell::addFolder() {
+    startDetached(addFolders(m_store, false), lcShell());
+}
 
-void Shell::chooseLibraryFolder() { startDetached(addFolders(m_store, true), lcShell()); }
+void Shell::chooseLibraryFolder() {
+    startDetached(addFolders(m_store, true), lcShell());
+}
 
 void Shell::setSortOrder(StoreEnums::SortOrder order) {
     if (m_store) m_store->setSortOrder(order);
@@ -144,12 +167,15 @@ void Shell::setLibrarySource(StoreEnums::LibrarySource source) {
 }
 
 QString Shell::sourceLabel(StoreEnums::LibrarySource source) const {
-    QString label = source == LibrarySource::Plex ? QStringLiteral("Plex server") : QStringLiteral("Local files");
+    QString label =
+        source == LibrarySource::Plex ? QStringLiteral("Plex server") : QStringLiteral("Local files");
     if (m_store && m_store->librarySource() == source) label += QStringLiteral(" ✓");
     return label;
 }
 
-void Shell::setPlayFullScreen(bool on) { UserDefaults::standard().set(DefaultsKeys::playFullScreen, on); }
+void Shell::setPlayFullScreen(bool on) {
+    UserDefaults::standard().set(DefaultsKeys::playFullScreen, on);
+}
 
 void Shell::shrinkPlayerToMini() {
     if (m_player) m_player->shrinkToMini();
@@ -176,8 +202,11 @@ QCoro::Task<QList<QUrl>> Shell::choose(Panel panel) {
     QMetaObject::invokeMethod(
         this,
         [this, panel, folder] {
-            if (panel.directories) Q_EMIT folderPanelRequested(panel.prompt, panel.message, folder);
-            else Q_EMIT filePanelRequested(panel.prompt, panel.message, panel.nameFilters, panel.multiple, folder);
+            if (panel.directories)
+                Q_EMIT folderPanelRequested(panel.prompt, panel.message, folder);
+            else
+                Q_EMIT filePanelRequested(panel.prompt, panel.message, panel.nameFilters, panel.multiple,
+                                          folder);
         },
         Qt::QueuedConnection);
     co_return co_await qCoro(this, &Shell::panelAnswered);
@@ -203,9 +232,10 @@ void Shell::panelShown() {
 
 void Shell::panelFailed(const QString& reason) {
     qCWarning(lcShell()) << "the open panel could not be shown:" << reason;
-    const QString problem = m_panelForFolders
-                                ? QStringLiteral("The folder chooser can't open on this computer; the log says what is missing.")
-                                : QStringLiteral("The file chooser can't open on this computer; the log says what is missing.");
+    const QString problem =
+        m_panelForFolders
+            ? QStringLiteral("The folder chooser can't open on this computer; the log says what is missing.")
+            : QStringLiteral("The file chooser can't open on this computer; the log says what is missing.");
     if (problem != m_panelProblem) {
         m_panelProblem = problem;
         Q_EMIT panelProblemChanged();

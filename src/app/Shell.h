@@ -46,8 +46,8 @@ class Shell : public QObject, public FileChooser {
     Q_PROPERTY(QString panelProblem READ panelProblem NOTIFY panelProblemChanged)
 
 public:
-    Shell(LibraryStore* store, Updater* updater, Ticket* ticket, PlexAccount* plexAccount, PlayerHooks* player,
-          QObject* parent = nullptr);
+    Shell(LibraryStore* store, Updater* updater, Ticket* ticket, PlexAccount* plexAccount,
+          PlayerHooks* player, QObject* parent = nullptr);
 
     static void setInstance(Shell* shell);
     static Shell* instance();

@@ -23,7 +23,9 @@ QCoro::Task<> claimAndRefresh(QPointer<Ticket> ticket) {
     co_await ticket->refreshIfDue(false);
 }
 
-QString nameOf(const MediaEntry& entry) { return entry.title.isEmpty() ? entry.parsedTitle : entry.title; }
+QString nameOf(const MediaEntry& entry) {
+    return entry.title.isEmpty() ? entry.parsedTitle : entry.title;
+}
 
 // "-arrivals": waits for titles, seeds the arrivals (and the sample folder), then shows every
 // title's browse page.
@@ -44,7 +46,8 @@ QCoro::Task<> seedArrivals(QPointer<LibraryStore> store, int count, bool testFol
 }
 
 // "-openEntry": opens the first title whose name contains the text, looking again each interval.
-QCoro::Task<> openEntry(QPointer<LibraryStore> store, QString text, std::chrono::milliseconds interval, int tries) {
+QCoro::Task<> openEntry(QPointer<LibraryStore> store, QString text, std::chrono::milliseconds interval,
+                        int tries) {
     for (int attempt = 0; attempt < tries; ++attempt) {
         if (!store) co_return;
         for (const MediaEntry& entry : store->entries()) {
@@ -57,7 +60,9 @@ QCoro::Task<> openEntry(QPointer<LibraryStore> store, QString text, std::chrono:
     }
 }
 
-int delayMs(double seconds, double scale) { return std::max(0, int(seconds * scale * 1000.0)); }
+int delayMs(double seconds, double scale) {
+    return std::max(0, int(seconds * scale * 1000.0));
+}
 
 void applyTestArguments(const StartupContext& context) {
     const LaunchArguments& args = context.arguments;
@@ -79,8 +84,8 @@ void applyTestArguments(const StartupContext& context) {
     }
     if (const auto value = args.value(QStringLiteral("-arrivals"))) {
         if (const auto count = LaunchArguments::integer(*value)) {
-            startDetached(seedArrivals(store, *count, args.has(QStringLiteral("-testFolder")), context.pollInterval,
-                                       context.pollTries),
+            startDetached(seedArrivals(store, *count, args.has(QStringLiteral("-testFolder")),
+                                       context.pollInterval, context.pollTries),
                           lcStartup());
         }
     }
@@ -89,7 +94,8 @@ void applyTestArguments(const StartupContext& context) {
     }
     if (const auto value = args.value(QStringLiteral("-playerFullscreen")); value && player) {
         for (const double t : LaunchArguments::delays(*value))
-            QTimer::singleShot(delayMs(t, context.secondScale), store, [player] { player->toggleFullScreen(); });
+            QTimer::singleShot(delayMs(t, context.secondScale), store,
+                               [player] { player->toggleFullScreen(); });
     }
 }
 

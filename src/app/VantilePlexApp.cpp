@@ -48,7 +48,8 @@ VantilePlexApp::VantilePlexApp(QStringList arguments, QObject* parent)
     m_storePlayer = installStorePlayer();
     m_navigation = std::make_unique<Navigation>(m_store.get());
     Navigation::setInstance(m_navigation.get());
-    m_shell = std::make_unique<Shell>(m_store.get(), m_updater.get(), m_ticket.get(), m_plexAccount.get(), &m_player);
+    m_shell = std::make_unique<Shell>(m_store.get(), m_updater.get(), m_ticket.get(), m_plexAccount.get(),
+                                      &m_player);
     Shell::setInstance(m_shell.get());
     m_player.setWindowChanged([this] { Q_EMIT m_shell->playerWindowChanged(); });
     m_store->setFileChooser(m_shell.get());
@@ -91,7 +92,8 @@ bool VantilePlexApp::showMainWindow() {
     if (m_initialSize.isValid()) window->resize(m_initialSize);
     window->show();
     QMetaObject::invokeMethod(
-        this, [this] { m_delegate->applicationDidFinishLaunching(mainWindow(), m_arguments); }, Qt::QueuedConnection);
+        this, [this] { m_delegate->applicationDidFinishLaunching(mainWindow(), m_arguments); },
+        Qt::QueuedConnection);
     return true;
 }
 
@@ -120,7 +122,9 @@ void VantilePlexApp::setStartupPacing(std::chrono::milliseconds pollInterval, do
     m_secondScale = secondScale;
 }
 
-void VantilePlexApp::onApplicationActive() { startDetached(reconnect(m_store.get()), lcApp()); }
+void VantilePlexApp::onApplicationActive() {
+    startDetached(reconnect(m_store.get()), lcApp());
+}
 
 void VantilePlexApp::startStartupTask() {
     if (m_startupStarted) return;

@@ -15,12 +15,12 @@
 #include <QCoro/QCoroFuture>
 #include <QGuiApplication>
 #include <QQuickWindow>
-#include <QtWebEngineQuick/qtwebenginequickglobal.h>
 #include <QtQml/qqmlextensionplugin.h>
+#include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
 #include <clocale>
-#include <unistd.h>
 #include <cstdio>
+#include <unistd.h>
 
 Q_IMPORT_QML_PLUGIN(Vantile_DesignPlugin)
 Q_IMPORT_QML_PLUGIN(Vantile_StorePlugin)
@@ -32,7 +32,8 @@ namespace {
 
 QStringList rawArguments(int argc, char** argv) {
     QStringList arguments;
-    for (int i = 0; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
     return arguments;
 }
 
@@ -101,7 +102,8 @@ int main(int argc, char** argv) {
     QObject::connect(&channel, &InstanceChannel::urlReceived, &vantile, &VantilePlexApp::openURL);
     QObject::connect(&channel, &InstanceChannel::raiseRequested, &vantile, &VantilePlexApp::raise);
     if (!vantile.showMainWindow()) return 1;
-    for (const QString& url : arguments.urls()) vantile.openURL(url);
+    for (const QString& url : arguments.urls())
+        vantile.openURL(url);
     channel.deliver();
     quitSignals.start();
     return app.exec();

@@ -1,12 +1,12 @@
 #include "artwork/ImageCache.h"
 
+#include "net/TaskGroup.h"
+#include "net/Web.h"
+#include "net/WhenFinished.h"
+#include "platform/DetachedTask.h"
 #include "platform/core/Logging.h"
 #include "platform/core/Paths.h"
 #include "platform/core/WholeFile.h"
-#include "platform/DetachedTask.h"
-#include "net/WhenFinished.h"
-#include "net/TaskGroup.h"
-#include "net/Web.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

@@ -95,11 +95,17 @@ QVariant ArrivalController::handoffValue() const {
     return QVariantMap{{QStringLiteral("id"), m_handoff->id}, {QStringLiteral("rect"), m_handoff->rect}};
 }
 
-QVariant ArrivalController::targetFrameValue() const { return m_targetFrame ? QVariant(*m_targetFrame) : QVariant(); }
+QVariant ArrivalController::targetFrameValue() const {
+    return m_targetFrame ? QVariant(*m_targetFrame) : QVariant();
+}
 
-QVariant ArrivalController::glowEntryIDValue() const { return m_glowEntryID ? QVariant(*m_glowEntryID) : QVariant(); }
+QVariant ArrivalController::glowEntryIDValue() const {
+    return m_glowEntryID ? QVariant(*m_glowEntryID) : QVariant();
+}
 
-QVariant ArrivalController::inFlightIDValue() const { return m_inFlightID ? QVariant(*m_inFlightID) : QVariant(); }
+QVariant ArrivalController::inFlightIDValue() const {
+    return m_inFlightID ? QVariant(*m_inFlightID) : QVariant();
+}
 
 void ArrivalController::setInFlight(LibraryStore* store, const std::optional<QString>& id) {
     if (store) store->setArrivalInFlight(id);
@@ -110,7 +116,9 @@ void ArrivalController::setInFlight(LibraryStore* store, const std::optional<QSt
 
 namespace {
 
-LibraryStore* orApplications(LibraryStore* store) { return store ? store : LibraryStore::instance(); }
+LibraryStore* orApplications(LibraryStore* store) {
+    return store ? store : LibraryStore::instance();
+}
 
 } // namespace
 

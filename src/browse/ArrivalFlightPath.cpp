@@ -31,15 +31,16 @@ double sample(const std::vector<Key>& keys, double time) {
         return (keys[i + 1].value - keys[i - 1].value) / (keys[i + 1].time - keys[i - 1].time);
     };
     size_t i = 0;
-    while (i + 2 < keys.size() && time > keys[i + 1].time) ++i;
+    while (i + 2 < keys.size() && time > keys[i + 1].time)
+        ++i;
     const Key& a = keys[i];
     const Key& b = keys[i + 1];
     const double span = b.time - a.time;
     const double s = (time - a.time) / span;
     const double s2 = s * s;
     const double s3 = s2 * s;
-    return (2 * s3 - 3 * s2 + 1) * a.value + (s3 - 2 * s2 + s) * span * velocity(i) + (-2 * s3 + 3 * s2) * b.value +
-           (s3 - s2) * span * velocity(i + 1);
+    return (2 * s3 - 3 * s2 + 1) * a.value + (s3 - 2 * s2 + s) * span * velocity(i) +
+           (-2 * s3 + 3 * s2) * b.value + (s3 - s2) * span * velocity(i + 1);
 }
 
 // A track from its start value and (value, share of D) keyframes.
@@ -70,7 +71,8 @@ ArrivalFlightPath::Pose ArrivalFlightPath::poseAt(double seconds, bool reduceMot
 ArrivalFlightPath::Card ArrivalFlightPath::cardFor(const Pose& pose, const QRectF& from, const QRectF& to) {
     const double t = pose.t;
     Card c;
-    c.size = QSizeF(from.width() + t * (to.width() - from.width()), from.height() + t * (to.height() - from.height()));
+    c.size = QSizeF(from.width() + t * (to.width() - from.width()),
+                    from.height() + t * (to.height() - from.height()));
     c.centre = QPointF(from.center().x() + t * (to.center().x() - from.center().x()),
                        from.center().y() + t * (to.center().y() - from.center().y()) - pose.lift);
     c.shadowRadius = 14 * t + 4;

@@ -57,9 +57,12 @@ QString folderOf(const QUrl& url) {
 
 } // namespace
 
-ArrivalChannelEndpoint::ArrivalChannelEndpoint(ArrivalPageBridge* bridge) : QObject(bridge), m_bridge(bridge) {}
+ArrivalChannelEndpoint::ArrivalChannelEndpoint(ArrivalPageBridge* bridge)
+    : QObject(bridge), m_bridge(bridge) {}
 
-void ArrivalChannelEndpoint::post(const QString& json, const QString& href) { m_bridge->post(json, href); }
+void ArrivalChannelEndpoint::post(const QString& json, const QString& href) {
+    m_bridge->post(json, href);
+}
 
 ArrivalPageBridge::ArrivalPageBridge(QObject* parent)
     : QObject(parent), m_store(LibraryStore::instance()), m_pageUrl(pageUrlForNewBridges()),
@@ -97,8 +100,8 @@ QString ArrivalPageBridge::feed(const QList<ArrivalItem>& items, const QString& 
     const QString nameText = wrapped.mid(1, wrapped.size() - 2);
     return QStringLiteral("if (window.arrival) { window.arrival.setReduce(") +
            (reduce ? QStringLiteral("true") : QStringLiteral("false")) +
-           QStringLiteral("); window.arrival.setName(") + nameText + QStringLiteral("); window.arrival.setQueue(") +
-           queueText + QStringLiteral("); }");
+           QStringLiteral("); window.arrival.setName(") + nameText +
+           QStringLiteral("); window.arrival.setQueue(") + queueText + QStringLiteral("); }");
 }
 
 void ArrivalPageBridge::setItems(const QList<ArrivalItem>& items) {
@@ -117,13 +120,16 @@ QVariantList ArrivalItem::toVariantList(const QList<ArrivalItem>& items) {
     return out;
 }
 
-QVariantList ArrivalPageBridge::itemsValue() const { return ArrivalItem::toVariantList(m_items); }
+QVariantList ArrivalPageBridge::itemsValue() const {
+    return ArrivalItem::toVariantList(m_items);
+}
 
 void ArrivalPageBridge::setItemsValue(const QVariantList& values) {
     QList<ArrivalItem> items;
     for (const QVariant& v : values) {
         const QVariantMap m = v.toMap();
-        items.append(ArrivalItem{m.value(QStringLiteral("id")).toString(), m.value(QStringLiteral("title")).toString(),
+        items.append(ArrivalItem{m.value(QStringLiteral("id")).toString(),
+                                 m.value(QStringLiteral("title")).toString(),
                                  m.value(QStringLiteral("img")).toString()});
     }
     setItems(items);
@@ -162,7 +168,9 @@ void ArrivalPageBridge::resendFeed() {
     if (m_loaded && !m_pending.isEmpty()) runScript(m_pending);
 }
 
-void ArrivalPageBridge::runScript(const QString& script) { Q_EMIT scriptRequested(script); }
+void ArrivalPageBridge::runScript(const QString& script) {
+    Q_EMIT scriptRequested(script);
+}
 
 // ---- the page and its view
 
@@ -175,7 +183,8 @@ bool ArrivalPageBridge::available() const {
 QString ArrivalPageBridge::channelScript() {
     static const QString script = [] {
         QFile channel(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
-        const QString library = channel.open(QIODevice::ReadOnly) ? QString::fromUtf8(channel.readAll()) : QString();
+        const QString library =
+            channel.open(QIODevice::ReadOnly) ? QString::fromUtf8(channel.readAll()) : QString();
         return library + QString::fromUtf8(forwarder);
     }();
     return script;
@@ -215,7 +224,9 @@ void ArrivalPageBridge::loadSucceeded() {
     runScript(m_pending);
 }
 
-void ArrivalPageBridge::feedRan() { m_firstFeedRunning = false; }
+void ArrivalPageBridge::feedRan() {
+    m_firstFeedRunning = false;
+}
 
 void ArrivalPageBridge::consoleError(const QString& message) {
     if (m_firstFeedRunning)
@@ -224,7 +235,8 @@ void ArrivalPageBridge::consoleError(const QString& message) {
 
 void ArrivalPageBridge::loadFailed(const QString& error) {
     qCCritical(lcArrival).noquote() << "arrival page failed:" << logSafe(error);
-    QTimer::singleShot(0, ArrivalController::shared(), [] { ArrivalController::shared()->setPageFailed(true); });
+    QTimer::singleShot(0, ArrivalController::shared(),
+                       [] { ArrivalController::shared()->setPageFailed(true); });
 }
 
 // ---- messages

@@ -35,19 +35,24 @@ QString ArrivalQueue::dataURI(const QImage& image, int maxWidth) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    if (!bitmap.convertToFormat(QImage::Format_RGB888).save(&buffer, "JPEG", jpegQuality) || bytes.isEmpty()) return {};
+    if (!bitmap.convertToFormat(QImage::Format_RGB888).save(&buffer, "JPEG", jpegQuality) || bytes.isEmpty())
+        return {};
     return QStringLiteral("data:image/jpeg;base64,") + QString::fromLatin1(bytes.toBase64());
 }
 
 void ArrivalQueue::setStore(LibraryStore* store) {
     if (m_store == store) return;
-    for (const auto& c : std::as_const(m_connections)) disconnect(c);
+    for (const auto& c : std::as_const(m_connections))
+        disconnect(c);
     m_connections.clear();
     m_store = store;
     if (store) {
-        m_connections.append(connect(store, &LibraryStore::arrivalsChanged, this, &ArrivalQueue::refreshPending));
-        m_connections.append(connect(store, &LibraryStore::entriesChanged, this, &ArrivalQueue::refreshPending));
-        m_connections.append(connect(store, &LibraryStore::browseFilterChanged, this, &ArrivalQueue::dockedChanged));
+        m_connections.append(
+            connect(store, &LibraryStore::arrivalsChanged, this, &ArrivalQueue::refreshPending));
+        m_connections.append(
+            connect(store, &LibraryStore::entriesChanged, this, &ArrivalQueue::refreshPending));
+        m_connections.append(
+            connect(store, &LibraryStore::browseFilterChanged, this, &ArrivalQueue::dockedChanged));
     }
     Q_EMIT storeChanged();
     Q_EMIT dockedChanged();
@@ -86,7 +91,8 @@ void ArrivalQueue::refreshPending() {
     QString firstTitle;
     if (m_store) {
         const QList<MediaEntry> pending = m_store->pendingArrivals();
-        for (const MediaEntry& e : pending) ids.append(e.id);
+        for (const MediaEntry& e : pending)
+            ids.append(e.id);
         if (!pending.isEmpty()) firstTitle = pending.first().displayTitle();
     }
     const QString firstID = ids.isEmpty() ? QString() : ids.first();
@@ -109,7 +115,8 @@ void ArrivalQueue::rebuild() {
         std::optional<QUrl> poster;
     };
     QList<Title> titles;
-    for (const MediaEntry& e : m_store->pendingArrivals()) titles.append(Title{e.id, e.displayTitle(), m_store->posterURL(e)});
+    for (const MediaEntry& e : m_store->pendingArrivals())
+        titles.append(Title{e.id, e.displayTitle(), m_store->posterURL(e)});
     startDetached(
         [](QPointer<ArrivalQueue> self, quint64 generation, QList<Title> titles) -> QCoro::Task<> {
             QList<ArrivalItem> items;
@@ -131,4 +138,6 @@ void ArrivalQueue::rebuild() {
         lcArrivalQueue());
 }
 
-QVariantList ArrivalQueue::itemsValue() const { return ArrivalItem::toVariantList(m_items); }
+QVariantList ArrivalQueue::itemsValue() const {
+    return ArrivalItem::toVariantList(m_items);
+}

@@ -11,7 +11,6 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
-
 // The box's view of the store's waiting titles: their ids, count and first title, and the
 // page's queue of posters built from them. While active, the queue is rebuilt whenever the list
 // of waiting ids changes (order included): each poster is fetched through the image cache in

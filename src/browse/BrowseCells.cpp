@@ -18,7 +18,8 @@ QList<BrowseCell> BrowseCell::cells(const QList<MediaEntry>& visible, const Libr
     const bool withFolders = page.kind == LibraryFilter::Kind::All && !pinned.isEmpty();
     QSet<QString> filed;
     if (withFolders) {
-        for (const LibraryTag& tag : pinned) filed.unite(members(tag));
+        for (const LibraryTag& tag : pinned)
+            filed.unite(members(tag));
         if (inFlight) filed.remove(*inFlight);
     }
     for (qsizetype i = 0; i < visible.size(); ++i) {
@@ -35,7 +36,8 @@ QList<BrowseCell> BrowseCell::cells(const QList<MediaEntry>& visible, const Libr
 
 BrowseCellModel::BrowseCellModel(QObject* parent) : BrowseCellModel(LibraryStore::instance(), parent) {}
 
-BrowseCellModel::BrowseCellModel(LibraryStore* store, QObject* parent) : DiffedListModel(parent), m_store(store) {
+BrowseCellModel::BrowseCellModel(LibraryStore* store, QObject* parent)
+    : DiffedListModel(parent), m_store(store) {
     connectStore();
     refresh();
 }
@@ -45,10 +47,11 @@ void BrowseCellModel::connectStore() {
     CardRoles::follow(m_store, this, [this](const QList<int>& roles) {
         if (rowCount() > 0) Q_EMIT dataChanged(index(0), index(rowCount() - 1), roles);
     });
-    for (auto signal : {&LibraryStore::entriesChanged, &LibraryStore::watchChanged, &LibraryStore::browseFilterChanged,
-                        &LibraryStore::filterChanged, &LibraryStore::sortOrderChanged, &LibraryStore::arrivalsChanged,
-                        &LibraryStore::arrivalInFlightChanged, &LibraryStore::tagStoreChanged,
-                        &LibraryStore::offlineAvailableIDsChanged, &LibraryStore::documentChanged}) {
+    for (auto signal :
+         {&LibraryStore::entriesChanged, &LibraryStore::watchChanged, &LibraryStore::browseFilterChanged,
+          &LibraryStore::filterChanged, &LibraryStore::sortOrderChanged, &LibraryStore::arrivalsChanged,
+          &LibraryStore::arrivalInFlightChanged, &LibraryStore::tagStoreChanged,
+          &LibraryStore::offlineAvailableIDsChanged, &LibraryStore::documentChanged}) {
         connect(m_store, signal, this, &BrowseCellModel::schedule);
     }
 }
@@ -63,7 +66,8 @@ void BrowseCellModel::schedule() {
 }
 
 void BrowseCellModel::setFilterValue(const QVariant& value) {
-    const LibraryFilter filter = value.canConvert<LibraryFilter>() ? value.value<LibraryFilter>() : LibraryFilter();
+    const LibraryFilter filter =
+        value.canConvert<LibraryFilter>() ? value.value<LibraryFilter>() : LibraryFilter();
     if (filter == m_filter) return;
     m_filter = filter;
     Q_EMIT filterChanged();
@@ -76,9 +80,9 @@ void BrowseCellModel::refresh() {
     const int titlesBefore = titleCount();
     m_visible = m_store->visibleEntries();
     LibraryStore* store = m_store;
-    applyRows(BrowseCell::cells(m_visible, m_filter, store->pinnedTags(),
-                                [store](const LibraryTag& tag) { return store->members(tag); },
-                                store->arrivalInFlight()));
+    applyRows(BrowseCell::cells(
+        m_visible, m_filter, store->pinnedTags(),
+        [store](const LibraryTag& tag) { return store->members(tag); }, store->arrivalInFlight()));
     if (before != rowCount() || titlesBefore != titleCount()) Q_EMIT countChanged();
 }
 
@@ -104,18 +108,24 @@ QVariant BrowseCellModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() < 0 || index.row() >= rowCount()) return {};
     const BrowseCell& cell = rowAt(index.row());
     switch (role) {
-    case CellIDRole: return cell.id();
-    case IsFolderRole: return cell.folder.has_value();
-    case EntryIndexRole: return cell.entryIndex;
-    default: break;
+    case CellIDRole:
+        return cell.id();
+    case IsFolderRole:
+        return cell.folder.has_value();
+    case EntryIndexRole:
+        return cell.entryIndex;
+    default:
+        break;
     }
     // A cell of the other kind answers the roles at rest, so that every delegate gets a value.
     static const MediaEntry noEntry;
     static const LibraryTag noFolder;
     if (role >= CardRoles::FolderName && role < CardRoles::End)
-        return CardRoles::folderValue(cell.folder ? m_store.data() : nullptr, cell.folder ? *cell.folder : noFolder, role);
+        return CardRoles::folderValue(cell.folder ? m_store.data() : nullptr,
+                                      cell.folder ? *cell.folder : noFolder, role);
     if (role >= CardRoles::EntryID && role < CardRoles::FolderName)
-        return CardRoles::entryValue(cell.entry ? m_store.data() : nullptr, cell.entry ? *cell.entry : noEntry, role);
+        return CardRoles::entryValue(cell.entry ? m_store.data() : nullptr,
+                                     cell.entry ? *cell.entry : noEntry, role);
     return {};
 }
 
@@ -159,7 +169,8 @@ void BrowseCellModel::open(int row) const {
 
 FolderCardModel::FolderCardModel(QObject* parent) : FolderCardModel(LibraryStore::instance(), parent) {}
 
-FolderCardModel::FolderCardModel(LibraryStore* store, QObject* parent) : DiffedListModel(parent), m_store(store) {
+FolderCardModel::FolderCardModel(LibraryStore* store, QObject* parent)
+    : DiffedListModel(parent), m_store(store) {
     if (!m_store) return;
     CardRoles::follow(m_store, this, [this](const QList<int>& roles) {
         if (rowCount() > 0) Q_EMIT dataChanged(index(0), index(rowCount() - 1), roles);

@@ -22,10 +22,18 @@ std::optional<int> move(std::optional<int> cursor, Direction direction, int coun
     const int rows = std::max(1, columns);
     int step = 0;
     switch (direction) {
-    case Direction::Left: step = -1; break;
-    case Direction::Right: step = 1; break;
-    case Direction::Up: step = -rows; break;
-    case Direction::Down: step = rows; break;
+    case Direction::Left:
+        step = -1;
+        break;
+    case Direction::Right:
+        step = 1;
+        break;
+    case Direction::Up:
+        step = -rows;
+        break;
+    case Direction::Down:
+        step = rows;
+        break;
     }
     return std::clamp(*cursor + step, 0, count - 1);
 }
@@ -40,10 +48,18 @@ std::optional<RailPosition> moveOnRails(std::optional<RailPosition> cursor, Dire
     if (!cursor) return RailPosition{0, 0};
     RailPosition target = *cursor;
     switch (direction) {
-    case Direction::Left: --target.item; break;
-    case Direction::Right: ++target.item; break;
-    case Direction::Up: --target.rail; break;
-    case Direction::Down: ++target.rail; break;
+    case Direction::Left:
+        --target.item;
+        break;
+    case Direction::Right:
+        ++target.item;
+        break;
+    case Direction::Up:
+        --target.rail;
+        break;
+    case Direction::Down:
+        ++target.rail;
+        break;
     }
     target.rail = std::clamp(target.rail, 0, int(lengths.size()) - 1);
     target.item = std::clamp(target.item, 0, std::max(0, lengths[size_t(target.rail)] - 1));

@@ -31,23 +31,28 @@ LibraryFilter filterFrom(const QVariant& value) {
 
 GridSteps::Direction directionFrom(int direction) {
     switch (direction) {
-    case 0: return GridSteps::Direction::Left;
-    case 1: return GridSteps::Direction::Right;
-    case 2: return GridSteps::Direction::Up;
-    default: return GridSteps::Direction::Down;
+    case 0:
+        return GridSteps::Direction::Left;
+    case 1:
+        return GridSteps::Direction::Right;
+    case 2:
+        return GridSteps::Direction::Up;
+    default:
+        return GridSteps::Direction::Down;
     }
 }
-
 
 // The view facts each store change may change; the one place that says which.
 const struct {
     void (LibraryStore::*signal)();
     QList<LibraryViews::Fact> facts;
 } storeFacts[] = {
-    {&LibraryStore::entriesChanged, {LibraryViews::Fact::Hero, LibraryViews::Fact::Sidebar,
-                                     LibraryViews::Fact::PendingArrivals, LibraryViews::Fact::Footer}},
-    {&LibraryStore::documentChanged, {LibraryViews::Fact::Hero, LibraryViews::Fact::Sidebar,
-                                      LibraryViews::Fact::PendingArrivals, LibraryViews::Fact::Footer}},
+    {&LibraryStore::entriesChanged,
+     {LibraryViews::Fact::Hero, LibraryViews::Fact::Sidebar, LibraryViews::Fact::PendingArrivals,
+      LibraryViews::Fact::Footer}},
+    {&LibraryStore::documentChanged,
+     {LibraryViews::Fact::Hero, LibraryViews::Fact::Sidebar, LibraryViews::Fact::PendingArrivals,
+      LibraryViews::Fact::Footer}},
     {&LibraryStore::watchChanged, {LibraryViews::Fact::Hero, LibraryViews::Fact::Sidebar}},
     {&LibraryStore::tagStoreChanged, {LibraryViews::Fact::Sidebar}},
     {&LibraryStore::offlineAvailableIDsChanged, {LibraryViews::Fact::Sidebar}},
@@ -75,7 +80,8 @@ const QHash<SortOrder, QString> sortSymbols{{SortOrder::Title, QStringLiteral("t
 
 // ---- the resume hero
 
-ResumeHeroModel::ResumeHeroModel(LibraryStore* store, QObject* parent) : EntryListModel(store, parent), m_heroStore(store) {
+ResumeHeroModel::ResumeHeroModel(LibraryStore* store, QObject* parent)
+    : EntryListModel(store, parent), m_heroStore(store) {
     refresh();
 }
 
@@ -100,7 +106,8 @@ QHash<int, QByteArray> ResumeHeroModel::roleNames() const {
 QList<int> ResumeHeroModel::changedRoles(const MediaEntry& before, const MediaEntry& after) const {
     if (before.id == after.id) return EntryListModel::changedRoles(before, after);
     QList<int> roles;
-    for (int role = CardRoles::EntryID; role < CardRoles::FolderName; ++role) roles.append(role);
+    for (int role = CardRoles::EntryID; role < CardRoles::FolderName; ++role)
+        roles.append(role);
     return roles;
 }
 
@@ -130,7 +137,8 @@ void ResumeHeroModel::refresh() {
     if (!stays || before == m_values) return;
     QList<int> roles;
     for (int role = ResumeLabelRole; role < HeroEnd; ++role)
-        if (before.value(role - ResumeLabelRole) != m_values.value(role - ResumeLabelRole)) roles.append(role);
+        if (before.value(role - ResumeLabelRole) != m_values.value(role - ResumeLabelRole))
+            roles.append(role);
     Q_EMIT dataChanged(index(0), index(0), roles);
 }
 
@@ -141,13 +149,18 @@ QVariant SidebarSectionModel::data(const QModelIndex& index, int role) const {
     const Section& section = rowAt(index.row());
     switch (role) {
     case Qt::DisplayRole:
-    case TitleRole: return section.title;
-    case RowsRole: return section.rows;
-    default: return {};
+    case TitleRole:
+        return section.title;
+    case RowsRole:
+        return section.rows;
+    default:
+        return {};
     }
 }
 
-QHash<int, QByteArray> SidebarSectionModel::roleNames() const { return {{TitleRole, "title"}, {RowsRole, "rows"}}; }
+QHash<int, QByteArray> SidebarSectionModel::roleNames() const {
+    return {{TitleRole, "title"}, {RowsRole, "rows"}};
+}
 
 QList<int> SidebarSectionModel::changedRoles(const Section& before, const Section& after) const {
     return before.rows == after.rows ? QList<int>() : QList<int>{RowsRole};
@@ -161,17 +174,23 @@ QVariant SortOrderModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.model() != this || index.row() >= rowCount()) return {};
     const SortOrder order = rowAt(index.row());
     switch (role) {
-    case OrderRole: return int(order);
+    case OrderRole:
+        return int(order);
     case Qt::DisplayRole:
-    case LabelRole: return sortOrderLabel(order);
-    case SymbolRole: return order == m_current ? QStringLiteral("checkmark") : sortSymbols.value(order);
-    case CurrentRole: return order == m_current;
-    default: return {};
+    case LabelRole:
+        return sortOrderLabel(order);
+    case SymbolRole:
+        return order == m_current ? QStringLiteral("checkmark") : sortSymbols.value(order);
+    case CurrentRole:
+        return order == m_current;
+    default:
+        return {};
     }
 }
 
 QHash<int, QByteArray> SortOrderModel::roleNames() const {
-    return {{OrderRole, "order"}, {LabelRole, "label"}, {SymbolRole, "orderSymbol"}, {CurrentRole, "current"}};
+    return {
+        {OrderRole, "order"}, {LabelRole, "label"}, {SymbolRole, "orderSymbol"}, {CurrentRole, "current"}};
 }
 
 void SortOrderModel::setCurrent(SortOrder current) {
@@ -250,16 +269,30 @@ void LibraryViews::refresh(const QList<Fact>& facts) {
     };
     for (const Fact fact : facts) {
         switch (fact) {
-        case Fact::Hero: m_hero->refresh(); break;
-        case Fact::Sidebar: m_sidebar->apply(sections()); break;
-        case Fact::SortOrders: m_sortOrders->setCurrent(m_store ? m_store->sortOrder() : SortOrder::Title); break;
-        case Fact::SortLabel: tell(fact, sortLabel(), &LibraryViews::sortLabelChanged); break;
-        case Fact::ScanHeadline: tell(fact, scanHeadline(), &LibraryViews::scanHeadlineChanged); break;
+        case Fact::Hero:
+            m_hero->refresh();
+            break;
+        case Fact::Sidebar:
+            m_sidebar->apply(sections());
+            break;
+        case Fact::SortOrders:
+            m_sortOrders->setCurrent(m_store ? m_store->sortOrder() : SortOrder::Title);
+            break;
+        case Fact::SortLabel:
+            tell(fact, sortLabel(), &LibraryViews::sortLabelChanged);
+            break;
+        case Fact::ScanHeadline:
+            tell(fact, scanHeadline(), &LibraryViews::scanHeadlineChanged);
+            break;
         case Fact::PendingArrivals:
             tell(fact, pendingArrivalCount(), &LibraryViews::pendingArrivalCountChanged);
             break;
-        case Fact::Offline: tell(fact, offline(), &LibraryViews::offlineChanged); break;
-        case Fact::Footer: tell(fact, footer(), &LibraryViews::footerChanged); break;
+        case Fact::Offline:
+            tell(fact, offline(), &LibraryViews::offlineChanged);
+            break;
+        case Fact::Footer:
+            tell(fact, footer(), &LibraryViews::footerChanged);
+            break;
         }
     }
 }
@@ -270,7 +303,9 @@ bool LibraryViews::offline() const {
     return connectivity && connectivity->isOffline();
 }
 
-QString LibraryViews::entryMimeType() const { return QString::fromLatin1(EntryDrag::mimeType); }
+QString LibraryViews::entryMimeType() const {
+    return QString::fromLatin1(EntryDrag::mimeType);
+}
 
 std::optional<MediaEntry> LibraryViews::find(const QString& entryID) const {
     if (!m_store || entryID.isEmpty()) return std::nullopt;
@@ -278,7 +313,8 @@ std::optional<MediaEntry> LibraryViews::find(const QString& entryID) const {
     if (!m_indexValid) {
         m_index.clear();
         m_index.reserve(entries.size());
-        for (qsizetype i = entries.size() - 1; i >= 0; --i) m_index.insert(entries[i].id, i);
+        for (qsizetype i = entries.size() - 1; i >= 0; --i)
+            m_index.insert(entries[i].id, i);
         m_indexValid = true;
     }
     const auto it = m_index.constFind(entryID);
@@ -320,7 +356,8 @@ void LibraryViews::openExternally(const QString& entryID) {
 }
 
 void LibraryViews::choosePoster(const QString& entryID) {
-    if (const std::optional<MediaEntry> e = find(entryID)) startDetached(m_store->chooseArtwork(*e), lcViews());
+    if (const std::optional<MediaEntry> e = find(entryID))
+        startDetached(m_store->chooseArtwork(*e), lcViews());
 }
 
 void LibraryViews::resetPoster(const QString& entryID) {
@@ -391,7 +428,8 @@ bool LibraryViews::dropOnto(const QString& targetID, const QString& ownTypeText,
 QVariantList LibraryViews::railLengths() const {
     QVariantList out;
     if (!m_store) return out;
-    for (const LibraryStore::HomeRail& rail : m_store->homeRails()) out.append(int(rail.entries.size()));
+    for (const LibraryStore::HomeRail& rail : m_store->homeRails())
+        out.append(int(rail.entries.size()));
     return out;
 }
 
@@ -412,7 +450,8 @@ void LibraryViews::prefetchRail(int rail, int item) const {
 
 QVariant LibraryViews::moveOnRails(const QVariant& cursor, int direction) const {
     std::vector<int> lengths;
-    for (const QVariant& n : railLengths()) lengths.push_back(n.toInt());
+    for (const QVariant& n : railLengths())
+        lengths.push_back(n.toInt());
     std::optional<GridSteps::RailPosition> from;
     const QVariantMap map = cursor.toMap();
     if (!map.isEmpty()) {
@@ -425,15 +464,23 @@ QVariant LibraryViews::moveOnRails(const QVariant& cursor, int direction) const 
 }
 
 int LibraryViews::moveInGrid(int cursor, int direction, int count, int columns) const {
-    const auto to = GridSteps::move(cursor < 0 ? std::nullopt : std::optional(cursor), directionFrom(direction),
-                                    count, columns);
+    const auto to = GridSteps::move(cursor < 0 ? std::nullopt : std::optional(cursor),
+                                    directionFrom(direction), count, columns);
     return to.value_or(-1);
 }
 
-int LibraryViews::gridColumns(double width) const { return GridSteps::columns(width); }
-double LibraryViews::gridColumnWidth(double width) const { return GridSteps::columnWidth(width); }
-double LibraryViews::gridCardWidth() { return GridSteps::cardWidth; }
-double LibraryViews::gridSpacing() { return GridSteps::columnSpacing; }
+int LibraryViews::gridColumns(double width) const {
+    return GridSteps::columns(width);
+}
+double LibraryViews::gridColumnWidth(double width) const {
+    return GridSteps::columnWidth(width);
+}
+double LibraryViews::gridCardWidth() {
+    return GridSteps::cardWidth;
+}
+double LibraryViews::gridSpacing() {
+    return GridSteps::columnSpacing;
+}
 
 bool LibraryViews::revealHintIfFirstTime() {
     UserDefaults& defaults = UserDefaults::standard();
@@ -442,7 +489,9 @@ bool LibraryViews::revealHintIfFirstTime() {
     return true;
 }
 
-int LibraryViews::pendingArrivalCount() const { return m_store ? int(m_store->pendingArrivals().size()) : 0; }
+int LibraryViews::pendingArrivalCount() const {
+    return m_store ? int(m_store->pendingArrivals().size()) : 0;
+}
 
 // ---- banners and footer
 
@@ -450,12 +499,15 @@ QString LibraryViews::scanHeadline() const {
     return m_store ? ViewText::scanHeadline(m_store->phase()) : ViewText::scanHeadline(LibraryPhase::idle());
 }
 
-QString LibraryViews::maskToken(const QString& message) { return ViewText::maskPlexToken(message); }
+QString LibraryViews::maskToken(const QString& message) {
+    return ViewText::maskPlexToken(message);
+}
 
 QVariantMap LibraryViews::footer() const {
     if (!m_store) return {};
     qint64 files = 0;
-    for (const MediaEntry& e : m_store->entries()) files += e.files.size();
+    for (const MediaEntry& e : m_store->entries())
+        files += e.files.size();
     const LibraryPhase& phase = m_store->phase();
     return {
         {QStringLiteral("shows"), QString::number(m_store->shows().size())},
@@ -496,7 +548,9 @@ QVariantMap filterRow(const LibraryStore& store, const LibraryFilter& filter) {
             {QStringLiteral("selected"), current.has_value() && *current == filter}};
 }
 
-SidebarSection section(const QString& title, const QVariantList& rows) { return {title, rows}; }
+SidebarSection section(const QString& title, const QVariantList& rows) {
+    return {title, rows};
+}
 
 } // namespace
 
@@ -505,13 +559,14 @@ QList<SidebarSectionModel::Section> LibraryViews::sections() const {
     if (!m_store) return out;
     using K = LibraryFilter::Kind;
     const LibraryStore& s = *m_store;
-    out.append(section(QStringLiteral("Library"), {filterRow(s, LibraryFilter(K::All)),
-                                                   filterRow(s, LibraryFilter(K::Movies)),
-                                                   filterRow(s, LibraryFilter(K::Shows))}));
+    out.append(section(QStringLiteral("Library"),
+                       {filterRow(s, LibraryFilter(K::All)), filterRow(s, LibraryFilter(K::Movies)),
+                        filterRow(s, LibraryFilter(K::Shows))}));
     const QStringList libraries = s.plexLibraries();
     if (!libraries.isEmpty()) {
         QVariantList rows;
-        for (const QString& name : libraries) rows.append(filterRow(s, LibraryFilter::plexLibrary(name)));
+        for (const QString& name : libraries)
+            rows.append(filterRow(s, LibraryFilter::plexLibrary(name)));
         out.append(section(QStringLiteral("Plex Libraries"), rows));
     }
     QVariantList yours;
@@ -535,7 +590,8 @@ QList<SidebarSectionModel::Section> LibraryViews::sections() const {
     const QStringList genres = s.genres();
     if (!genres.isEmpty()) {
         QVariantList rows;
-        for (const QString& name : genres) rows.append(filterRow(s, LibraryFilter::genre(name)));
+        for (const QString& name : genres)
+            rows.append(filterRow(s, LibraryFilter::genre(name)));
         out.append(section(QStringLiteral("Genres"), rows));
     }
     return out;
@@ -562,7 +618,9 @@ void LibraryViews::chooseWishlist() {
     m_store->setShowingWishlist(true);
 }
 
-QString LibraryViews::sortLabel() const { return sortOrderLabel(m_store ? m_store->sortOrder() : SortOrder::Title); }
+QString LibraryViews::sortLabel() const {
+    return sortOrderLabel(m_store ? m_store->sortOrder() : SortOrder::Title);
+}
 
 void LibraryViews::chooseSortOrder(int order) {
     if (!m_store || order < 0 || order >= int(allSortOrders.size())) return;
@@ -571,12 +629,23 @@ void LibraryViews::chooseSortOrder(int order) {
 
 // ---- episode card
 
-QString LibraryViews::twoDigits(qint64 number) { return ViewText::twoDigits(number); }
-QString LibraryViews::byteCount(qint64 bytes) { return ViewText::byteCount(bytes); }
-QString LibraryViews::abbreviatedDate(const QDateTime& date) { return ViewText::abbreviatedDate(date, false); }
-
-QString LibraryViews::shadowSource(int radius, int blur) {
-    return QStringLiteral("image://%1/%2/%3").arg(QLatin1String(ShadowImages::providerID)).arg(radius).arg(blur);
+QString LibraryViews::twoDigits(qint64 number) {
+    return ViewText::twoDigits(number);
+}
+QString LibraryViews::byteCount(qint64 bytes) {
+    return ViewText::byteCount(bytes);
+}
+QString LibraryViews::abbreviatedDate(const QDateTime& date) {
+    return ViewText::abbreviatedDate(date, false);
 }
 
-int LibraryViews::shadowPadding(int blur) { return ShadowImages::padding(blur); }
+QString LibraryViews::shadowSource(int radius, int blur) {
+    return QStringLiteral("image://%1/%2/%3")
+        .arg(QLatin1String(ShadowImages::providerID))
+        .arg(radius)
+        .arg(blur);
+}
+
+int LibraryViews::shadowPadding(int blur) {
+    return ShadowImages::padding(blur);
+}

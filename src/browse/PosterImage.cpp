@@ -52,7 +52,8 @@ private:
 
 class PosterNode : public QSGGeometryNode {
 public:
-    PosterNode() : geometry(QSGGeometry::defaultAttributes_TexturedPoint2D(), 0, 0, QSGGeometry::UnsignedShortType) {
+    PosterNode()
+        : geometry(QSGGeometry::defaultAttributes_TexturedPoint2D(), 0, 0, QSGGeometry::UnsignedShortType) {
         geometry.setDrawingMode(QSGGeometry::DrawTriangles);
         setGeometry(&geometry);
         material.setFiltering(QSGTexture::Linear);
@@ -147,7 +148,8 @@ QSGNode* PosterImage::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
                  float((p.y() - target.y()) / target.height()));
     };
     place(0, QPointF(bounds.width() / 2, bounds.height() / 2));
-    for (int i = 0; i < rim.size(); ++i) place(i + 1, rim[i]);
+    for (int i = 0; i < rim.size(); ++i)
+        place(i + 1, rim[i]);
     quint16* index = g.indexDataAsUShort();
     const int n = int(rim.size());
     for (int i = 0; i < n; ++i) {

@@ -14,9 +14,12 @@ void boxPass(std::vector<float>& a, int w, int h, int r, bool rows) {
     const int lines = rows ? h : w, length = rows ? w : h;
     for (int line = 0; line < lines; ++line) {
         auto at = [&](int i) -> float& { return rows ? a[size_t(line * w + i)] : a[size_t(i * w + line)]; };
-        auto put = [&](int i) -> float& { return rows ? out[size_t(line * w + i)] : out[size_t(i * w + line)]; };
+        auto put = [&](int i) -> float& {
+            return rows ? out[size_t(line * w + i)] : out[size_t(i * w + line)];
+        };
         float sum = 0;
-        for (int i = -r; i <= r; ++i) sum += (i >= 0 && i < length) ? at(i) : 0;
+        for (int i = -r; i <= r; ++i)
+            sum += (i >= 0 && i < length) ? at(i) : 0;
         for (int i = 0; i < length; ++i) {
             put(i) = sum / float(2 * r + 1);
             const int add = i + r + 1, drop = i - r;
@@ -45,7 +48,8 @@ QImage ShadowImages::shadow(int radius, int blur) {
     }
     std::vector<float> alpha(size_t(side) * size_t(side));
     for (int y = 0; y < side; ++y)
-        for (int x = 0; x < side; ++x) alpha[size_t(y * side + x)] = float(qAlpha(shape.pixel(x, y)));
+        for (int x = 0; x < side; ++x)
+            alpha[size_t(y * side + x)] = float(qAlpha(shape.pixel(x, y)));
     // Three box passes each way come close to a gaussian of the blur radius.
     const int r = std::max(1, blur / 2);
     for (int i = 0; i < 3; ++i) {

@@ -78,7 +78,8 @@ QString byteCount(qint64 bytes) {
     const char* pattern = unit == 0 ? "%.0f" : unit == 1 ? "%.1f" : "%.2f";
     QString number = printfNumber(pattern, value);
     if (number.contains(QLatin1Char('.'))) {
-        while (number.endsWith(QLatin1Char('0'))) number.chop(1);
+        while (number.endsWith(QLatin1Char('0')))
+            number.chop(1);
         if (number.endsWith(QLatin1Char('.'))) number.chop(1);
     }
     return number + QLatin1Char(' ') + QLatin1String(units[unit]);

@@ -1,10 +1,10 @@
 #include "cli/Cli.h"
 
 #include "cli/Context.h"
+#include "cli/LibraryFiles.h"
 #include "cli/Listing.h"
 #include "cli/Lookup.h"
 #include "cli/Requests.h"
-#include "cli/LibraryFiles.h"
 
 #include <cstdlib>
 #include <unistd.h>

@@ -1,7 +1,7 @@
 #include "cli/Lookup.h"
 
-#include "cli/Listing.h"
 #include "cli/LibraryFiles.h"
+#include "cli/Listing.h"
 
 #include "models/IcuRegex.h"
 

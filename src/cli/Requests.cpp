@@ -1,8 +1,8 @@
 #include "cli/Requests.h"
 
+#include "cli/LibraryFiles.h"
 #include "cli/Listing.h"
 #include "cli/Lookup.h"
-#include "cli/LibraryFiles.h"
 #include "models/PercentEncoding.h"
 
 #include <QUrl>

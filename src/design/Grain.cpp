@@ -79,9 +79,9 @@ public:
 
     void setRect(const QRectF& rect) {
         const QSize size = m_texture->textureSize();
-        QSGGeometry::updateTexturedRectGeometry(
-            &m_geometry, rect,
-            QRectF(0, 0, rect.width() / std::max(1, size.width()), rect.height() / std::max(1, size.height())));
+        QSGGeometry::updateTexturedRectGeometry(&m_geometry, rect,
+                                                QRectF(0, 0, rect.width() / std::max(1, size.width()),
+                                                       rect.height() / std::max(1, size.height())));
         markDirty(DirtyGeometry);
     }
 

@@ -73,7 +73,8 @@ void HelpTipGate::watch() {
 }
 
 void HelpTipGate::unwatch() {
-    for (const QMetaObject::Connection& c : std::as_const(m_watches)) disconnect(c);
+    for (const QMetaObject::Connection& c : std::as_const(m_watches))
+        disconnect(c);
     m_watches.clear();
 }
 
@@ -106,8 +107,10 @@ bool HelpTipGate::eventFilter(QObject* watched, QEvent* event) {
         case Qt::Key_Control:
         case Qt::Key_Meta:
         case Qt::Key_Alt:
-        case Qt::Key_AltGr: return false;
-        default: break;
+        case Qt::Key_AltGr:
+            return false;
+        default:
+            break;
         }
         [[fallthrough]];
     case QEvent::MouseButtonPress:
@@ -117,7 +120,8 @@ bool HelpTipGate::eventFilter(QObject* watched, QEvent* event) {
         m_pressed = true;
         update();
         break;
-    default: break;
+    default:
+        break;
     }
     return false;
 }

@@ -31,13 +31,26 @@ std::optional<NavigationKey> NavigationKey::fromQtKey(int key) {
     NavigationKey made;
     switch (key) {
     case Qt::Key_Return:
-    case Qt::Key_Enter: made.isReturn = true; break;
-    case Qt::Key_Escape: made.isEscape = true; break;
-    case Qt::Key_Left: made.direction = NavigationDirection::Left; break;
-    case Qt::Key_Right: made.direction = NavigationDirection::Right; break;
-    case Qt::Key_Down: made.direction = NavigationDirection::Down; break;
-    case Qt::Key_Up: made.direction = NavigationDirection::Up; break;
-    default: return std::nullopt;
+    case Qt::Key_Enter:
+        made.isReturn = true;
+        break;
+    case Qt::Key_Escape:
+        made.isEscape = true;
+        break;
+    case Qt::Key_Left:
+        made.direction = NavigationDirection::Left;
+        break;
+    case Qt::Key_Right:
+        made.direction = NavigationDirection::Right;
+        break;
+    case Qt::Key_Down:
+        made.direction = NavigationDirection::Down;
+        break;
+    case Qt::Key_Up:
+        made.direction = NavigationDirection::Up;
+        break;
+    default:
+        return std::nullopt;
     }
     return made;
 }

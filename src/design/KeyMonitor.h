@@ -36,7 +36,9 @@ public:
     static std::optional<NavigationKey> fromQtKey(int key);
 
     bool hasDirection() const { return direction.has_value(); }
-    NavigationDirection::Direction directionValue() const { return direction.value_or(NavigationDirection::Left); }
+    NavigationDirection::Direction directionValue() const {
+        return direction.value_or(NavigationDirection::Left);
+    }
 
     friend bool operator==(const NavigationKey&, const NavigationKey&) = default;
 };

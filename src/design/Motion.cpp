@@ -43,10 +43,8 @@ AnimationPreset* AnimationPreset::curve(double seconds, const QEasingCurve& easi
 }
 
 Motion::Motion()
-    : m_snappy(AnimationPreset::spring(0.3, 0.78, this)),
-      m_smooth(AnimationPreset::spring(0.44, 0.86, this)),
-      m_gentle(AnimationPreset::spring(0.58, 0.9, this)),
-      m_bouncy(AnimationPreset::spring(0.38, 0.58, this)),
+    : m_snappy(AnimationPreset::spring(0.3, 0.78, this)), m_smooth(AnimationPreset::spring(0.44, 0.86, this)),
+      m_gentle(AnimationPreset::spring(0.58, 0.9, this)), m_bouncy(AnimationPreset::spring(0.38, 0.58, this)),
       m_fade(AnimationPreset::curve(0.18, easeOut(), false, this)),
       m_loop(AnimationPreset::curve(1.1, QEasingCurve(QEasingCurve::Linear), true, this)),
       m_tilt(AnimationPreset::spring(0.25, 0.7, this)) {}
@@ -86,6 +84,7 @@ void Motion::setReduceMotion(bool on) {
 }
 
 void Motion::followDesktop(ReduceMotion* source) {
-    connect(source, &ReduceMotion::reducedChanged, this, [this, source] { setReduceMotion(source->reduced()); });
+    connect(source, &ReduceMotion::reducedChanged, this,
+            [this, source] { setReduceMotion(source->reduced()); });
     setReduceMotion(source->reduced());
 }

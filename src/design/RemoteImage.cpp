@@ -91,13 +91,15 @@ void RemoteImage::load() {
 
     // The request outlives the item if need be; its result lands only while the item still
     // shows that address.
-    startDetached([](QPointer<RemoteImage> self, quint64 generation, QUrl url) -> QCoro::Task<> {
-        const QImage picture = co_await ImageCache::shared().image(url);
-        if (!self || self->m_generation != generation) co_return;
-        self->setImage(picture);
-        self->setFailed(picture.isNull());
-        if (!picture.isNull()) Q_EMIT self->arrived();
-    }(QPointer<RemoteImage>(this), generation, m_url), lcArtwork());
+    startDetached(
+        [](QPointer<RemoteImage> self, quint64 generation, QUrl url) -> QCoro::Task<> {
+            const QImage picture = co_await ImageCache::shared().image(url);
+            if (!self || self->m_generation != generation) co_return;
+            self->setImage(picture);
+            self->setFailed(picture.isNull());
+            if (!picture.isNull()) Q_EMIT self->arrived();
+        }(QPointer<RemoteImage>(this), generation, m_url),
+        lcArtwork());
 }
 
 void RemoteImage::setImage(const QImage& image) {

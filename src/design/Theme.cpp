@@ -13,14 +13,22 @@ std::atomic<bool> requestedCrtLayout{false};
 
 const ThemeColor& paletteColour(Theme::Colour which) {
     switch (which) {
-    case Theme::Colour::Background: return ThemePalette::background;
-    case Theme::Colour::Surface: return ThemePalette::surface;
-    case Theme::Colour::Card: return ThemePalette::card;
-    case Theme::Colour::Ink: return ThemePalette::ink;
-    case Theme::Colour::InkSecondary: return ThemePalette::inkSecondary;
-    case Theme::Colour::Stroke: return ThemePalette::stroke;
-    case Theme::Colour::Accent: return ThemePalette::accent;
-    case Theme::Colour::Warning: return ThemePalette::warning;
+    case Theme::Colour::Background:
+        return ThemePalette::background;
+    case Theme::Colour::Surface:
+        return ThemePalette::surface;
+    case Theme::Colour::Card:
+        return ThemePalette::card;
+    case Theme::Colour::Ink:
+        return ThemePalette::ink;
+    case Theme::Colour::InkSecondary:
+        return ThemePalette::inkSecondary;
+    case Theme::Colour::Stroke:
+        return ThemePalette::stroke;
+    case Theme::Colour::Accent:
+        return ThemePalette::accent;
+    case Theme::Colour::Warning:
+        return ThemePalette::warning;
     }
     return ThemePalette::ink;
 }
@@ -93,10 +101,14 @@ double Theme::fontScale() {
 ThemeFontStyle Theme::styleFor(Style which, bool crt) {
     const double k = crt ? 1.2 : 1.0;
     switch (which) {
-    case Style::Section: return {17 * k, crt ? QFont::Bold : QFont::DemiBold};
-    case Style::CardTitle: return {15 * k, crt ? QFont::Bold : QFont::DemiBold};
-    case Style::Body: return {13 * k, crt ? QFont::Medium : QFont::Normal};
-    case Style::Caption: return {11 * k, crt ? QFont::DemiBold : QFont::Medium};
+    case Style::Section:
+        return {17 * k, crt ? QFont::Bold : QFont::DemiBold};
+    case Style::CardTitle:
+        return {15 * k, crt ? QFont::Bold : QFont::DemiBold};
+    case Style::Body:
+        return {13 * k, crt ? QFont::Medium : QFont::Normal};
+    case Style::Caption:
+        return {11 * k, crt ? QFont::DemiBold : QFont::Medium};
     }
     return {13 * k, QFont::Normal};
 }

@@ -89,7 +89,7 @@ Kind SpecialFeature::kindForPlexSubtype(const QString& subtype) {
 
 const QList<Kind>& SpecialFeature::allKinds() {
     static const QList<Kind> all{Kind::Featurette, Kind::BehindTheScenes, Kind::DeletedScene, Kind::Interview,
-                                 Kind::Scene,      Kind::Short,          Kind::Trailer,      Kind::Other};
+                                 Kind::Scene,      Kind::Short,           Kind::Trailer,      Kind::Other};
     return all;
 }
 

@@ -1,7 +1,7 @@
 #include "library/Keychain.h"
 
-#include "platform/core/Logging.h"
 #include "platform/SecretStore.h"
+#include "platform/core/Logging.h"
 
 #include <QPromise>
 #include <QStringDecoder>
@@ -157,8 +157,10 @@ QFuture<bool> Keychain::store(const QString& value, const QString& account) {
         settle(account, serial, ok);
         answer->give(ok);
     };
-    if (value.isEmpty()) SecretStore::removeAsync(service(), account, std::move(done));
-    else SecretStore::writeAsync(service(), account, value, std::move(done));
+    if (value.isEmpty())
+        SecretStore::removeAsync(service(), account, std::move(done));
+    else
+        SecretStore::writeAsync(service(), account, value, std::move(done));
     return future;
 }
 

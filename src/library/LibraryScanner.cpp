@@ -166,8 +166,7 @@ std::vector<Parsed> parseAll(const QList<Candidate>& candidates, const std::func
 }
 
 LibraryScanner::Outcome run(const QList<QUrl>& roots, const LibraryScanner::Options& options,
-                            ProgressMailbox& progress,
-                            const std::function<bool()>& cancelled) {
+                            ProgressMailbox& progress, const std::function<bool()>& cancelled) {
     LibraryScanner::Outcome outcome;
     QList<Candidate> candidates;
     // A folder reached through two roots (one inside another) is walked once, so each file

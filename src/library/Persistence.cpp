@@ -18,7 +18,9 @@ VANTILE_LOCAL_LOG(lcFiles, "files")
 
 namespace {
 
-QString pathOf(const QString& fileName) { return Persistence::supportDirectory() + QLatin1Char('/') + fileName; }
+QString pathOf(const QString& fileName) {
+    return Persistence::supportDirectory() + QLatin1Char('/') + fileName;
+}
 
 std::atomic<FileWriter*> writerInUse{nullptr};
 
@@ -57,7 +59,9 @@ void moveAside(const QString& path) {
     QFile::rename(path, target);
 }
 
-QString standardized(const QUrl& url) { return QDir::cleanPath(url.adjusted(QUrl::NormalizePathSegments).path()); }
+QString standardized(const QUrl& url) {
+    return QDir::cleanPath(url.adjusted(QUrl::NormalizePathSegments).path());
+}
 
 bool sameFolder(const QUrl& a, const QUrl& b) {
     return a.scheme() == b.scheme() && a.host() == b.host() && standardized(a) == standardized(b);
@@ -87,13 +91,16 @@ QList<QByteArray> storedBookmarks() {
 void storeBookmarks(const QList<QByteArray>& bookmarks) {
     QVariantList list;
     list.reserve(bookmarks.size());
-    for (const QByteArray& b : bookmarks) list.append(b);
+    for (const QByteArray& b : bookmarks)
+        list.append(b);
     UserDefaults::standard().set(Persistence::bookmarksKey, list);
 }
 
 } // namespace
 
-QString Persistence::supportDirectory() { return Paths::supportDirectory(); }
+QString Persistence::supportDirectory() {
+    return Paths::supportDirectory();
+}
 
 FileWriter& Persistence::writer() {
     static FileWriter* const standard = [] {
@@ -122,14 +129,28 @@ void Persistence::removeSaveListener(int id) {
     all.byID.remove(id);
 }
 
-void Persistence::flush() { writer().flush(); }
+void Persistence::flush() {
+    writer().flush();
+}
 
-QFuture<bool> Persistence::save(const LibraryDocument& document) { return write(document, libraryFile); }
-QFuture<bool> Persistence::save(const WatchState& state) { return write(state, watchFile); }
-QFuture<bool> Persistence::save(const AttachmentMap& attachments) { return write(attachments, attachmentsFile); }
-QFuture<bool> Persistence::save(const OverrideMap& overrides) { return write(overrides, overridesFile); }
-QFuture<bool> Persistence::saveArtwork(const ArtworkMap& artwork) { return write(artwork, artworkFile); }
-QFuture<bool> Persistence::save(const TagStore& tags) { return write(tags, tagsFile); }
+QFuture<bool> Persistence::save(const LibraryDocument& document) {
+    return write(document, libraryFile);
+}
+QFuture<bool> Persistence::save(const WatchState& state) {
+    return write(state, watchFile);
+}
+QFuture<bool> Persistence::save(const AttachmentMap& attachments) {
+    return write(attachments, attachmentsFile);
+}
+QFuture<bool> Persistence::save(const OverrideMap& overrides) {
+    return write(overrides, overridesFile);
+}
+QFuture<bool> Persistence::saveArtwork(const ArtworkMap& artwork) {
+    return write(artwork, artworkFile);
+}
+QFuture<bool> Persistence::save(const TagStore& tags) {
+    return write(tags, tagsFile);
+}
 
 template <class T> std::optional<T> Persistence::load(const QString& fileName) {
     const QString path = pathOf(fileName);
@@ -195,8 +216,10 @@ QList<QUrl> Persistence::resolveBookmarks() {
             continue;
         }
         folders.append(resolved->url);
-        if (resolved->stale) kept.append(createBookmark(resolved->url).value_or(bookmark));
-        else kept.append(bookmark);
+        if (resolved->stale)
+            kept.append(createBookmark(resolved->url).value_or(bookmark));
+        else
+            kept.append(bookmark);
     }
     if (kept != stored) storeBookmarks(kept);
     return folders;

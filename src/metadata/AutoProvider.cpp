@@ -1,8 +1,8 @@
 #include "metadata/AutoProvider.h"
 
+#include "library/FilenameParser.h"
 #include "metadata/CatalogueSupport.h"
 #include "metadata/Catalogues.h"
-#include "library/FilenameParser.h"
 #include "metadata/MetadataMatcher.h"
 #include "net/TaskGroup.h"
 
@@ -14,7 +14,9 @@
 
 namespace {
 
-QString text(std::string_view raw) { return QString::fromLatin1(raw.data(), qsizetype(raw.size())); }
+QString text(std::string_view raw) {
+    return QString::fromLatin1(raw.data(), qsizetype(raw.size()));
+}
 
 // The catalogues the automatic source merges, in the table's order (the order of film hits).
 QList<const Catalogue*> merged() {
@@ -117,7 +119,8 @@ QCoro::Task<> completeEpisodes(AutoProvider self, MetadataDetails& record, Metad
 QCoro::Task<> enrichFrom(std::shared_ptr<const MetadataProviding> catalogue, MetadataDetails& record,
                          CancelToken cancel) {
     if (!catalogue) co_return;
-    const std::optional<MetadataDetails> found = co_await matchIn(std::move(catalogue), followUp(record), cancel);
+    const std::optional<MetadataDetails> found =
+        co_await matchIn(std::move(catalogue), followUp(record), cancel);
     if (!found) co_return;
     const MetadataDetails& c = *found;
     if (!record.trailerURL) record.trailerURL = c.trailerURL;
@@ -140,7 +143,8 @@ QCoro::Task<> enrichFrom(std::shared_ptr<const MetadataProviding> catalogue, Met
     }
 }
 
-QCoro::Task<AutoProvider::SearchOutcome> runSearch(AutoProvider self, MetadataQuery query, CancelToken cancel) {
+QCoro::Task<AutoProvider::SearchOutcome> runSearch(AutoProvider self, MetadataQuery query,
+                                                   CancelToken cancel) {
     const bool show = query.kind == MediaKind::Show;
 
     // Children in series order; a catalogue that is not asked yields nothing.
@@ -159,12 +163,15 @@ QCoro::Task<AutoProvider::SearchOutcome> runSearch(AutoProvider self, MetadataQu
     AutoProvider::SearchOutcome outcome;
     for (auto& result : co_await group.all()) {
         const Catalogue* row = asked[result.index];
-        if (result.succeeded()) lists.insert(row, tagged(result.value(), *row));
-        else if (!outcome.failure) outcome.failure = result.error();
+        if (result.succeeded())
+            lists.insert(row, tagged(result.value(), *row));
+        else if (!outcome.failure)
+            outcome.failure = result.error();
     }
 
     QList<QList<MetadataCandidate>> ordered;
-    for (const Catalogue* row : show ? asked : merged()) ordered.append(lists.value(row));
+    for (const Catalogue* row : show ? asked : merged())
+        ordered.append(lists.value(row));
     QList<MetadataCandidate> hits;
     for (const auto& list : std::as_const(ordered))
         if (!list.isEmpty()) hits.append(list.front());
@@ -175,7 +182,8 @@ QCoro::Task<AutoProvider::SearchOutcome> runSearch(AutoProvider self, MetadataQu
 }
 
 QCoro::Task<QList<MetadataCandidate>> hitsOnly(AutoProvider self, MetadataQuery query, CancelToken cancel) {
-    AutoProvider::SearchOutcome outcome = co_await runSearch(std::move(self), std::move(query), std::move(cancel));
+    AutoProvider::SearchOutcome outcome =
+        co_await runSearch(std::move(self), std::move(query), std::move(cancel));
     co_return std::move(outcome.hits);
 }
 
@@ -190,7 +198,8 @@ QCoro::Task<MetadataDetails> runDetails(AutoProvider self, QString id, MediaKind
 
     co_await completeEpisodes(self, record, origin, cancel);
     for (const Catalogue* other : merged())
-        if (other->enrichesSeries && other->source != origin) co_await enrichFrom(self.client(*other), record, cancel);
+        if (other->enrichesSeries && other->source != origin)
+            co_await enrichFrom(self.client(*other), record, cancel);
     cancel.throwIfCancelled();
     co_return record;
 }
@@ -217,7 +226,7 @@ QCoro::Task<QList<MetadataCandidate>> AutoProvider::search(MetadataQuery query, 
 }
 
 QCoro::Task<AutoProvider::SearchOutcome> AutoProvider::searchReportingFailure(MetadataQuery query,
-                                                                            CancelToken cancel) const {
+                                                                              CancelToken cancel) const {
     return runSearch(*this, std::move(query), std::move(cancel));
 }
 

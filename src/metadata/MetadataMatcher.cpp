@@ -1,7 +1,7 @@
 #include "metadata/MetadataMatcher.h"
 
-#include "metadata/CatalogueSupport.h"
 #include "library/FilenameParser.h"
+#include "metadata/CatalogueSupport.h"
 
 #include <QSet>
 

@@ -23,8 +23,8 @@ QCoro::Task<MetadataProviding::SearchOutcome> outcomeOf(QCoro::Task<QList<Metada
 } // namespace
 
 // The search is started here, on the provider's own copy, so the provider may go before it ends.
-QCoro::Task<MetadataProviding::SearchOutcome> MetadataProviding::searchReportingFailure(MetadataQuery query,
-                                                                                        CancelToken cancel) const {
+QCoro::Task<MetadataProviding::SearchOutcome>
+MetadataProviding::searchReportingFailure(MetadataQuery query, CancelToken cancel) const {
     return outcomeOf(search(std::move(query), std::move(cancel)));
 }
 

@@ -5,7 +5,9 @@ namespace json {
 namespace {
 
 // Reads a field's value into an optional member.
-template <class T> void opt(std::optional<T>& member, Value& v, const Reader& r) { member = readOptional<T>(v, r); }
+template <class T> void opt(std::optional<T>& member, Value& v, const Reader& r) {
+    member = readOptional<T>(v, r);
+}
 
 // Reads a required field's value and notes that it was present.
 template <class T> void req(T& member, Value& v, const Reader& r, Required& seen, unsigned bit) {
@@ -21,15 +23,24 @@ MediaFileRef Codec<MediaFileRef>::read(Value& v, const Reader& r) {
     for (auto field : v.get_object()) {
         const std::string_view k = keyOf(field);
         Value x = field.value();
-        if (k == "path") req(f.path, x, r, seen, 0);
-        else if (k == "filename") req(f.filename, x, r, seen, 1);
-        else if (k == "sizeBytes") req(f.sizeBytes, x, r, seen, 2);
-        else if (k == "season") opt(f.season, x, r);
-        else if (k == "episode") opt(f.episode, x, r);
-        else if (k == "episodeEnd") opt(f.episodeEnd, x, r);
-        else if (k == "plexRatingKey") opt(f.plexRatingKey, x, r);
-        else if (k == "serverPath") opt(f.serverPath, x, r);
-        else if (k == "durationSeconds") opt(f.durationSeconds, x, r);
+        if (k == "path")
+            req(f.path, x, r, seen, 0);
+        else if (k == "filename")
+            req(f.filename, x, r, seen, 1);
+        else if (k == "sizeBytes")
+            req(f.sizeBytes, x, r, seen, 2);
+        else if (k == "season")
+            opt(f.season, x, r);
+        else if (k == "episode")
+            opt(f.episode, x, r);
+        else if (k == "episodeEnd")
+            opt(f.episodeEnd, x, r);
+        else if (k == "plexRatingKey")
+            opt(f.plexRatingKey, x, r);
+        else if (k == "serverPath")
+            opt(f.serverPath, x, r);
+        else if (k == "durationSeconds")
+            opt(f.durationSeconds, x, r);
     }
     seen.check(3);
     return f;
@@ -55,13 +66,20 @@ EpisodeInfo Codec<EpisodeInfo>::read(Value& v, const Reader& r) {
     for (auto field : v.get_object()) {
         const std::string_view k = keyOf(field);
         Value x = field.value();
-        if (k == "season") req(e.season, x, r, seen, 0);
-        else if (k == "number") req(e.number, x, r, seen, 1);
-        else if (k == "title") req(e.title, x, r, seen, 2);
-        else if (k == "overview") req(e.overview, x, r, seen, 3);
-        else if (k == "thumbnail") opt(e.thumbnail, x, r);
-        else if (k == "airDate") opt(e.airDate, x, r);
-        else if (k == "rating") opt(e.rating, x, r);
+        if (k == "season")
+            req(e.season, x, r, seen, 0);
+        else if (k == "number")
+            req(e.number, x, r, seen, 1);
+        else if (k == "title")
+            req(e.title, x, r, seen, 2);
+        else if (k == "overview")
+            req(e.overview, x, r, seen, 3);
+        else if (k == "thumbnail")
+            opt(e.thumbnail, x, r);
+        else if (k == "airDate")
+            opt(e.airDate, x, r);
+        else if (k == "rating")
+            opt(e.rating, x, r);
     }
     seen.check(4);
     return e;
@@ -95,28 +113,50 @@ MediaEntry Codec<MediaEntry>::read(Value& v, const Reader& r) {
     for (auto field : v.get_object()) {
         const std::string_view k = keyOf(field);
         Value x = field.value();
-        if (k == "id") req(e.id, x, r, seen, 0);
-        else if (k == "kind") req(e.kind, x, r, seen, 1);
-        else if (k == "parsedTitle") req(e.parsedTitle, x, r, seen, 2);
-        else if (k == "parsedYear") opt(e.parsedYear, x, r);
-        else if (k == "plexLibrary") opt(e.plexLibrary, x, r);
-        else if (k == "metaID") opt(e.metaID, x, r);
-        else if (k == "title") req(e.title, x, r, seen, 3);
-        else if (k == "year") opt(e.year, x, r);
-        else if (k == "overview") req(e.overview, x, r, seen, 4);
-        else if (k == "genres") req(e.genres, x, r, seen, 5);
-        else if (k == "rating") opt(e.rating, x, r);
-        else if (k == "voteCount") opt(e.voteCount, x, r);
-        else if (k == "poster") opt(e.poster, x, r);
-        else if (k == "backdrop") opt(e.backdrop, x, r);
-        else if (k == "logo") opt(e.logo, x, r);
-        else if (k == "cast") req(e.cast, x, r, seen, 6);
-        else if (k == "runtime") opt(e.runtime, x, r);
-        else if (k == "trailerURL") e.trailerURL = isNull(x) ? std::nullopt : std::optional(readURL(x));
-        else if (k == "episodes") req(e.episodes, x, r, seen, 7);
-        else if (k == "files") req(e.files, x, r, seen, 8);
-        else if (k == "matchState") req(e.matchState, x, r, seen, 9);
-        else if (k == "addedAt") req(e.addedAt, x, r, seen, 10);
+        if (k == "id")
+            req(e.id, x, r, seen, 0);
+        else if (k == "kind")
+            req(e.kind, x, r, seen, 1);
+        else if (k == "parsedTitle")
+            req(e.parsedTitle, x, r, seen, 2);
+        else if (k == "parsedYear")
+            opt(e.parsedYear, x, r);
+        else if (k == "plexLibrary")
+            opt(e.plexLibrary, x, r);
+        else if (k == "metaID")
+            opt(e.metaID, x, r);
+        else if (k == "title")
+            req(e.title, x, r, seen, 3);
+        else if (k == "year")
+            opt(e.year, x, r);
+        else if (k == "overview")
+            req(e.overview, x, r, seen, 4);
+        else if (k == "genres")
+            req(e.genres, x, r, seen, 5);
+        else if (k == "rating")
+            opt(e.rating, x, r);
+        else if (k == "voteCount")
+            opt(e.voteCount, x, r);
+        else if (k == "poster")
+            opt(e.poster, x, r);
+        else if (k == "backdrop")
+            opt(e.backdrop, x, r);
+        else if (k == "logo")
+            opt(e.logo, x, r);
+        else if (k == "cast")
+            req(e.cast, x, r, seen, 6);
+        else if (k == "runtime")
+            opt(e.runtime, x, r);
+        else if (k == "trailerURL")
+            e.trailerURL = isNull(x) ? std::nullopt : std::optional(readURL(x));
+        else if (k == "episodes")
+            req(e.episodes, x, r, seen, 7);
+        else if (k == "files")
+            req(e.files, x, r, seen, 8);
+        else if (k == "matchState")
+            req(e.matchState, x, r, seen, 9);
+        else if (k == "addedAt")
+            req(e.addedAt, x, r, seen, 10);
     }
     seen.check(11);
     return e;
@@ -162,10 +202,14 @@ LibraryDocument Codec<LibraryDocument>::read(Value& v, const Reader& r) {
     for (auto field : v.get_object()) {
         const std::string_view k = keyOf(field);
         Value x = field.value();
-        if (k == "entries") req(d.entries, x, r, seen, 0);
-        else if (k == "lastScan") opt(d.lastScan, x, r);
-        else if (k == "scannedFolders") req(d.scannedFolders, x, r, seen, 1);
-        else if (k == "skippedFiles") req(d.skippedFiles, x, r, seen, 2);
+        if (k == "entries")
+            req(d.entries, x, r, seen, 0);
+        else if (k == "lastScan")
+            opt(d.lastScan, x, r);
+        else if (k == "scannedFolders")
+            req(d.scannedFolders, x, r, seen, 1);
+        else if (k == "skippedFiles")
+            req(d.skippedFiles, x, r, seen, 2);
     }
     seen.check(3);
     return d;
@@ -189,9 +233,12 @@ FileOverride Codec<FileOverride>::read(Value& v, const Reader& r) {
     for (auto field : v.get_object()) {
         const std::string_view k = keyOf(field);
         Value x = field.value();
-        if (k == "title") opt(o.title, x, r);
-        else if (k == "season") opt(o.season, x, r);
-        else if (k == "episode") opt(o.episode, x, r);
+        if (k == "title")
+            opt(o.title, x, r);
+        else if (k == "season")
+            opt(o.season, x, r);
+        else if (k == "episode")
+            opt(o.episode, x, r);
     }
     return o;
 }
@@ -210,14 +257,22 @@ WishlistItem Codec<WishlistItem>::read(Value& v, const Reader& r) {
     for (auto field : v.get_object()) {
         const std::string_view k = keyOf(field);
         Value x = field.value();
-        if (k == "id") req(i.id, x, r, seen, 0);
-        else if (k == "title") req(i.title, x, r, seen, 1);
-        else if (k == "year") opt(i.year, x, r);
-        else if (k == "kind") req(i.kind, x, r, seen, 2);
-        else if (k == "poster") opt(i.poster, x, r);
-        else if (k == "overview") req(i.overview, x, r, seen, 3);
-        else if (k == "addedAt") req(i.addedAt, x, r, seen, 4);
-        else if (k == "source") req(i.source, x, r, seen, 5);
+        if (k == "id")
+            req(i.id, x, r, seen, 0);
+        else if (k == "title")
+            req(i.title, x, r, seen, 1);
+        else if (k == "year")
+            opt(i.year, x, r);
+        else if (k == "kind")
+            req(i.kind, x, r, seen, 2);
+        else if (k == "poster")
+            opt(i.poster, x, r);
+        else if (k == "overview")
+            req(i.overview, x, r, seen, 3);
+        else if (k == "addedAt")
+            req(i.addedAt, x, r, seen, 4);
+        else if (k == "source")
+            req(i.source, x, r, seen, 5);
     }
     seen.check(6);
     return i;
@@ -244,12 +299,18 @@ PlaybackMark Codec<PlaybackMark>::read(Value& v, const Reader& r) {
     for (auto field : v.get_object()) {
         const std::string_view k = keyOf(field);
         Value x = field.value();
-        if (k == "season") req(m.season, x, r, seen, 0);
-        else if (k == "episode") req(m.episode, x, r, seen, 1);
-        else if (k == "filePath") req(m.filePath, x, r, seen, 2);
-        else if (k == "openedAt") req(m.openedAt, x, r, seen, 3);
-        else if (k == "position") req(m.position, x, r, seen, 4);
-        else if (k == "duration") req(m.duration, x, r, seen, 5);
+        if (k == "season")
+            req(m.season, x, r, seen, 0);
+        else if (k == "episode")
+            req(m.episode, x, r, seen, 1);
+        else if (k == "filePath")
+            req(m.filePath, x, r, seen, 2);
+        else if (k == "openedAt")
+            req(m.openedAt, x, r, seen, 3);
+        else if (k == "position")
+            req(m.position, x, r, seen, 4);
+        else if (k == "duration")
+            req(m.duration, x, r, seen, 5);
     }
     seen.check(6);
     return m;
@@ -272,18 +333,24 @@ WatchState Codec<WatchState>::read(Value& v, const Reader& r) {
     for (auto field : v.get_object()) {
         const std::string_view k = keyOf(field);
         Value x = field.value();
-        if (k == "watchedEpisodes") req(s.watchedEpisodes, x, r, seen, 0);
-        else if (k == "watchedMovies") req(s.watchedMovies, x, r, seen, 1);
-        else if (k == "watchlist") req(s.watchlist, x, r, seen, 2);
-        else if (k == "lastOpened") req(s.lastOpened, x, r, seen, 3);
-        else if (k == "resume") req(s.resume, x, r, seen, 4);
+        if (k == "watchedEpisodes")
+            req(s.watchedEpisodes, x, r, seen, 0);
+        else if (k == "watchedMovies")
+            req(s.watchedMovies, x, r, seen, 1);
+        else if (k == "watchlist")
+            req(s.watchlist, x, r, seen, 2);
+        else if (k == "lastOpened")
+            req(s.lastOpened, x, r, seen, 3);
+        else if (k == "resume")
+            req(s.resume, x, r, seen, 4);
     }
     seen.check(5);
     return s;
 }
 
 void Codec<WatchState>::write(JsonWriter& w, const WatchState& s) {
-    w.reserve(qsizetype(s.watchedEpisodes.size() + s.lastOpened.size()) * 64 + qsizetype(s.resume.size()) * 160);
+    w.reserve(qsizetype(s.watchedEpisodes.size() + s.lastOpened.size()) * 64 +
+              qsizetype(s.resume.size()) * 160);
     w.beginObject();
     w.key("watchedEpisodes");
     Codec<QSet<QString>>::write(w, s.watchedEpisodes);
@@ -304,8 +371,10 @@ LibraryTag Codec<LibraryTag>::read(Value& v, const Reader& r) {
     for (auto field : v.get_object()) {
         const std::string_view k = keyOf(field);
         Value x = field.value();
-        if (k == "name") req(t.name, x, r, seen, 0);
-        else if (k == "colorID") req(t.colorID, x, r, seen, 1);
+        if (k == "name")
+            req(t.name, x, r, seen, 0);
+        else if (k == "colorID")
+            req(t.colorID, x, r, seen, 1);
     }
     seen.check(2);
     return t;
@@ -324,10 +393,13 @@ TagStore Codec<TagStore>::read(Value& v, const Reader& r) {
     for (auto field : v.get_object()) {
         const std::string_view k = keyOf(field);
         Value x = field.value();
-        if (k == "tags") s.tags = readOptional<QList<LibraryTag>>(x, r).value_or(QList<LibraryTag>{});
+        if (k == "tags")
+            s.tags = readOptional<QList<LibraryTag>>(x, r).value_or(QList<LibraryTag>{});
         else if (k == "assignments")
-            s.assignments = readOptional<QHash<QString, QSet<QString>>>(x, r).value_or(QHash<QString, QSet<QString>>{});
-        else if (k == "pinned") s.pinned = readOptional<QStringList>(x, r).value_or(QStringList{});
+            s.assignments =
+                readOptional<QHash<QString, QSet<QString>>>(x, r).value_or(QHash<QString, QSet<QString>>{});
+        else if (k == "pinned")
+            s.pinned = readOptional<QStringList>(x, r).value_or(QStringList{});
     }
     return s;
 }
@@ -354,8 +426,8 @@ template <class T> std::optional<QByteArray> encodeJson(const T& value, DateForm
 }
 
 // The documents and values that are decoded and encoded on their own.
-#define VANTILE_JSON_DOCUMENT(...)                                                                                 \
-    template std::optional<__VA_ARGS__> decodeJson<__VA_ARGS__>(const QByteArray&, DateForm);                      \
+#define VANTILE_JSON_DOCUMENT(...)                                                                           \
+    template std::optional<__VA_ARGS__> decodeJson<__VA_ARGS__>(const QByteArray&, DateForm);                \
     template std::optional<QByteArray> encodeJson<__VA_ARGS__>(const __VA_ARGS__&, DateForm);
 
 VANTILE_JSON_DOCUMENT(LibraryDocument)

@@ -10,16 +10,16 @@
 namespace json {
 
 template <class E>
-    requires std::is_enum_v<E>
+requires std::is_enum_v<E>
 struct Codec<E> {
     static E read(Value& v, const Reader&) { return readEnum<E>(v); }
     static void write(JsonWriter& w, E e) { w.value(rawValue(e)); }
 };
 
-#define VANTILE_RECORD_CODEC(T)                                                                                    \
-    template <> struct Codec<T> {                                                                                  \
-        static T read(Value& v, const Reader& r);                                                                  \
-        static void write(JsonWriter& w, const T& value);                                                          \
+#define VANTILE_RECORD_CODEC(T)                                                                              \
+    template <> struct Codec<T> {                                                                            \
+        static T read(Value& v, const Reader& r);                                                            \
+        static void write(JsonWriter& w, const T& value);                                                    \
     };
 
 VANTILE_RECORD_CODEC(MediaFileRef)

@@ -72,8 +72,10 @@ void JsonWriter::value(double number) {
 
 void JsonWriter::value(bool flag) {
     separate();
-    if (flag) put("true", 4);
-    else put("false", 5);
+    if (flag)
+        put("true", 4);
+    else
+        put("false", 5);
     m_needsComma = true;
 }
 
@@ -100,13 +102,27 @@ const char kHex[] = "0123456789abcdef";
 int escape(unsigned c, char* out) {
     out[0] = '\\';
     switch (c) {
-    case '"': out[1] = '"'; return 2;
-    case '\\': out[1] = '\\'; return 2;
-    case '\n': out[1] = 'n'; return 2;
-    case '\r': out[1] = 'r'; return 2;
-    case '\t': out[1] = 't'; return 2;
-    case '\b': out[1] = 'b'; return 2;
-    case '\f': out[1] = 'f'; return 2;
+    case '"':
+        out[1] = '"';
+        return 2;
+    case '\\':
+        out[1] = '\\';
+        return 2;
+    case '\n':
+        out[1] = 'n';
+        return 2;
+    case '\r':
+        out[1] = 'r';
+        return 2;
+    case '\t':
+        out[1] = 't';
+        return 2;
+    case '\b':
+        out[1] = 'b';
+        return 2;
+    case '\f':
+        out[1] = 'f';
+        return 2;
     default:
         out[1] = 'u';
         out[2] = '0';
@@ -125,8 +141,10 @@ void JsonWriter::string(const char* utf8, qsizetype length) {
     *p++ = '"';
     for (qsizetype i = 0; i < length; ++i) {
         const unsigned char c = static_cast<unsigned char>(utf8[i]);
-        if (c >= 0x20 && c != '"' && c != '\\') *p++ = char(c);
-        else p += escape(c, p);
+        if (c >= 0x20 && c != '"' && c != '\\')
+            *p++ = char(c);
+        else
+            p += escape(c, p);
     }
     *p++ = '"';
     m_size += p - out;
@@ -142,8 +160,10 @@ void JsonWriter::string(const QString& text) {
     for (qsizetype i = 0; i < n; ++i) {
         unsigned c = s[i];
         if (c < 0x80) {
-            if (c >= 0x20 && c != '"' && c != '\\') *p++ = char(c);
-            else p += escape(c, p);
+            if (c >= 0x20 && c != '"' && c != '\\')
+                *p++ = char(c);
+            else
+                p += escape(c, p);
         } else if (c < 0x800) {
             *p++ = char(0xC0 | (c >> 6));
             *p++ = char(0x80 | (c & 0x3F));
@@ -211,14 +231,18 @@ bool digits(std::string_view s, size_t at, size_t count, int& out) {
     return true;
 }
 
-bool isLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool isLeap(int y) {
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
 constexpr qint64 kReferenceEpochSeconds = 978307200; // 2001-01-01T00:00:00Z
 
 constexpr qint64 kFirstRecordSecond = daysFromCivil(1, 1, 1) * 86400;
 constexpr qint64 kEndOfRecordSeconds = daysFromCivil(10000, 1, 1) * 86400; // first second past them
 
-bool inRecordYears(qint64 secs) { return secs >= kFirstRecordSecond && secs < kEndOfRecordSeconds; }
+bool inRecordYears(qint64 secs) {
+    return secs >= kFirstRecordSecond && secs < kEndOfRecordSeconds;
+}
 
 } // namespace
 
@@ -233,7 +257,9 @@ std::optional<QDateTime> recordDateFromUnixSeconds(qint64 seconds) {
     return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
 }
 
-QDateTime currentRecordDate() { return QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch(), Qt::UTC); }
+QDateTime currentRecordDate() {
+    return QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch(), Qt::UTC);
+}
 
 int formatIsoDate(const QDateTime& date, char* out) {
     const qint64 ms = date.toMSecsSinceEpoch();
@@ -247,8 +273,8 @@ int formatIsoDate(const QDateTime& date, char* out) {
     }
     const Civil c = civilFromDays(days);
     if (c.year < 0 || c.year > 9999) {
-        return std::snprintf(out, 40, "%04lld-%02u-%02uT%02d:%02d:%02dZ", static_cast<long long>(c.year), c.month,
-                             c.day, int(rem / 3600), int(rem % 3600 / 60), int(rem % 60));
+        return std::snprintf(out, 40, "%04lld-%02u-%02uT%02d:%02d:%02dZ", static_cast<long long>(c.year),
+                             c.month, c.day, int(rem / 3600), int(rem % 3600 / 60), int(rem % 60));
     }
     auto two = [](char* p, unsigned v) {
         p[0] = char('0' + v / 10);
@@ -298,8 +324,8 @@ std::optional<QDateTime> parseIsoDate(std::string_view s) {
     } else {
         return std::nullopt;
     }
-    const qint64 secs = daysFromCivil(year, unsigned(month), unsigned(day)) * 86400 + hour * 3600 + minute * 60 +
-                        second - offset;
+    const qint64 secs = daysFromCivil(year, unsigned(month), unsigned(day)) * 86400 + hour * 3600 +
+                        minute * 60 + second - offset;
     return recordDateFromUnixSeconds(secs);
 }
 

@@ -27,9 +27,13 @@ struct Reader {
     DateForm dates = DateForm::iso8601;
 };
 
-[[noreturn]] inline void fail(const char* what) { throw JsonError(what); }
+[[noreturn]] inline void fail(const char* what) {
+    throw JsonError(what);
+}
 
-inline bool isNull(Value& v) { return v.type() == simdjson::ondemand::json_type::null; }
+inline bool isNull(Value& v) {
+    return v.type() == simdjson::ondemand::json_type::null;
+}
 
 // UTF-8 to QString with a fast path for the common all-ASCII text.
 inline QString toQString(std::string_view s) {
@@ -46,13 +50,16 @@ inline QString toQString(std::string_view s) {
     return out;
 }
 
-inline QString readString(Value& v) { return toQString(v.get_string()); }
+inline QString readString(Value& v) {
+    return toQString(v.get_string());
+}
 
 // A field's key as text. Keys without escapes are read in place; others are unescaped.
 inline std::string_view keyOf(simdjson::simdjson_result<simdjson::ondemand::field>& field) {
     const char* raw = field.key().value().raw();
     const char* end = raw;
-    while (*end != '"' && *end != '\\') ++end;
+    while (*end != '"' && *end != '\\')
+        ++end;
     if (*end == '"') return std::string_view(raw, size_t(end - raw));
     return field.unescaped_key();
 }
@@ -62,8 +69,10 @@ inline std::string_view keyOf(simdjson::simdjson_result<simdjson::ondemand::fiel
 inline qint64 readInt(Value& v) {
     simdjson::ondemand::number n = v.get_number();
     switch (n.get_number_type()) {
-    case simdjson::ondemand::number_type::signed_integer: return n.get_int64();
-    case simdjson::ondemand::number_type::unsigned_integer: fail("integer out of range");
+    case simdjson::ondemand::number_type::signed_integer:
+        return n.get_int64();
+    case simdjson::ondemand::number_type::unsigned_integer:
+        fail("integer out of range");
     case simdjson::ondemand::number_type::floating_point_number: {
         const double d = n.get_double();
         if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0) || std::trunc(d) != d)
@@ -81,7 +90,9 @@ inline double readDouble(Value& v) {
     return d;
 }
 
-inline bool readBool(Value& v) { return v.get_bool(); }
+inline bool readBool(Value& v) {
+    return v.get_bool();
+}
 
 inline QDateTime readDate(Value& v, const Reader& r) {
     if (r.dates == DateForm::referenceSeconds) {
@@ -136,11 +147,11 @@ template <class T> struct Codec<QList<T>> {
     }
     static void write(JsonWriter& w, const QList<T>& list) {
         w.beginArray();
-        for (const T& item : list) Codec<T>::write(w, item);
+        for (const T& item : list)
+            Codec<T>::write(w, item);
         w.endArray();
     }
 };
-
 
 // Sets are arrays in no particular order; repeated members read as one.
 template <class T> struct Codec<QSet<T>> {
@@ -157,7 +168,8 @@ template <class T> struct Codec<QSet<T>> {
     }
     static void write(JsonWriter& w, const QSet<T>& set) {
         w.beginArray();
-        for (const T& item : set) Codec<T>::write(w, item);
+        for (const T& item : set)
+            Codec<T>::write(w, item);
         w.endArray();
     }
 };
@@ -185,7 +197,9 @@ template <class T> struct Codec<QHash<QString, T>> {
     }
 };
 
-template <class T> T read(Value& v, const Reader& r) { return Codec<T>::read(v, r); }
+template <class T> T read(Value& v, const Reader& r) {
+    return Codec<T>::read(v, r);
+}
 
 // An optional field: null or a value.
 template <class T> std::optional<T> readOptional(Value& v, const Reader& r) {
@@ -212,7 +226,8 @@ template <class T> std::optional<T> decodeDocument(const QByteArray& bytes, Date
         simdjson::padded_string padded;
         simdjson::padded_string_view view;
         if (size_t(bytes.capacity()) >= size_t(bytes.size()) + simdjson::SIMDJSON_PADDING) {
-            view = simdjson::padded_string_view(bytes.constData(), size_t(bytes.size()), size_t(bytes.capacity()));
+            view = simdjson::padded_string_view(bytes.constData(), size_t(bytes.size()),
+                                                size_t(bytes.capacity()));
         } else {
             padded = simdjson::padded_string(bytes.constData(), size_t(bytes.size()));
             view = padded;
@@ -220,7 +235,8 @@ template <class T> std::optional<T> decodeDocument(const QByteArray& bytes, Date
         simdjson::ondemand::document doc = parser.iterate(view);
         Value root = doc.get_value();
         T out = Codec<T>::read(root, Reader{dates});
-        if (doc.current_location().error() != simdjson::OUT_OF_BOUNDS) return std::nullopt; // trailing content
+        if (doc.current_location().error() != simdjson::OUT_OF_BOUNDS)
+            return std::nullopt; // trailing content
         return out;
     } catch (const simdjson::simdjson_error&) {
         return std::nullopt;

@@ -7,12 +7,16 @@ template <class T> size_t hashOptional(const std::optional<T>& v, size_t seed) {
 }
 
 // Doubles hash by value, so 0.0 and -0.0 agree as they compare equal.
-size_t hashDouble(double d, size_t seed) { return qHash(d == 0 ? 0.0 : d, seed); }
+size_t hashDouble(double d, size_t seed) {
+    return qHash(d == 0 ? 0.0 : d, seed);
+}
 size_t hashOptional(const std::optional<double>& v, size_t seed) {
     return v ? hashDouble(*v, seed) : qHash(0xfeedu, seed);
 }
 
-size_t hashDate(const QDateTime& d, size_t seed) { return qHash(d.isValid() ? d.toMSecsSinceEpoch() : 0, seed); }
+size_t hashDate(const QDateTime& d, size_t seed) {
+    return qHash(d.isValid() ? d.toMSecsSinceEpoch() : 0, seed);
+}
 size_t hashOptional(const std::optional<QDateTime>& v, size_t seed) {
     return v ? hashDate(*v, seed) : qHash(0xfeedu, seed);
 }
@@ -29,7 +33,9 @@ bool isRecordURL(const QString& text) {
     return url.isValid() && !url.isRelative();
 }
 
-QString EpisodeInfo::id() const { return QString::number(season) + QLatin1Char('x') + QString::number(number); }
+QString EpisodeInfo::id() const {
+    return QString::number(season) + QLatin1Char('x') + QString::number(number);
+}
 
 size_t qHash(const MediaFileRef& v, size_t seed) {
     seed = qHashMulti(seed, v.path, v.filename, v.sizeBytes);

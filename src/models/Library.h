@@ -27,8 +27,12 @@ template <> struct RawValues<MatchState> {
                                       std::pair{MatchState::Unmatched, std::string_view("unmatched")}};
 };
 
-inline size_t qHash(MediaKind v, size_t seed = 0) { return hashRaw(v, seed); }
-inline size_t qHash(MatchState v, size_t seed = 0) { return hashRaw(v, seed); }
+inline size_t qHash(MediaKind v, size_t seed = 0) {
+    return hashRaw(v, seed);
+}
+inline size_t qHash(MatchState v, size_t seed = 0) {
+    return hashRaw(v, seed);
+}
 
 // One video file of a title: a path on disk, or an http(s) address on a Plex server.
 struct MediaFileRef {
@@ -61,7 +65,9 @@ inline bool isWebAddress(const QString& text) {
 }
 
 // A file on a Plex server: its path is an http(s) address.
-inline bool isServerFile(const MediaFileRef& file) { return isWebAddress(file.path); }
+inline bool isServerFile(const MediaFileRef& file) {
+    return isWebAddress(file.path);
+}
 
 // One entry of a show's episode guide.
 struct EpisodeInfo {
@@ -155,7 +161,9 @@ template <> struct RawValues<WishlistItem::Source> {
     static constexpr std::array table{std::pair{WishlistItem::Source::Vantile, std::string_view("vantile")},
                                       std::pair{WishlistItem::Source::Plex, std::string_view("plex")}};
 };
-inline size_t qHash(WishlistItem::Source v, size_t seed = 0) { return hashRaw(v, seed); }
+inline size_t qHash(WishlistItem::Source v, size_t seed = 0) {
+    return hashRaw(v, seed);
+}
 
 size_t qHash(const MediaFileRef& v, size_t seed = 0);
 size_t qHash(const EpisodeInfo& v, size_t seed = 0);

@@ -12,17 +12,20 @@ namespace {
 // Which entries of `seq` form one longest strictly increasing run (patience sorting).
 std::vector<bool> longestIncreasing(const std::vector<int>& seq) {
     const size_t n = seq.size();
-    std::vector<int> tails;       // index into seq of the smallest tail of each length
+    std::vector<int> tails; // index into seq of the smallest tail of each length
     std::vector<int> previous(n, -1);
     for (size_t i = 0; i < n; ++i) {
         const auto at = std::lower_bound(tails.begin(), tails.end(), seq[i],
                                          [&](int t, int value) { return seq[size_t(t)] < value; });
         if (at != tails.begin()) previous[i] = *(at - 1);
-        if (at == tails.end()) tails.push_back(int(i));
-        else *at = int(i);
+        if (at == tails.end())
+            tails.push_back(int(i));
+        else
+            *at = int(i);
     }
     std::vector<bool> in(n, false);
-    for (int i = tails.empty() ? -1 : tails.back(); i >= 0; i = previous[size_t(i)]) in[size_t(i)] = true;
+    for (int i = tails.empty() ? -1 : tails.back(); i >= 0; i = previous[size_t(i)])
+        in[size_t(i)] = true;
     return in;
 }
 
@@ -65,7 +68,8 @@ std::optional<QList<Step>> windowSteps(const QStringList& from, const QStringLis
             continue;
         }
         int first = last;
-        while (first > 0 && !kept[size_t(first - 1)]) --first;
+        while (first > 0 && !kept[size_t(first - 1)])
+            --first;
         out.append(Step{Step::Kind::Remove, first, last, 0});
         last = first - 1;
     }
@@ -87,8 +91,10 @@ std::optional<QList<Step>> windowSteps(const QStringList& from, const QStringLis
     std::vector<bool> stays(size_t(n), false);
     qsizetype moves = 0;
     for (size_t k = 0; k < seq.size(); ++k) {
-        if (inRun[k]) stays[size_t(seqTarget[k])] = true;
-        else ++moves;
+        if (inRun[k])
+            stays[size_t(seqTarget[k])] = true;
+        else
+            ++moves;
     }
     if (moves > maxMoves) return std::nullopt;
 
@@ -101,11 +107,13 @@ std::optional<QList<Step>> windowSteps(const QStringList& from, const QStringLis
     for (int j = 0; j < n;) {
         if (match[size_t(j)] < 0) {
             int end = j;
-            while (end < n && match[size_t(end)] < 0) ++end;
+            while (end < n && match[size_t(end)] < 0)
+                ++end;
             const int at = placed + 1;
             out.append(Step{Step::Kind::Insert, at, at + (end - j) - 1, j});
             std::vector<int> run(size_t(end - j));
-            for (int k = j; k < end; ++k) run[size_t(k - j)] = k;
+            for (int k = j; k < end; ++k)
+                run[size_t(k - j)] = k;
             current.insert(current.begin() + at, run.begin(), run.end());
             placed = at + (end - j) - 1;
             j = end;
@@ -113,7 +121,8 @@ std::optional<QList<Step>> windowSteps(const QStringList& from, const QStringLis
         }
         if (stays[size_t(j)]) {
             int row = placed + 1;
-            while (current[size_t(row)] != j) ++row;
+            while (current[size_t(row)] != j)
+                ++row;
             placed = row;
         } else {
             const int row = int(std::find(current.begin(), current.end(), j) - current.begin());
@@ -137,9 +146,11 @@ std::optional<QList<Step>> steps(const QStringList& from, const QStringList& to,
     // between them is worked out (a change of one title in a long list costs no table).
     qsizetype start = 0;
     const qsizetype shorter = std::min(from.size(), to.size());
-    while (start < shorter && from.at(start) == to.at(start)) ++start;
+    while (start < shorter && from.at(start) == to.at(start))
+        ++start;
     qsizetype end = 0;
-    while (end < shorter - start && from.at(from.size() - 1 - end) == to.at(to.size() - 1 - end)) ++end;
+    while (end < shorter - start && from.at(from.size() - 1 - end) == to.at(to.size() - 1 - end))
+        ++end;
     if (start == 0 && end == 0) return windowSteps(from, to, maxMoves);
     const QStringList fromWindow = from.mid(start, from.size() - start - end);
     const QStringList toWindow = to.mid(start, to.size() - start - end);

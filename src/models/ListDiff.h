@@ -80,8 +80,10 @@ protected:
         QStringList from, to;
         from.reserve(m_rows.size());
         to.reserve(rows.size());
-        for (const Row& r : std::as_const(m_rows)) from.append(rowID(r));
-        for (const Row& r : rows) to.append(rowID(r));
+        for (const Row& r : std::as_const(m_rows))
+            from.append(rowID(r));
+        for (const Row& r : rows)
+            to.append(rowID(r));
         const std::optional<QList<ListDiff::Step>> plan = ListDiff::steps(from, to, maxMoves);
         if (!plan) {
             beginResetModel();
@@ -94,7 +96,8 @@ protected:
         m_before = m_rows;
         m_rows = rows;
         m_slots.resize(size_t(m_before.size()));
-        for (size_t i = 0; i < m_slots.size(); ++i) m_slots[i] = int(i);
+        for (size_t i = 0; i < m_slots.size(); ++i)
+            m_slots[i] = int(i);
         for (const ListDiff::Step& s : *plan) {
             switch (s.kind) {
             case ListDiff::Step::Kind::Remove:
@@ -105,13 +108,15 @@ protected:
             case ListDiff::Step::Kind::Insert: {
                 beginInsertRows(QModelIndex(), s.first, s.last);
                 std::vector<int> added;
-                for (int k = 0; k <= s.last - s.first; ++k) added.push_back(-1 - (s.source + k));
+                for (int k = 0; k <= s.last - s.first; ++k)
+                    added.push_back(-1 - (s.source + k));
                 m_slots.insert(m_slots.begin() + s.first, added.begin(), added.end());
                 endInsertRows();
                 break;
             }
             case ListDiff::Step::Kind::Move: {
-                beginMoveRows(QModelIndex(), s.first, s.first, QModelIndex(), s.last > s.first ? s.last + 1 : s.last);
+                beginMoveRows(QModelIndex(), s.first, s.first, QModelIndex(),
+                              s.last > s.first ? s.last + 1 : s.last);
                 const int slot = m_slots[size_t(s.first)];
                 m_slots.erase(m_slots.begin() + s.first);
                 m_slots.insert(m_slots.begin() + s.last, slot);
@@ -134,7 +139,8 @@ protected:
             Q_EMIT this->dataChanged(at, at, roles);
         }
         // The old rows may be the last copy of a large list: they go on a worker.
-        if (before.size() > 256) QThreadPool::globalInstance()->start([old = std::move(before)]() mutable { old = {}; });
+        if (before.size() > 256)
+            QThreadPool::globalInstance()->start([old = std::move(before)]() mutable { old = {}; });
     }
 
     QList<Row> m_rows;

@@ -1,6 +1,8 @@
 #include "models/Tag.h"
 
-size_t qHash(const LibraryTag& v, size_t seed) { return qHashMulti(seed, v.name, v.colorID); }
+size_t qHash(const LibraryTag& v, size_t seed) {
+    return qHashMulti(seed, v.name, v.colorID);
+}
 
 const QList<TagPalette::Entry>& TagPalette::all() {
     static const QList<Entry> palette{

@@ -83,7 +83,9 @@ int compareScalars(const QString& a, const QString& b) {
 QString trimmedBlanks(const QString& text) {
     const auto blank = [](QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; };
     qsizetype from = 0, to = text.size();
-    while (from < to && blank(text.at(from))) ++from;
-    while (to > from && blank(text.at(to - 1))) --to;
+    while (from < to && blank(text.at(from)))
+        ++from;
+    while (to > from && blank(text.at(to - 1)))
+        --to;
     return text.mid(from, to - from);
 }

@@ -7,7 +7,9 @@
 
 namespace {
 
-QDateTime orNow(const QDateTime& now) { return now.isValid() ? now : QDateTime::currentDateTimeUtc(); }
+QDateTime orNow(const QDateTime& now) {
+    return now.isValid() ? now : QDateTime::currentDateTimeUtc();
+}
 
 // r limited to 0...1; 0 for anything that is not above 0.
 double clampRatio(double r) {
@@ -15,7 +17,9 @@ double clampRatio(double r) {
     return r > 1 ? 1 : r;
 }
 
-bool aired(const EpisodeInfo& e, const QDateTime& now) { return e.season >= 1 && (!e.airDate || *e.airDate <= now); }
+bool aired(const EpisodeInfo& e, const QDateTime& now) {
+    return e.season >= 1 && (!e.airDate || *e.airDate <= now);
+}
 
 // The episode keys of one title, built in one reused buffer: the queries look up many keys and
 // should not allocate for each.
@@ -55,7 +59,9 @@ QString WatchState::episodeKey(const QString& entryID, qint64 season, qint64 epi
     return entryID + QLatin1Char('|') + QString::number(season) + QLatin1Char('|') + QString::number(episode);
 }
 
-bool WatchState::isAired(const EpisodeInfo& episode, const QDateTime& now) { return aired(episode, orNow(now)); }
+bool WatchState::isAired(const EpisodeInfo& episode, const QDateTime& now) {
+    return aired(episode, orNow(now));
+}
 
 bool WatchState::isWatched(const MediaEntry& entry, const QDateTime& now) const {
     if (entry.kind == MediaKind::Movie) return watchedMovies.contains(entry.id);
@@ -87,7 +93,8 @@ double WatchState::progress(const MediaEntry& entry, const QDateTime& now) const
     }
     if (airedCount == 0) return 0;
     double partial = 0;
-    if (mark != resume.cend() && mark->duration > 0 && !watchedEpisodes.contains(key(mark->season, mark->episode)))
+    if (mark != resume.cend() && mark->duration > 0 &&
+        !watchedEpisodes.contains(key(mark->season, mark->episode)))
         partial = clampRatio(mark->position / mark->duration);
     return std::min(1.0, (double(watched) + partial) / double(airedCount));
 }

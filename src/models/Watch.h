@@ -27,9 +27,9 @@ size_t qHash(const PlaybackMark& v, size_t seed = 0);
 
 // What the user has watched and where playback stopped. No equality.
 struct WatchState {
-    QSet<QString> watchedEpisodes;       // episode keys
-    QSet<QString> watchedMovies;         // title ids
-    QSet<QString> watchlist;             // title ids
+    QSet<QString> watchedEpisodes;        // episode keys
+    QSet<QString> watchedMovies;          // title ids
+    QSet<QString> watchlist;              // title ids
     QHash<QString, QDateTime> lastOpened; // file path -> last opened
     QHash<QString, PlaybackMark> resume;  // title id -> resume point
 

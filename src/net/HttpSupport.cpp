@@ -43,24 +43,27 @@ bool isHttpStatusError(QNetworkReply::NetworkError error) {
 }
 
 namespace {
-int defaultPort(const QUrl& url) { return url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80; }
+int defaultPort(const QUrl& url) {
+    return url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80;
+}
 } // namespace
 
 bool sameOrigin(const QUrl& a, const QUrl& b) {
     return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
-           a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && a.port(defaultPort(a)) == b.port(defaultPort(b));
+           a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
+           a.port(defaultPort(a)) == b.port(defaultPort(b));
 }
 
 } // namespace HttpSupport
 
 #include "platform/core/Logging.h"
 
-#include <QCoro/QCoroNetworkReply>
 #include <QCoreApplication>
+#include <QCoro/QCoroNetworkReply>
 #include <QMetaObject>
 #include <QNetworkAccessManager>
-#include <QThread>
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
 
 #include <memory>
@@ -148,7 +151,8 @@ QCoro::Task<Web::Reply> exchange(QNetworkReply* reply, Limits limits, std::optio
                                  return;
                              }
                              // The credential goes to nobody else: the redirect is the answer.
-                             refusedStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+                             refusedStatus =
+                                 reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
                              stop = Stop::refusedRedirect;
                              abortSoon(reply);
                          });
@@ -186,7 +190,8 @@ QCoro::Task<Web::Reply> exchange(QNetworkReply* reply, Limits limits, std::optio
     result.status = status.isValid() ? status.toInt() : 0;
     body += reply->readAll();
     result.body = std::move(body);
-    for (const auto& pair : reply->rawHeaderPairs()) result.headers.append({pair.first, pair.second});
+    for (const auto& pair : reply->rawHeaderPairs())
+        result.headers.append({pair.first, pair.second});
     result.fromCache = reply->attribute(QNetworkRequest::SourceIsFromCacheAttribute).toBool();
     co_return result;
 }

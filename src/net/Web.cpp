@@ -1,11 +1,11 @@
 #include "net/Web.h"
-#include "net/WhenFinished.h"
 #include "net/HttpSupport.h"
+#include "net/WhenFinished.h"
 
 #include "models/IcuRegex.h"
-#include "platform/core/Logging.h"
 #include "net/MetadataError.h"
 #include "net/WebCache.h"
+#include "platform/core/Logging.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroNetworkReply>

@@ -141,7 +141,8 @@ public:
     // by reference. A closure that owns something (a captured copy with a destructor) may not be
     // passed as a temporary: GCC 12 destroys such a lambda inside a co_await expression twice.
     template <class Work> static QCoro::Task<> offMainThread(Work&& work) {
-        static_assert(std::is_lvalue_reference_v<Work> || std::is_trivially_destructible_v<std::remove_cvref_t<Work>>,
+        static_assert(std::is_lvalue_reference_v<Work> ||
+                          std::is_trivially_destructible_v<std::remove_cvref_t<Work>>,
                       "capture by reference, or name the work before the co_await");
         return runOffMainThread(std::function<void()>(std::forward<Work>(work)));
     }

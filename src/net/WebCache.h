@@ -11,8 +11,8 @@ class QBuffer;
 class QNetworkDiskCache;
 
 // The session's URL cache: a memory tier of recently used replies in front of a disk tier.
-// Entries are kept under an address without secret query items ("api_key", "X-Plex-Token"), so a credential sent that
-// way is never written into the cache.
+// Entries are kept under an address without secret query items ("api_key", "X-Plex-Token"), so a credential
+// sent that way is never written into the cache.
 class WebCache : public QAbstractNetworkCache {
     Q_OBJECT
 public:

@@ -22,8 +22,7 @@ constexpr uint portalIdleFlag = 8;
 
 // Runs `done` with the reply once the call has finished. The watcher has no parent, so a reply
 // that arrives after its asker is gone is still seen (and can be released).
-template <typename Done>
-void onReply(const QDBusPendingCall& call, Done done) {
+template <typename Done> void onReply(const QDBusPendingCall& call, Done done) {
     auto* watcher = new QDBusPendingCallWatcher(call);
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
                      [done = std::move(done)](QDBusPendingCallWatcher* w) {
@@ -55,8 +54,8 @@ void DisplayInhibit::setHeld(bool held) {
 void DisplayInhibit::request() {
     if (!m_bus.isConnected() || m_unavailable) return;
     m_asking = true;
-    QDBusMessage call = QDBusMessage::createMethodCall(screenSaverService, screenSaverPath, screenSaverService,
-                                                       QStringLiteral("Inhibit"));
+    QDBusMessage call = QDBusMessage::createMethodCall(screenSaverService, screenSaverPath,
+                                                       screenSaverService, QStringLiteral("Inhibit"));
     call << applicationName << m_reason;
     const QDBusConnection bus = m_bus;
     onReply(m_bus.asyncCall(call), [self = QPointer(this), bus](const QDBusMessage& reply) {
@@ -87,7 +86,8 @@ void DisplayInhibit::requestFromPortal() {
     const QDBusConnection bus = m_bus;
     onReply(m_bus.asyncCall(call), [self = QPointer(this), bus](const QDBusMessage& reply) {
         const bool ok = reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty();
-        const QString handle = ok ? qvariant_cast<QDBusObjectPath>(reply.arguments().constFirst()).path() : QString();
+        const QString handle =
+            ok ? qvariant_cast<QDBusObjectPath>(reply.arguments().constFirst()).path() : QString();
         if (!self) {
             if (!handle.isEmpty()) release(bus, std::nullopt, handle);
             return;
@@ -122,11 +122,12 @@ void DisplayInhibit::release() {
     Q_EMIT activeChanged(false);
 }
 
-void DisplayInhibit::release(const QDBusConnection& bus, std::optional<uint> cookie, const QString& portalHandle) {
+void DisplayInhibit::release(const QDBusConnection& bus, std::optional<uint> cookie,
+                             const QString& portalHandle) {
     if (!bus.isConnected()) return;
     if (cookie) {
-        QDBusMessage call = QDBusMessage::createMethodCall(screenSaverService, screenSaverPath, screenSaverService,
-                                                           QStringLiteral("UnInhibit"));
+        QDBusMessage call = QDBusMessage::createMethodCall(screenSaverService, screenSaverPath,
+                                                           screenSaverService, QStringLiteral("UnInhibit"));
         call << *cookie;
         bus.asyncCall(call);
     }

@@ -12,7 +12,8 @@ const QString interface = QStringLiteral("org.freedesktop.portal.Settings");
 
 } // namespace
 
-PortalSetting::PortalSetting(const QDBusConnection& bus, QString settingNamespace, QString key, QObject* parent)
+PortalSetting::PortalSetting(const QDBusConnection& bus, QString settingNamespace, QString key,
+                             QObject* parent)
     : QObject(parent), m_bus(bus), m_namespace(std::move(settingNamespace)), m_key(std::move(key)) {}
 
 void PortalSetting::start() {
@@ -28,8 +29,8 @@ void PortalSetting::start() {
 }
 
 void PortalSetting::read(bool readOne) {
-    QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface,
-                                                       readOne ? QStringLiteral("ReadOne") : QStringLiteral("Read"));
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        service, path, interface, readOne ? QStringLiteral("ReadOne") : QStringLiteral("Read"));
     call << m_namespace << m_key;
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, readOne](QDBusPendingCallWatcher* w) {
@@ -37,7 +38,8 @@ void PortalSetting::read(bool readOne) {
         const QDBusMessage reply = w->reply();
         if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
             Q_EMIT value(unwrap(reply.arguments().constFirst()));
-        } else if (readOne && reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.UnknownMethod")) {
+        } else if (readOne &&
+                   reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.UnknownMethod")) {
             read(false); // a portal older than ReadOne
             return;
         }

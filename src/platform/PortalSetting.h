@@ -12,7 +12,8 @@
 class PortalSetting : public QObject {
     Q_OBJECT
 public:
-    PortalSetting(const QDBusConnection& bus, QString settingNamespace, QString key, QObject* parent = nullptr);
+    PortalSetting(const QDBusConnection& bus, QString settingNamespace, QString key,
+                  QObject* parent = nullptr);
 
     // Subscribes to changes and asks for the current value; returns at once. Later calls do
     // nothing. Without a bus it only ends at once (ready() without a value).

@@ -3,9 +3,8 @@
 ReduceMotion::ReduceMotion(QObject* parent) : ReduceMotion(QDBusConnection::sessionBus(), parent) {}
 
 ReduceMotion::ReduceMotion(const QDBusConnection& bus, QObject* parent)
-    : QObject(parent),
-      m_setting(new PortalSetting(bus, QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("enable-animations"),
-                                  this)) {
+    : QObject(parent), m_setting(new PortalSetting(bus, QStringLiteral("org.gnome.desktop.interface"),
+                                                   QStringLiteral("enable-animations"), this)) {
     connect(m_setting, &PortalSetting::value, this, &ReduceMotion::apply);
     connect(m_setting, &PortalSetting::ready, this, &ReduceMotion::ready);
 }

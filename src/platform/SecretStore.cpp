@@ -182,8 +182,10 @@ void startJob(Kind kind, const QString& service, const QString& key, const QStri
             QMutexLocker lock(&pending->mutex);
             pending->result = result;
             pending->finished = true;
-            if (pending->abandoned) --w->abandoned;
-            else callback = std::move(pending->callback);
+            if (pending->abandoned)
+                --w->abandoned;
+            else
+                callback = std::move(pending->callback);
             pending->done.wakeAll();
         }
         if (callback) callback(result);

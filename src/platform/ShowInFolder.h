@@ -20,7 +20,8 @@ public:
 
     // The same with the two ways out given: `askFileManager` tries the D-Bus call, `launch`
     // starts the fallback.
-    static bool show(const QUrl& file, const std::function<bool(const QUrl&)>& askFileManager, const Launcher& launch);
+    static bool show(const QUrl& file, const std::function<bool(const QUrl&)>& askFileManager,
+                     const Launcher& launch);
 
     // The D-Bus call alone: true when a file manager answered without an error.
     static bool askFileManager(const QUrl& file);

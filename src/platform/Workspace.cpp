@@ -89,7 +89,8 @@ bool open(const QString& address) {
 }
 
 std::optional<QString> desktopEntry(const QString& id) {
-    if (id.isEmpty() || id.contains(QLatin1Char('/')) || !id.endsWith(QLatin1String(".desktop"))) return std::nullopt;
+    if (id.isEmpty() || id.contains(QLatin1Char('/')) || !id.endsWith(QLatin1String(".desktop")))
+        return std::nullopt;
     const QString path = QStandardPaths::locate(QStandardPaths::ApplicationsLocation, id);
     if (path.isEmpty()) return std::nullopt;
     return path;
@@ -111,7 +112,8 @@ std::optional<Application> application(const QString& path) {
 QStringList commandLine(const Application& app, const QList<QUrl>& addresses) {
     if (!app.isDesktopEntry) {
         QStringList line{app.path};
-        for (const QUrl& a : addresses) line.append(asAddress(a));
+        for (const QUrl& a : addresses)
+            line.append(asAddress(a));
         return line;
     }
     const auto words = splitExec(app.exec);
@@ -120,7 +122,8 @@ QStringList commandLine(const Application& app, const QList<QUrl>& addresses) {
     bool placed = false;
     for (const QString& word : *words) {
         if (word == QLatin1String("%F") || word == QLatin1String("%U")) {
-            for (const QUrl& a : addresses) line.append(asAddress(a));
+            for (const QUrl& a : addresses)
+                line.append(asAddress(a));
             placed = true;
             continue;
         }
@@ -150,7 +153,8 @@ QStringList commandLine(const Application& app, const QList<QUrl>& addresses) {
     }
     if (line.isEmpty()) return {};
     if (!placed)
-        for (const QUrl& a : addresses) line.append(asAddress(a));
+        for (const QUrl& a : addresses)
+            line.append(asAddress(a));
     return line;
 }
 
@@ -185,10 +189,11 @@ void defaultApplication(const QString& type, QObject* context,
         const QString id = QString::fromUtf8(process->readAllStandardOutput()).trimmed();
         done(desktopEntry(id));
     };
-    QObject::connect(process, &QProcess::finished, process, [process, finish](int code, QProcess::ExitStatus status) {
-        finish(status == QProcess::NormalExit && code == 0);
-        Q_UNUSED(process);
-    });
+    QObject::connect(process, &QProcess::finished, process,
+                     [process, finish](int code, QProcess::ExitStatus status) {
+                         finish(status == QProcess::NormalExit && code == 0);
+                         Q_UNUSED(process);
+                     });
     QObject::connect(process, &QProcess::errorOccurred, process, [finish](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart) finish(false);
     });

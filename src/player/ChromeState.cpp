@@ -9,7 +9,9 @@ QStringList& testArguments() {
 }
 } // namespace
 
-void ChromeState::setLaunchArgumentsForTesting(const QStringList& arguments) { testArguments() = arguments; }
+void ChromeState::setLaunchArgumentsForTesting(const QStringList& arguments) {
+    testArguments() = arguments;
+}
 
 QStringList ChromeState::launchArguments() {
     return testArguments().isEmpty() ? QCoreApplication::arguments() : testArguments();
@@ -19,10 +21,12 @@ ChromeState::ChromeState(QObject* parent) : QObject(parent) {
     const QStringList arguments = launchArguments();
     m_infoShown = arguments.contains(QStringLiteral("-playerInfo"));
     m_initialTab = arguments.contains(QStringLiteral("-playerCommentary")) ? QStringLiteral("Commentary")
-                                                                             : QStringLiteral("Info");
+                                                                           : QStringLiteral("Info");
 }
 
-ChromeState::~ChromeState() { OverlayClock::shared().cancel(m_hide); }
+ChromeState::~ChromeState() {
+    OverlayClock::shared().cancel(m_hide);
+}
 
 void ChromeState::setInfoShown(bool on) {
     if (m_infoShown == on) return;

@@ -175,7 +175,8 @@ QVariantList InfoPanelState::commentaryRows() const {
     const auto tracks = commentaryTracks();
     if (tracks.isEmpty()) return rows;
     bool anySelected = false;
-    for (const auto& t : tracks) anySelected = anySelected || t.selected;
+    for (const auto& t : tracks)
+        anySelected = anySelected || t.selected;
     QVariantMap main;
     main.insert(QStringLiteral("id"), QString());
     main.insert(QStringLiteral("label"), QStringLiteral("Off — main audio"));

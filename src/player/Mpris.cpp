@@ -8,9 +8,9 @@ MprisRoot::MprisRoot(NowPlaying* owner, const QDBusConnection& bus) : m_owner(ow
 
 void MprisRoot::announce(const QVariantMap& changed) {
     if (changed.isEmpty()) return;
-    QDBusMessage signal = QDBusMessage::createSignal(NowPlaying::objectPath,
-                                                     QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                     QStringLiteral("PropertiesChanged"));
+    QDBusMessage signal =
+        QDBusMessage::createSignal(NowPlaying::objectPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                   QStringLiteral("PropertiesChanged"));
     signal << QStringLiteral("org.mpris.MediaPlayer2.Player") << changed << QStringList();
     m_bus.send(signal);
 }
@@ -19,15 +19,31 @@ MprisPlayerAdaptor::MprisPlayerAdaptor(MprisRoot* root) : QDBusAbstractAdaptor(r
     connect(m_owner, &NowPlaying::seeked, this, &MprisPlayerAdaptor::Seeked);
 }
 
-QString MprisPlayerAdaptor::playbackStatus() const { return m_owner->playbackStatus(); }
-QVariantMap MprisPlayerAdaptor::metadata() const { return m_owner->metadata(); }
-qlonglong MprisPlayerAdaptor::position() const { return m_owner->positionMicroseconds(); }
+QString MprisPlayerAdaptor::playbackStatus() const {
+    return m_owner->playbackStatus();
+}
+QVariantMap MprisPlayerAdaptor::metadata() const {
+    return m_owner->metadata();
+}
+qlonglong MprisPlayerAdaptor::position() const {
+    return m_owner->positionMicroseconds();
+}
 
-void MprisPlayerAdaptor::Play() { m_owner->play(); }
-void MprisPlayerAdaptor::Pause() { m_owner->pause(); }
-void MprisPlayerAdaptor::PlayPause() { m_owner->playPause(); }
-void MprisPlayerAdaptor::Stop() { m_owner->stopCommand(); }
-void MprisPlayerAdaptor::Seek(qlonglong Offset) { m_owner->seekBy(Offset); }
+void MprisPlayerAdaptor::Play() {
+    m_owner->play();
+}
+void MprisPlayerAdaptor::Pause() {
+    m_owner->pause();
+}
+void MprisPlayerAdaptor::PlayPause() {
+    m_owner->playPause();
+}
+void MprisPlayerAdaptor::Stop() {
+    m_owner->stopCommand();
+}
+void MprisPlayerAdaptor::Seek(qlonglong Offset) {
+    m_owner->seekBy(Offset);
+}
 void MprisPlayerAdaptor::SetPosition(const QDBusObjectPath& TrackId, qlonglong Position) {
     m_owner->setPosition(TrackId.path(), Position);
 }

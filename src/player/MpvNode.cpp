@@ -27,7 +27,8 @@ mpv_node NodeBuilder::make(const QVariant& value) {
         const QVariantList list = value.toList();
         auto& values = m_values.emplace_back();
         values.reserve(list.size());
-        for (const QVariant& item : list) values.push_back(make(item));
+        for (const QVariant& item : list)
+            values.push_back(make(item));
         auto& nodeList = m_lists.emplace_back();
         nodeList.num = int(values.size());
         nodeList.values = values.data();
@@ -74,7 +75,8 @@ QVariant fromNode(const mpv_node& node) {
         return node.u.double_;
     case MPV_FORMAT_NODE_ARRAY: {
         QVariantList list;
-        for (int i = 0; i < node.u.list->num; ++i) list.append(fromNode(node.u.list->values[i]));
+        for (int i = 0; i < node.u.list->num; ++i)
+            list.append(fromNode(node.u.list->values[i]));
         return list;
     }
     case MPV_FORMAT_NODE_MAP: {

@@ -18,7 +18,9 @@ namespace {
 
 std::atomic<int> trackCounter{0};
 
-qlonglong toMicroseconds(double seconds) { return std::llround(seconds * 1e6); }
+qlonglong toMicroseconds(double seconds) {
+    return std::llround(seconds * 1e6);
+}
 
 } // namespace
 
@@ -34,8 +36,8 @@ NowPlaying::NowPlaying(NowPlayingSource* source, QString title, QString subtitle
     new MprisApplicationAdaptor(m_root);
     new MprisPlayerAdaptor(m_root);
     if (m_bus.isConnected()) {
-        m_published = m_bus.registerObject(objectPath, m_root, QDBusConnection::ExportAdaptors)
-            && m_bus.registerService(serviceName);
+        m_published = m_bus.registerObject(objectPath, m_root, QDBusConnection::ExportAdaptors) &&
+                      m_bus.registerService(serviceName);
         if (!m_published) {
             m_bus.unregisterObject(objectPath);
             qCWarning(lcNowPlaying()).noquote()
@@ -96,7 +98,9 @@ qlonglong NowPlaying::positionMicroseconds() const {
     return m_source ? toMicroseconds(m_source->state().position) : 0;
 }
 
-bool NowPlaying::displayKeptAwake() const { return m_inhibit->held(); }
+bool NowPlaying::displayKeptAwake() const {
+    return m_inhibit->held();
+}
 
 void NowPlaying::play() {
     if (m_stopped || !m_source) return;
@@ -114,7 +118,9 @@ void NowPlaying::playPause() {
 }
 
 // The player has no stopped state of its own short of closing: Stop holds the picture.
-void NowPlaying::stopCommand() { pause(); }
+void NowPlaying::stopCommand() {
+    pause();
+}
 
 void NowPlaying::seekBy(qlonglong offsetMicroseconds) {
     if (m_stopped || !m_source) return;
@@ -129,15 +135,20 @@ void NowPlaying::setPosition(const QString& trackId, qlonglong positionMicroseco
     seekTo(target);
 }
 
-void NowPlaying::seekTo(double seconds) { m_source->seek(std::max(0.0, seconds)); }
+void NowPlaying::seekTo(double seconds) {
+    m_source->seek(std::max(0.0, seconds));
+}
 
 void NowPlaying::scheduleSync() {
     if (m_stopped || m_syncQueued) return;
     m_syncQueued = true;
-    QMetaObject::invokeMethod(this, [this] {
-        m_syncQueued = false;
-        sync();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_syncQueued = false;
+            sync();
+        },
+        Qt::QueuedConnection);
 }
 
 void NowPlaying::sync() {
@@ -160,7 +171,8 @@ void NowPlaying::sync() {
 void NowPlaying::noteJump(double position, bool nowPlaying) {
     if (m_lastPosition) {
         const double elapsed = m_wasPlaying ? double(m_sinceLastPosition.elapsed()) / 1000 : 0;
-        if (std::abs(position - (*m_lastPosition + elapsed)) > seekThreshold) Q_EMIT seeked(toMicroseconds(position));
+        if (std::abs(position - (*m_lastPosition + elapsed)) > seekThreshold)
+            Q_EMIT seeked(toMicroseconds(position));
     }
     m_lastPosition = position;
     m_wasPlaying = nowPlaying;

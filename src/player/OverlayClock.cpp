@@ -52,7 +52,8 @@ void OverlayClock::advance(std::chrono::milliseconds by) {
         auto best = m_pending.end();
         for (auto it = m_pending.begin(); it != m_pending.end(); ++it) {
             if (it->due > until) continue;
-            if (best == m_pending.end() || it->due < best->due || (it->due == best->due && it.key() < best.key()))
+            if (best == m_pending.end() || it->due < best->due ||
+                (it->due == best->due && it.key() < best.key()))
                 best = it;
         }
         if (best == m_pending.end()) break;

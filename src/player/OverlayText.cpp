@@ -13,8 +13,10 @@ QString clockText(double seconds) {
     const long long m = (s % 3600) / 60;
     const long long r = s % 60;
     char buffer[48];
-    if (s < 3600) std::snprintf(buffer, sizeof buffer, "%lld:%02lld", m, r);
-    else std::snprintf(buffer, sizeof buffer, "%lld:%02lld:%02lld", s / 3600, m, r);
+    if (s < 3600)
+        std::snprintf(buffer, sizeof buffer, "%lld:%02lld", m, r);
+    else
+        std::snprintf(buffer, sizeof buffer, "%lld:%02lld:%02lld", s / 3600, m, r);
     return QString::fromLatin1(buffer);
 }
 
@@ -38,11 +40,14 @@ QString maskTokens(const QString& text) {
 QString statusLine(const PlaybackController::Phase& phase) {
     switch (phase.kind) {
     case PlaybackController::PhaseKind::Idle:
-    case PlaybackController::PhaseKind::Opening: return QStringLiteral("Opening…");
-    case PlaybackController::PhaseKind::Buffering: return QStringLiteral("Buffering");
+    case PlaybackController::PhaseKind::Opening:
+        return QStringLiteral("Opening…");
+    case PlaybackController::PhaseKind::Buffering:
+        return QStringLiteral("Buffering");
     case PlaybackController::PhaseKind::Failed:
         return QStringLiteral("Couldn't play this — ") + maskTokens(phase.message) + QLatin1Char('.');
-    case PlaybackController::PhaseKind::Playing: break;
+    case PlaybackController::PhaseKind::Playing:
+        break;
     }
     return {};
 }

@@ -60,18 +60,24 @@ struct CropValues {
 CropValues cropValues(PlaybackController::CropMode mode) {
     using M = PlaybackController::CropMode;
     switch (mode) {
-    case M::Fit: return {0, 0, "-1"};
-    case M::Fill: return {1.0, 0, "-1"};
-    case M::ZoomTo43: return {0, 0.415, "-1"};
-    case M::Force43: return {0, 0, "4:3"};
-    case M::Force169: return {0, 0, "16:9"};
-    case M::Force235: return {0, 0, "2.35:1"};
+    case M::Fit:
+        return {0, 0, "-1"};
+    case M::Fill:
+        return {1.0, 0, "-1"};
+    case M::ZoomTo43:
+        return {0, 0.415, "-1"};
+    case M::Force43:
+        return {0, 0, "4:3"};
+    case M::Force169:
+        return {0, 0, "16:9"};
+    case M::Force235:
+        return {0, 0, "2.35:1"};
     }
     return {0, 0, "-1"};
 }
 
 constexpr PlaybackController::CropMode allCropModes[] = {
-    PlaybackController::CropMode::Fit,     PlaybackController::CropMode::Fill,
+    PlaybackController::CropMode::Fit,      PlaybackController::CropMode::Fill,
     PlaybackController::CropMode::ZoomTo43, PlaybackController::CropMode::Force43,
     PlaybackController::CropMode::Force169, PlaybackController::CropMode::Force235,
 };
@@ -178,7 +184,8 @@ QList<PlaybackController::EngineOption> PlaybackController::engineOptions(bool s
         {QStringLiteral("demuxer-max-bytes"), QStringLiteral("256MiB")},
         {QStringLiteral("demuxer-max-back-bytes"), QStringLiteral("128MiB")},
         {QStringLiteral("demuxer-readahead-secs"), QStringLiteral("90")},
-        {QStringLiteral("stream-lavf-o"), QStringLiteral("reconnect=1,reconnect_streamed=1,reconnect_delay_max=5")},
+        {QStringLiteral("stream-lavf-o"),
+         QStringLiteral("reconnect=1,reconnect_streamed=1,reconnect_delay_max=5")},
         {QStringLiteral("network-timeout"), QStringLiteral("20")},
         {QStringLiteral("keep-open"), QStringLiteral("yes")},
         {QStringLiteral("hr-seek"), QStringLiteral("yes")},
@@ -260,8 +267,7 @@ void PlaybackController::renderContextReady() {
 void PlaybackController::wakeup(void* context) {
     auto* self = static_cast<PlaybackController*>(context);
     if (!self) return;
-    if (!self->m_drainQueued.exchange(true))
-        QCoreApplication::postEvent(self, new QEvent(drainEventType));
+    if (!self->m_drainQueued.exchange(true)) QCoreApplication::postEvent(self, new QEvent(drainEventType));
 }
 
 bool PlaybackController::event(QEvent* event) {
@@ -422,10 +428,14 @@ void PlaybackController::decode(const mpv_event& event, StateUpdate& update) {
         case replyVideoOut: {
             if (property->format != MPV_FORMAT_FLAG) break;
             const bool flag = *static_cast<const int*>(property->data) != 0;
-            if (event.reply_userdata == replyPause) update.paused = flag;
-            else if (event.reply_userdata == replyCacheStalled) update.cacheStalled = flag;
-            else if (event.reply_userdata == replyEof) update.eofReached = flag;
-            else update.videoOutConfigured = flag;
+            if (event.reply_userdata == replyPause)
+                update.paused = flag;
+            else if (event.reply_userdata == replyCacheStalled)
+                update.cacheStalled = flag;
+            else if (event.reply_userdata == replyEof)
+                update.eofReached = flag;
+            else
+                update.videoOutConfigured = flag;
             break;
         }
         case replyBuffering:
@@ -449,9 +459,8 @@ void PlaybackController::passLogMessage(const mpv_event& event) {
     if (text.isEmpty()) return;
     const QString prefix = QString::fromUtf8(message->prefix);
     if (m_logFile) {
-        m_logFile->write(QStringLiteral("[%1] %2: %3\n")
-                             .arg(prefix, QString::fromUtf8(message->level), text)
-                             .toUtf8());
+        m_logFile->write(
+            QStringLiteral("[%1] %2: %3\n").arg(prefix, QString::fromUtf8(message->level), text).toUtf8());
     }
     if (message->log_level <= MPV_LOG_LEVEL_WARN)
         qCWarning(lcPlayer).noquote() << QStringLiteral("mpv [%1] %2").arg(prefix, text);
@@ -591,7 +600,8 @@ QCoro::Task<> PlaybackController::runFallback(FallbackProvider provider, QString
 void PlaybackController::command(const QStringList& args) {
     if (!m_mpv) return;
     QVariantList list;
-    for (const QString& arg : args) list.append(arg);
+    for (const QString& arg : args)
+        list.append(arg);
     player::NodeBuilder builder;
     mpv_node node = builder.make(list);
     mpv_command_node(m_mpv, &node, nullptr);
@@ -600,12 +610,14 @@ void PlaybackController::command(const QStringList& args) {
 void PlaybackController::seek(double position) {
     if (!m_mpv) return;
     noteRewind(position);
-    command({QStringLiteral("seek"), formatPosition(std::max(position, 0.0)), QStringLiteral("absolute+exact")});
+    command(
+        {QStringLiteral("seek"), formatPosition(std::max(position, 0.0)), QStringLiteral("absolute+exact")});
 }
 
 void PlaybackController::scrub(double position) {
     if (!m_mpv) return;
-    command({QStringLiteral("seek"), formatPosition(std::max(position, 0.0)), QStringLiteral("absolute+keyframes")});
+    command({QStringLiteral("seek"), formatPosition(std::max(position, 0.0)),
+             QStringLiteral("absolute+keyframes")});
 }
 
 void PlaybackController::play() {
@@ -621,8 +633,10 @@ void PlaybackController::pause() {
 }
 
 void PlaybackController::togglePause() {
-    if (m_paused) play();
-    else pause();
+    if (m_paused)
+        play();
+    else
+        pause();
 }
 
 void PlaybackController::toggleMute() {
@@ -756,12 +770,18 @@ PlaybackController::CropMode PlaybackController::preferredCropMode() {
 
 QString PlaybackController::cropModeRaw(CropMode mode) {
     switch (mode) {
-    case CropMode::Fit: return QStringLiteral("fit");
-    case CropMode::Fill: return QStringLiteral("fill");
-    case CropMode::ZoomTo43: return QStringLiteral("zoomTo43");
-    case CropMode::Force43: return QStringLiteral("force43");
-    case CropMode::Force169: return QStringLiteral("force169");
-    case CropMode::Force235: return QStringLiteral("force235");
+    case CropMode::Fit:
+        return QStringLiteral("fit");
+    case CropMode::Fill:
+        return QStringLiteral("fill");
+    case CropMode::ZoomTo43:
+        return QStringLiteral("zoomTo43");
+    case CropMode::Force43:
+        return QStringLiteral("force43");
+    case CropMode::Force169:
+        return QStringLiteral("force169");
+    case CropMode::Force235:
+        return QStringLiteral("force235");
     }
     return QStringLiteral("fit");
 }
@@ -774,12 +794,18 @@ std::optional<PlaybackController::CropMode> PlaybackController::cropModeFromRaw(
 
 QString PlaybackController::cropModeLabel(CropMode mode) {
     switch (mode) {
-    case CropMode::Fit: return QStringLiteral("Fit");
-    case CropMode::Fill: return QStringLiteral("Fill (crop to window)");
-    case CropMode::ZoomTo43: return QStringLiteral("Zoom to 4:3");
-    case CropMode::Force43: return QStringLiteral("Force 4:3");
-    case CropMode::Force169: return QStringLiteral("Force 16:9");
-    case CropMode::Force235: return QStringLiteral("Force 2.35:1");
+    case CropMode::Fit:
+        return QStringLiteral("Fit");
+    case CropMode::Fill:
+        return QStringLiteral("Fill (crop to window)");
+    case CropMode::ZoomTo43:
+        return QStringLiteral("Zoom to 4:3");
+    case CropMode::Force43:
+        return QStringLiteral("Force 4:3");
+    case CropMode::Force169:
+        return QStringLiteral("Force 16:9");
+    case CropMode::Force235:
+        return QStringLiteral("Force 2.35:1");
     }
     return {};
 }
@@ -861,11 +887,8 @@ void PlaybackController::refitSurface() {
     if (width < 5 || height < 5) return;
     m_refitInsetWasOnePixel = !m_refitInsetWasOnePixel;
     const std::int64_t inset = m_refitInsetWasOnePixel ? 1 : 2;
-    const QByteArray crop = QStringLiteral("%1x%2+%3+%3")
-                                .arg(width - 2 * inset)
-                                .arg(height - 2 * inset)
-                                .arg(inset)
-                                .toUtf8();
+    const QByteArray crop =
+        QStringLiteral("%1x%2+%3+%3").arg(width - 2 * inset).arg(height - 2 * inset).arg(inset).toUtf8();
     mpv_set_property_string(m_mpv, "video-crop", crop.constData());
 }
 

@@ -25,8 +25,9 @@ using Activity = NowPlayingSource::Activity;
 class EngineSource : public NowPlayingSource {
 public:
     explicit EngineSource(PlaybackController* engine) : NowPlayingSource(engine), m_engine(engine) {
-        for (auto signal : {&PlaybackController::phaseChanged, &PlaybackController::pausedChanged,
-                            &PlaybackController::timePositionChanged, &PlaybackController::positionTotalChanged})
+        for (auto signal :
+             {&PlaybackController::phaseChanged, &PlaybackController::pausedChanged,
+              &PlaybackController::timePositionChanged, &PlaybackController::positionTotalChanged})
             connect(engine, signal, this, &NowPlayingSource::changed);
     }
     State state() const override {
@@ -44,18 +45,25 @@ public:
 private:
     static Activity activity(PlaybackController::PhaseKind kind) {
         switch (kind) {
-        case PlaybackController::PhaseKind::Idle: return Activity::Idle;
-        case PlaybackController::PhaseKind::Opening: return Activity::Opening;
-        case PlaybackController::PhaseKind::Playing: return Activity::Playing;
-        case PlaybackController::PhaseKind::Buffering: return Activity::Buffering;
-        case PlaybackController::PhaseKind::Failed: return Activity::Failed;
+        case PlaybackController::PhaseKind::Idle:
+            return Activity::Idle;
+        case PlaybackController::PhaseKind::Opening:
+            return Activity::Opening;
+        case PlaybackController::PhaseKind::Playing:
+            return Activity::Playing;
+        case PlaybackController::PhaseKind::Buffering:
+            return Activity::Buffering;
+        case PlaybackController::PhaseKind::Failed:
+            return Activity::Failed;
         }
         return Activity::Idle;
     }
     QPointer<PlaybackController> m_engine;
 };
 
-bool fullScreenState(const QWindow* window) { return window && (window->windowStates() & Qt::WindowFullScreen); }
+bool fullScreenState(const QWindow* window) {
+    return window && (window->windowStates() & Qt::WindowFullScreen);
+}
 
 } // namespace
 
@@ -81,7 +89,9 @@ QPoint PlayerWindowController::miniPosition(const QRect& available, const QSize&
             available.y() + available.height() - frame.height() - miniMargin};
 }
 
-bool PlayerWindowController::isFullScreen() const { return fullScreenState(m_window); }
+bool PlayerWindowController::isFullScreen() const {
+    return fullScreenState(m_window);
+}
 
 void PlayerWindowController::play(PlayRequest request) {
     if (m_window) {
@@ -109,8 +119,8 @@ void PlayerWindowController::play(PlayRequest request) {
     present(request.url, request.title, request.subtitle, request.startAt, request.fullScreen);
 }
 
-void PlayerWindowController::present(const QUrl& url, const QString& title, const QString& subtitle, double startAt,
-                                     bool fullScreen) {
+void PlayerWindowController::present(const QUrl& url, const QString& title, const QString& subtitle,
+                                     double startAt, bool fullScreen) {
     if (m_window) {
         // Called without play(): the callbacks held are already the new caller's.
         auto progress = std::exchange(m_onProgress, nullptr);
@@ -163,7 +173,8 @@ void PlayerWindowController::present(const QUrl& url, const QString& title, cons
 
     QUrl artwork;
     if (m_store && m_entryID) {
-        if (const auto entry = m_store->entry(m_entryID)) artwork = m_store->posterURL(*entry).value_or(QUrl());
+        if (const auto entry = m_store->entry(m_entryID))
+            artwork = m_store->posterURL(*entry).value_or(QUrl());
     }
     m_nowPlaying = new NowPlaying(new EngineSource(engine), title, subtitle, artwork, m_bus, this);
 
@@ -239,9 +250,12 @@ void PlayerWindowController::windowStateChanged(QQuickWindow* window, Qt::Window
     Q_EMIT fullScreenChanged();
     if (!left) return;
     // Once the transition is over: showNormal() still shows the window after this signal.
-    QMetaObject::invokeMethod(this, [this, window = QPointer(window)] {
-        if (window && window == m_window && m_pendingCloseNotify) finishClose(*m_pendingCloseNotify);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this, window = QPointer(window)] {
+            if (window && window == m_window && m_pendingCloseNotify) finishClose(*m_pendingCloseNotify);
+        },
+        Qt::QueuedConnection);
 }
 
 bool PlayerWindowController::eventFilter(QObject* watched, QEvent* event) {
@@ -273,10 +287,13 @@ void PlayerWindowController::retire(QQuickWindow* window) {
     }
     connect(window, &QWindow::windowStateChanged, window, [window](Qt::WindowState state) {
         if (state & Qt::WindowFullScreen) return;
-        QMetaObject::invokeMethod(window, [window] {
-            window->hide();
-            window->deleteLater();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            window,
+            [window] {
+                window->hide();
+                window->deleteLater();
+            },
+            Qt::QueuedConnection);
     });
     window->showNormal();
 }

@@ -58,7 +58,9 @@ public:
     LibraryStore* store() const { return m_store; }
     void setStore(LibraryStore* store) { m_store = store; }
     const PlaybackController::FallbackProvider& fallbackProvider() const { return m_fallbackProvider; }
-    void setFallbackProvider(PlaybackController::FallbackProvider provider) { m_fallbackProvider = std::move(provider); }
+    void setFallbackProvider(PlaybackController::FallbackProvider provider) {
+        m_fallbackProvider = std::move(provider);
+    }
 
     // The views of the windows load in this engine; without one the controller makes its own.
     void setQmlEngine(QQmlEngine* engine) { m_qmlEngine = engine; }
@@ -71,7 +73,8 @@ public:
     void play(PlayRequest request);
     // Presents with the callbacks and identity already held; a window still open is closed
     // first without telling anyone (play() is the entry that tells the outgoing caller).
-    void present(const QUrl& url, const QString& title, const QString& subtitle, double startAt, bool fullScreen);
+    void present(const QUrl& url, const QString& title, const QString& subtitle, double startAt,
+                 bool fullScreen);
     // Closes the player and tells the caller; from full screen, once full screen has ended.
     Q_INVOKABLE void close();
     // The floating mini player, a moment after leaving full screen.

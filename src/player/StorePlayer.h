@@ -22,4 +22,5 @@ private:
 
 // Installs the store's player for as long as the result lives; the application keeps it from
 // start-up until before the player window controller and the store go.
-std::unique_ptr<PlayerPresenter::Instance::Scope> installStorePlayer(PlayerWindowController* controller = nullptr);
+std::unique_ptr<PlayerPresenter::Instance::Scope>
+installStorePlayer(PlayerWindowController* controller = nullptr);

@@ -13,7 +13,8 @@ namespace {
 
 class EngineTarget : public TransportTarget {
 public:
-    EngineTarget(const QPointer<PlaybackController>& engine, const QPointer<PlayerWindowController>& presenter)
+    EngineTarget(const QPointer<PlaybackController>& engine,
+                 const QPointer<PlayerWindowController>& presenter)
         : m_engine(engine), m_presenter(presenter) {}
     double timePosition() const override { return m_engine ? m_engine->timePosition() : 0; }
     double positionTotal() const override { return m_engine ? m_engine->positionTotal() : 0; }
@@ -85,13 +86,21 @@ void TransportState::setWindow(QQuickWindow* window) {
     Q_EMIT windowChanged();
 }
 
-void TransportState::setTargetForTesting(TransportTarget* target) { m_testTarget = target; }
+void TransportState::setTargetForTesting(TransportTarget* target) {
+    m_testTarget = target;
+}
 
-TransportTarget* TransportState::target() const { return m_testTarget ? m_testTarget : m_own.get(); }
+TransportTarget* TransportState::target() const {
+    return m_testTarget ? m_testTarget : m_own.get();
+}
 
-QString TransportState::elapsedText() const { return overlay::clockText(m_scrubbing ? m_scrubValue : m_current); }
+QString TransportState::elapsedText() const {
+    return overlay::clockText(m_scrubbing ? m_scrubValue : m_current);
+}
 
-QString TransportState::totalText() const { return overlay::clockText(m_total); }
+QString TransportState::totalText() const {
+    return overlay::clockText(m_total);
+}
 
 void TransportState::start() {
     wake();
@@ -205,19 +214,37 @@ void TransportState::fullScreenButton() {
 
 void TransportState::run(PlayerShortcut shortcut) {
     switch (shortcut) {
-    case PlayerShortcut::TogglePlay: toggle(); break;
-    case PlayerShortcut::Back10: skip(-10); break;
-    case PlayerShortcut::Forward10: skip(10); break;
-    case PlayerShortcut::Back60: skip(-60); break;
-    case PlayerShortcut::Forward60: skip(60); break;
-    case PlayerShortcut::VolumeUp: target()->nudgeVolume(10); break;
-    case PlayerShortcut::VolumeDown: target()->nudgeVolume(-10); break;
-    case PlayerShortcut::ToggleMute: target()->toggleMute(); break;
+    case PlayerShortcut::TogglePlay:
+        toggle();
+        break;
+    case PlayerShortcut::Back10:
+        skip(-10);
+        break;
+    case PlayerShortcut::Forward10:
+        skip(10);
+        break;
+    case PlayerShortcut::Back60:
+        skip(-60);
+        break;
+    case PlayerShortcut::Forward60:
+        skip(60);
+        break;
+    case PlayerShortcut::VolumeUp:
+        target()->nudgeVolume(10);
+        break;
+    case PlayerShortcut::VolumeDown:
+        target()->nudgeVolume(-10);
+        break;
+    case PlayerShortcut::ToggleMute:
+        target()->toggleMute();
+        break;
     case PlayerShortcut::CycleCrop:
         target()->cycleCrop();
         wake();
         break;
-    case PlayerShortcut::ToggleFullScreen: flipFullScreen(); break;
+    case PlayerShortcut::ToggleFullScreen:
+        flipFullScreen();
+        break;
     }
 }
 

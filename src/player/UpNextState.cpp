@@ -18,7 +18,9 @@ bool autoTrigger(bool playing, double total, double remaining) {
     return playing && total > 120 && remaining > 0 && remaining <= 30;
 }
 
-double ringProgress(double remaining, bool autoplay) { return autoplay ? (60 - remaining) / 30 : 0; }
+double ringProgress(double remaining, bool autoplay) {
+    return autoplay ? (60 - remaining) / 30 : 0;
+}
 
 bool suggestionsShown(bool isMovie, bool hasPicks, double total, double position) {
     return isMovie && hasPicks && total > 600 && position >= total - 300;
@@ -70,7 +72,8 @@ void UpNextState::setPresentation(PlayerPresentation* presentation) {
 }
 
 void UpNextState::followController() {
-    if (m_controller) update(m_controller->phaseKind(), m_controller->timePosition(), m_controller->duration());
+    if (m_controller)
+        update(m_controller->phaseKind(), m_controller->timePosition(), m_controller->duration());
 }
 
 std::optional<std::pair<MediaEntry, EpisodeInfo>> UpNextState::next() const {
@@ -112,7 +115,9 @@ QString UpNextState::cardLabel() const {
     return autoplay() ? QStringLiteral("Playing Next") : QStringLiteral("Next Episode");
 }
 
-double UpNextState::ringProgress() const { return upnext::ringProgress(remaining(), autoplay()); }
+double UpNextState::ringProgress() const {
+    return upnext::ringProgress(remaining(), autoplay());
+}
 
 QString UpNextState::helpText() const {
     const auto n = next();
@@ -123,7 +128,9 @@ bool UpNextState::suggestionsShown() const {
     return store() && upnext::suggestionsShown(!season(), !m_picks.isEmpty(), totalTime(), m_position);
 }
 
-void UpNextState::playNext() { startNext(false); }
+void UpNextState::playNext() {
+    startNext(false);
+}
 
 void UpNextState::startNext(bool finishOutgoing) {
     const auto n = next();
@@ -144,7 +151,8 @@ void UpNextState::startNext(bool finishOutgoing) {
 void UpNextState::playPick(const QString& entryID) {
     LibraryStore* const store = this->store();
     if (!store) return;
-    const auto it = std::find_if(m_picks.cbegin(), m_picks.cend(), [&](const MediaEntry& e) { return e.id == entryID; });
+    const auto it =
+        std::find_if(m_picks.cbegin(), m_picks.cend(), [&](const MediaEntry& e) { return e.id == entryID; });
     if (it == m_picks.cend()) return;
     OverlayHandOff& handOff = OverlayHandOff::shared();
     if (handOff.resume) handOff.resume(*store, *it);

@@ -32,8 +32,7 @@ public:
 
     QOpenGLFramebufferObject* createFramebufferObject(const QSize& size) override {
         m_size = VideoSurface::guardedSize(size.width(), size.height(), m_size);
-        if (!m_size.isEmpty())
-            post([size = m_size](VideoSurface* item) { item->noteDrawableSize(size); });
+        if (!m_size.isEmpty()) post([size = m_size](VideoSurface* item) { item->noteDrawableSize(size); });
         QOpenGLFramebufferObjectFormat format;
         format.setAttachment(QOpenGLFramebufferObject::NoAttachment);
         // Refused before any size was taken: a framebuffer is still needed, but nothing is reported.
@@ -61,7 +60,7 @@ public:
     }
 
 private:
-    static void *procAddress(void*, const char* name) {
+    static void* procAddress(void*, const char* name) {
         QOpenGLContext* context = QOpenGLContext::currentContext();
         return context ? reinterpret_cast<void*>(context->getProcAddress(name)) : nullptr;
     }
@@ -114,11 +113,11 @@ private:
         m_core.reset();
     }
 
-    template <typename F>
-    void post(F&& call) {
+    template <typename F> void post(F&& call) {
         std::lock_guard lock(m_link->mutex);
         if (VideoSurface* item = m_link->item)
-            QMetaObject::invokeMethod(item, [item, call = std::forward<F>(call)] { call(item); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                item, [item, call = std::forward<F>(call)] { call(item); }, Qt::QueuedConnection);
     }
 
     std::shared_ptr<player::SurfaceLink> m_link;

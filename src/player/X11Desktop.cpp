@@ -27,8 +27,10 @@ void ask(xcb_connection_t* connection, xcb_window_t root, xcb_window_t window, x
     event.window = window;
     event.type = type;
     int i = 0;
-    for (uint32_t value : data) event.data.data32[i++] = value;
-    xcb_send_event(connection, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+    for (uint32_t value : data)
+        event.data.data32[i++] = value;
+    xcb_send_event(connection, 0, root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&event));
 }
 

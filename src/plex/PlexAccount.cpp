@@ -1,16 +1,16 @@
 #include "plex/PlexAccount.h"
 
-#include "net/JsonPayload.h"
 #include "library/Keychain.h"
+#include "net/JsonPayload.h"
+#include "net/Web.h"
+#include "net/WhenFinished.h"
+#include "platform/DetachedTask.h"
 #include "platform/core/Logging.h"
 #include "plex/PlexAddress.h"
 #include "plex/PlexClient.h"
 #include "plex/PlexResources.h"
 #include "plex/PlexServerListModel.h"
 #include "plex/PlexSession.h"
-#include "net/Web.h"
-#include "net/WhenFinished.h"
-#include "platform/DetachedTask.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTimer>

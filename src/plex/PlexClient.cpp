@@ -1,9 +1,9 @@
 #include "plex/PlexClient.h"
 
+#include "platform/core/UserDefaults.h"
 #include "plex/PlexIdentity.h"
 #include "plex/PlexPayload.h"
 #include "plex/PlexSession.h"
-#include "platform/core/UserDefaults.h"
 
 #include <QUuid>
 

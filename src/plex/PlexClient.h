@@ -2,10 +2,10 @@
 
 #include "models/Cancellation.h"
 #include "models/Library.h"
-#include "plex/PlexAddress.h"
-#include "plex/PlexSession.h"
 #include "models/RawEnum.h"
 #include "net/Web.h"
+#include "plex/PlexAddress.h"
+#include "plex/PlexSession.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>

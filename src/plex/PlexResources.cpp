@@ -9,12 +9,14 @@ QList<Resource> decode(const QByteArray& body) {
     return payload::parse(body, [](const payload::Value& root) {
         return root.list([](const payload::Value& item) {
             const payload::Object o = item.object();
-            Resource resource{o.optString("name"), o.optString("clientIdentifier"), o.optString("provides"), {}};
-            resource.connections = o.optList("connections", [](const payload::Value& value) {
-                                        const payload::Object c = value.object();
-                                        return Connection{c.optString("uri"), c.optBoolean("local").value_or(false),
-                                                          c.optBoolean("relay").value_or(false)};
-                                    }).value_or(QList<Connection>());
+            Resource resource{
+                o.optString("name"), o.optString("clientIdentifier"), o.optString("provides"), {}};
+            resource.connections =
+                o.optList("connections", [](const payload::Value& value) {
+                     const payload::Object c = value.object();
+                     return Connection{c.optString("uri"), c.optBoolean("local").value_or(false),
+                                       c.optBoolean("relay").value_or(false)};
+                 }).value_or(QList<Connection>());
             return resource;
         });
     });

@@ -1,9 +1,9 @@
 #include "plex/PlexClient.h"
 
 #include "models/TextRules.h"
+#include "platform/core/UserDefaults.h"
 #include "plex/PlexIdentity.h"
 #include "plex/PlexSession.h"
-#include "platform/core/UserDefaults.h"
 
 #include <QTextBoundaryFinder>
 #include <QUuid>

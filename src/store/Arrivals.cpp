@@ -80,7 +80,9 @@ void LibraryStore::landArrival(const QString& entryID) {
     persistArrivals();
 }
 
-QSet<QString> LibraryStore::pendingArrivalIDs() const { return LibraryQueries::pendingArrivalIDs(m_arrivals); }
+QSet<QString> LibraryStore::pendingArrivalIDs() const {
+    return LibraryQueries::pendingArrivalIDs(m_arrivals);
+}
 
 QList<MediaEntry> LibraryStore::hidingBoxed(const QList<MediaEntry>& list) const {
     return LibraryQueries::hidingBoxed(querySnapshot(), list);
@@ -98,7 +100,8 @@ void LibraryStore::pruneArrivals() {
     const qsizetype before = m_arrivals.size();
     QSet<QString> ids;
     ids.reserve(m_entries.size());
-    for (const MediaEntry& e : m_entries) ids.insert(e.id);
+    for (const MediaEntry& e : m_entries)
+        ids.insert(e.id);
     const QDateTime at = now();
     QList<Arrival> kept;
     for (const Arrival& a : m_arrivals) {

@@ -26,16 +26,20 @@ static std::optional<QUrl> resolveReference(const LibraryStore& store, const QSt
 }
 
 std::optional<QUrl> LibraryStore::posterURL(const MediaEntry& entry) const {
-    return ArtworkChoices::posterURL(m_customArtwork, entry,
-                                     [this](const QString& reference) { return resolveReference(*this, reference); });
+    return ArtworkChoices::posterURL(m_customArtwork, entry, [this](const QString& reference) {
+        return resolveReference(*this, reference);
+    });
 }
 
 std::optional<QUrl> LibraryStore::backdropURL(const MediaEntry& entry) const {
-    return ArtworkChoices::backdropURL(m_customBackdrops, entry,
-                                       [this](const QString& reference) { return resolveReference(*this, reference); });
+    return ArtworkChoices::backdropURL(m_customBackdrops, entry, [this](const QString& reference) {
+        return resolveReference(*this, reference);
+    });
 }
 
-QStringList LibraryStore::backdropOptions(const MediaEntry& entry) const { return ArtworkChoices::backdropOptions(entry); }
+QStringList LibraryStore::backdropOptions(const MediaEntry& entry) const {
+    return ArtworkChoices::backdropOptions(entry);
+}
 
 QList<double> LibraryStore::framing(const MediaEntry& entry) const {
     return ArtworkChoices::framing(m_backdropFraming, entry.id);
@@ -66,7 +70,8 @@ FileChooser::Panel imagePanel(const QString& prompt, const QString& message) {
     panel.multiple = false;
     panel.prompt = prompt;
     panel.message = message;
-    panel.nameFilters = {QStringLiteral("Images (*.png *.jpg *.jpeg *.webp *.gif *.bmp *.tif *.tiff *.heic *.avif)")};
+    panel.nameFilters = {
+        QStringLiteral("Images (*.png *.jpg *.jpeg *.webp *.gif *.bmp *.tif *.tiff *.heic *.avif)")};
     return panel;
 }
 
@@ -82,8 +87,8 @@ QCoro::Task<> LibraryStore::chooseArtwork(MediaEntry entry) {
     if (!m_chooser) co_return;
     const QPointer<LibraryStore> self(this);
     const auto path = chosenPath(co_await m_chooser->choose(
-        imagePanel(QStringLiteral("Use Poster"), QStringLiteral("Choose a poster for ") + entry.displayTitle() +
-                                                     QLatin1Char('.'))));
+        imagePanel(QStringLiteral("Use Poster"),
+                   QStringLiteral("Choose a poster for ") + entry.displayTitle() + QLatin1Char('.'))));
     if (!self || !path) co_return;
     AnimatedChange animated(*this, Animation::Smooth);
     ArtworkMap artwork = m_customArtwork;
@@ -96,7 +101,8 @@ namespace {
 
 void writeBackdrops(const QHash<QString, QString>& backdrops) {
     QVariantMap map;
-    for (auto it = backdrops.cbegin(); it != backdrops.cend(); ++it) map.insert(it.key(), *it);
+    for (auto it = backdrops.cbegin(); it != backdrops.cend(); ++it)
+        map.insert(it.key(), *it);
     UserDefaults::standard().set(DefaultsKeys::customBackdrops, map);
 }
 
@@ -104,7 +110,8 @@ void writeFraming(const QHash<QString, QList<double>>& framing) {
     QVariantMap map;
     for (auto it = framing.cbegin(); it != framing.cend(); ++it) {
         QVariantList numbers;
-        for (double n : *it) numbers.append(n);
+        for (double n : *it)
+            numbers.append(n);
         map.insert(it.key(), numbers);
     }
     UserDefaults::standard().set(DefaultsKeys::backdropFraming, map);
@@ -132,8 +139,8 @@ QCoro::Task<> LibraryStore::chooseBackdropFile(MediaEntry entry) {
     if (!m_chooser) co_return;
     const QPointer<LibraryStore> self(this);
     const auto path = chosenPath(co_await m_chooser->choose(
-        imagePanel(QStringLiteral("Use Backdrop"), QStringLiteral("Choose a backdrop for ") + entry.displayTitle() +
-                                                       QLatin1Char('.'))));
+        imagePanel(QStringLiteral("Use Backdrop"),
+                   QStringLiteral("Choose a backdrop for ") + entry.displayTitle() + QLatin1Char('.'))));
     if (self && path) setBackdrop(*path, entry);
 }
 
@@ -152,7 +159,9 @@ void LibraryStore::resetBackdropFraming(const MediaEntry& entry) {
     writeFraming(m_backdropFraming);
 }
 
-double LibraryStore::focalFromSaliency(double focus) { return ArtworkChoices::focalFromSaliency(focus); }
+double LibraryStore::focalFromSaliency(double focus) {
+    return ArtworkChoices::focalFromSaliency(focus);
+}
 
 QCoro::Task<> LibraryStore::autoFocusBackdropIfNeeded(MediaEntry entry) {
     if (m_backdropFraming.contains(entry.id)) co_return;
@@ -162,8 +171,8 @@ QCoro::Task<> LibraryStore::autoFocusBackdropIfNeeded(MediaEntry entry) {
     const QImage image = co_await ImageCache::shared().image(*url);
     if (!self || image.isNull()) co_return;
     // Named, not a temporary of the co_await: the compiler destroys such temporaries twice.
-    QFuture<std::optional<double>> analysis =
-        QtConcurrent::run(QThreadPool::globalInstance(), [image] { return ArtworkFocus::verticalFocus(image); });
+    QFuture<std::optional<double>> analysis = QtConcurrent::run(
+        QThreadPool::globalInstance(), [image] { return ArtworkFocus::verticalFocus(image); });
     const std::optional<double> focus = co_await whenFinished(std::move(analysis));
     // Framed by hand meanwhile: that framing stays.
     if (!self || !focus || m_backdropFraming.contains(entry.id)) co_return;

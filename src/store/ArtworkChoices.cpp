@@ -22,10 +22,12 @@ std::optional<QUrl> parsedURL(const std::optional<QString>& text) {
     return ::parsedURL(*text);
 }
 
-std::optional<QUrl> resolve(const QString& reference, const QString& base, const std::function<QString()>& token) {
+std::optional<QUrl> resolve(const QString& reference, const QString& base,
+                            const std::function<QString()>& token) {
     if (!isWebAddress(reference)) return QUrl::fromLocalFile(reference);
     QString text = reference;
-    if (!base.isEmpty() && reference.startsWith(base)) text = PlexClient::restoringToken(reference, base, token());
+    if (!base.isEmpty() && reference.startsWith(base))
+        text = PlexClient::restoringToken(reference, base, token());
     return ::parsedURL(text);
 }
 
@@ -50,7 +52,8 @@ QStringList backdropOptions(const MediaEntry& entry) {
     };
     add(entry.backdrop);
     add(entry.poster);
-    for (const EpisodeInfo& e : entry.episodes) add(e.thumbnail);
+    for (const EpisodeInfo& e : entry.episodes)
+        add(e.thumbnail);
     return out;
 }
 
@@ -59,7 +62,9 @@ QList<double> framing(const QHash<QString, QList<double>>& stored, const QString
     return {own.size() > 0 ? own.at(0) : 0.5, own.size() > 1 ? own.at(1) : 1.0};
 }
 
-QList<double> framedByHand(double focal, double zoom) { return {focal, std::max(zoom, 1.0)}; }
+QList<double> framedByHand(double focal, double zoom) {
+    return {focal, std::max(zoom, 1.0)};
+}
 
 double focalFromSaliency(double focus) {
     const double raised = focus - 0.13;

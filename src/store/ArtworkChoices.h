@@ -18,7 +18,8 @@ namespace ArtworkChoices {
 
 // A stored reference as an address: a web address, with the server's token restored when it is
 // the saved server's (`base`, `token`), or a file. None for a web address that is not one.
-std::optional<QUrl> resolve(const QString& reference, const QString& base, const std::function<QString()>& token);
+std::optional<QUrl> resolve(const QString& reference, const QString& base,
+                            const std::function<QString()>& token);
 // The chosen poster, else the catalogue's; `resolveChoice` makes a chosen reference an address.
 std::optional<QUrl> posterURL(const QHash<QString, QString>& chosen, const MediaEntry& entry,
                               const std::function<std::optional<QUrl>(const QString&)>& resolveChoice);

@@ -13,17 +13,24 @@
 
 namespace {
 
-UserDefaults& defaults() { return UserDefaults::standard(); }
+UserDefaults& defaults() {
+    return UserDefaults::standard();
+}
 
 using Kind = PlayLauncher::ExternalPlayer::Kind;
 
 QString rawKind(Kind kind) {
     switch (kind) {
-    case Kind::Custom: return QStringLiteral("custom");
-    case Kind::SystemDefault: return QStringLiteral("system");
-    case Kind::Plex: return QStringLiteral("plex");
-    case Kind::IINA: return QStringLiteral("iina");
-    case Kind::VLC: return QStringLiteral("vlc");
+    case Kind::Custom:
+        return QStringLiteral("custom");
+    case Kind::SystemDefault:
+        return QStringLiteral("system");
+    case Kind::Plex:
+        return QStringLiteral("plex");
+    case Kind::IINA:
+        return QStringLiteral("iina");
+    case Kind::VLC:
+        return QStringLiteral("vlc");
     }
     return QStringLiteral("system");
 }
@@ -35,7 +42,8 @@ QString encodedComponent(const QString& text) {
 
 // The application a case names, when it is there to start.
 std::optional<Workspace::Application> installedApplication(const PlayLauncher::ExternalPlayer& player) {
-    if (player.kind != Kind::Custom && player.kind != Kind::VLC && player.kind != Kind::IINA) return std::nullopt;
+    if (player.kind != Kind::Custom && player.kind != Kind::VLC && player.kind != Kind::IINA)
+        return std::nullopt;
     const auto address = player.applicationURL();
     if (!address || !address->isLocalFile()) return std::nullopt;
     return Workspace::application(address->toLocalFile());
@@ -53,24 +61,29 @@ bool PlayLauncher::ExternalPlayer::canOpen(const MediaFileRef& file) const {
     case Kind::VLC:
         // A missing application means the default one, which may be a browser keeping history.
         return !server || installedApplication(*this).has_value();
-    case Kind::SystemDefault: return !server;
-    case Kind::Plex: return file.plexRatingKey.has_value() || !server;
+    case Kind::SystemDefault:
+        return !server;
+    case Kind::Plex:
+        return file.plexRatingKey.has_value() || !server;
     }
     return false;
 }
 
 std::optional<QUrl> PlayLauncher::ExternalPlayer::applicationURL() const {
     switch (kind) {
-    case Kind::Custom: return application;
+    case Kind::Custom:
+        return application;
     case Kind::VLC: {
-        if (const auto entry = Workspace::desktopEntry(QStringLiteral("vlc.desktop"))) return QUrl::fromLocalFile(*entry);
+        if (const auto entry = Workspace::desktopEntry(QStringLiteral("vlc.desktop")))
+            return QUrl::fromLocalFile(*entry);
         const QString program = QStandardPaths::findExecutable(QStringLiteral("vlc"));
         if (!program.isEmpty()) return QUrl::fromLocalFile(program);
         return std::nullopt;
     }
     case Kind::IINA: // not made for this system
     case Kind::SystemDefault:
-    case Kind::Plex: return std::nullopt;
+    case Kind::Plex:
+        return std::nullopt;
     }
     return std::nullopt;
 }
@@ -83,25 +96,32 @@ PlayLauncher::ExternalPlayer PlayLauncher::externalPlayer() const {
     if (raw == QLatin1String("vlc")) return {Kind::VLC, {}};
     if (raw == QLatin1String("custom")) {
         const QVariant path = defaults().value(DefaultsKeys::externalPlayerPath);
-        if (path.typeId() == QMetaType::QString) return ExternalPlayer::custom(QUrl::fromLocalFile(path.toString()));
+        if (path.typeId() == QMetaType::QString)
+            return ExternalPlayer::custom(QUrl::fromLocalFile(path.toString()));
     }
     return {};
 }
 
 void PlayLauncher::setExternalPlayer(const ExternalPlayer& player) {
     defaults().set(DefaultsKeys::externalPlayer, rawKind(player.kind));
-    if (player.kind == Kind::Custom) defaults().set(DefaultsKeys::externalPlayerPath, player.application.toLocalFile());
+    if (player.kind == Kind::Custom)
+        defaults().set(DefaultsKeys::externalPlayerPath, player.application.toLocalFile());
     m_host.configurationChanged();
 }
 
 QString PlayLauncher::externalPlayerName() const {
     const ExternalPlayer player = externalPlayer();
     switch (player.kind) {
-    case Kind::Plex: return QStringLiteral("Plex");
-    case Kind::IINA: return QStringLiteral("IINA");
-    case Kind::VLC: return QStringLiteral("VLC");
-    case Kind::Custom: return Workspace::displayName(player.application.toLocalFile());
-    case Kind::SystemDefault: break;
+    case Kind::Plex:
+        return QStringLiteral("Plex");
+    case Kind::IINA:
+        return QStringLiteral("IINA");
+    case Kind::VLC:
+        return QStringLiteral("VLC");
+    case Kind::Custom:
+        return Workspace::displayName(player.application.toLocalFile());
+    case Kind::SystemDefault:
+        break;
     }
     std::optional<QString> firstLocal;
     for (const MediaEntry& e : m_host.entries()) {
@@ -182,34 +202,37 @@ void PlayLauncher::openExternally(const MediaFileRef& file, const MediaEntry& en
     }
 }
 
-void PlayLauncher::openWithDefaultApplication(const MediaFileRef& file, const QString& title, const QString& missing,
-                                              const std::function<void()>& opening) {
+void PlayLauncher::openWithDefaultApplication(const MediaFileRef& file, const QString& title,
+                                              const QString& missing, const std::function<void()>& opening) {
     const QString type = Workspace::mimeType(file.path);
     const QPointer<PlayLauncher> self(this);
     // Asked afresh each time: a player installed meanwhile counts.
-    Workspace::defaultApplication(type, this, [self, file, title, missing, type, opening](std::optional<QString> entry) {
-        if (!self) return;
-        self->rememberDefaultApplication(type, entry);
-        const QString quoted = QStringLiteral("\u201C") + title + QStringLiteral("\u201D");
-        if (entry) {
-            if (opening) opening();
-            Workspace::open(file.url());
-        }
-        if (missing.isEmpty()) {
-            if (!entry)
-                self->setHandOffNotice(HandOffNotice{
-                    QStringLiteral("No player for this file"),
-                    QStringLiteral("Nothing on this computer is set to open ") + quoted +
-                        QStringLiteral(". Install a video player such as VLC, or choose one in Settings.")});
-            return;
-        }
-        self->setHandOffNotice(HandOffNotice{
-            missing + QStringLiteral(" isn't installed"),
-            (entry ? quoted + QStringLiteral(" opens in your default player instead. ")
-                   : QStringLiteral("Nothing else on this computer is set to open ") + quoted +
-                         QStringLiteral(" either. ")) +
-                QStringLiteral("Install ") + missing + QStringLiteral(", or choose another player in Settings.")});
-    });
+    Workspace::defaultApplication(
+        type, this, [self, file, title, missing, type, opening](std::optional<QString> entry) {
+            if (!self) return;
+            self->rememberDefaultApplication(type, entry);
+            const QString quoted = QStringLiteral("\u201C") + title + QStringLiteral("\u201D");
+            if (entry) {
+                if (opening) opening();
+                Workspace::open(file.url());
+            }
+            if (missing.isEmpty()) {
+                if (!entry)
+                    self->setHandOffNotice(HandOffNotice{
+                        QStringLiteral("No player for this file"),
+                        QStringLiteral("Nothing on this computer is set to open ") + quoted +
+                            QStringLiteral(
+                                ". Install a video player such as VLC, or choose one in Settings.")});
+                return;
+            }
+            self->setHandOffNotice(
+                HandOffNotice{missing + QStringLiteral(" isn't installed"),
+                              (entry ? quoted + QStringLiteral(" opens in your default player instead. ")
+                                     : QStringLiteral("Nothing else on this computer is set to open ") +
+                                           quoted + QStringLiteral(" either. ")) +
+                                  QStringLiteral("Install ") + missing +
+                                  QStringLiteral(", or choose another player in Settings.")});
+        });
 }
 
 void PlayLauncher::rememberDefaultApplication(const QString& type, const std::optional<QString>& entry) {
@@ -223,9 +246,11 @@ void PlayLauncher::openPlex(const QString& ratingKey) {
     const QString key = encodedComponent(QStringLiteral("/library/metadata/") + ratingKey);
     // The identifier comes from the server list: encoded too, so it cannot add query items.
     const QString server = encodedComponent(defaults().get(DefaultsKeys::plexServerID));
-    const QString link = QStringLiteral("plex://preplay/?metadataKey=") + key + QStringLiteral("&server=") + server;
-    const QString web = QStringLiteral("https://") + m_plexWebAppHost + QStringLiteral("/desktop/#!/server/") + server +
-                        QStringLiteral("/details?key=") + key;
+    const QString link =
+        QStringLiteral("plex://preplay/?metadataKey=") + key + QStringLiteral("&server=") + server;
+    const QString web = QStringLiteral("https://") + m_plexWebAppHost +
+                        QStringLiteral("/desktop/#!/server/") + server + QStringLiteral("/details?key=") +
+                        key;
     auto openWeb = [web] {
         if (QUrl(web, QUrl::StrictMode).isValid()) Workspace::open(web);
     };
@@ -235,8 +260,10 @@ void PlayLauncher::openPlex(const QString& ratingKey) {
     }
     Workspace::defaultApplication(QStringLiteral("x-scheme-handler/plex"), this,
                                   [link, openWeb](std::optional<QString> handler) {
-                                      if (handler) Workspace::open(link);
-                                      else openWeb();
+                                      if (handler)
+                                          Workspace::open(link);
+                                      else
+                                          openWeb();
                                   });
 }
 
@@ -257,11 +284,16 @@ QCoro::Task<> PlayLauncher::chooseCustomExternalPlayer() {
 
 void PlayLauncher::openInExternalPlayer(const MediaFileRef& file, const QString& title) {
     switch (problemHandOff(file)) {
-    case ProblemHandOff::DefaultApplication: openWithDefaultApplication(file, title); return;
-    case ProblemHandOff::ChosenPlayer:
-        if (const auto app = installedApplication(externalPlayer())) Workspace::openWith(*app, {handedOver(file)});
+    case ProblemHandOff::DefaultApplication:
+        openWithDefaultApplication(file, title);
         return;
-    case ProblemHandOff::Nowhere: showUnopenableNotice(title); return;
+    case ProblemHandOff::ChosenPlayer:
+        if (const auto app = installedApplication(externalPlayer()))
+            Workspace::openWith(*app, {handedOver(file)});
+        return;
+    case ProblemHandOff::Nowhere:
+        showUnopenableNotice(title);
+        return;
     }
 }
 
@@ -276,8 +308,9 @@ void PlayLauncher::showUnopenableNotice(const QString& title) {
     setHandOffNotice(HandOffNotice{
         QStringLiteral("No player for server files"),
         QStringLiteral("\u201C") + title +
-            QStringLiteral("\u201D is on your Plex server, so it opens only in Vantile or in a player you choose in "
-                           "Settings, such as VLC.")});
+            QStringLiteral(
+                "\u201D is on your Plex server, so it opens only in Vantile or in a player you choose in "
+                "Settings, such as VLC.")});
 }
 
 void PlayLauncher::setHandOffNotice(const std::optional<HandOffNotice>& notice) {

@@ -13,11 +13,11 @@
 class FileChooser {
 public:
     struct Panel {
-        bool directories = true;    // folders only; otherwise files only
-        bool multiple = true;       // several at once
-        QString prompt;             // the confirming button's text; empty: the dialog's own
-        QString message;            // the line shown above the list
-        QStringList nameFilters;    // for files: e.g. "Videos (*.mkv *.mp4)", "All files (*)"
+        bool directories = true; // folders only; otherwise files only
+        bool multiple = true;    // several at once
+        QString prompt;          // the confirming button's text; empty: the dialog's own
+        QString message;         // the line shown above the list
+        QStringList nameFilters; // for files: e.g. "Videos (*.mkv *.mp4)", "All files (*)"
     };
 
     virtual ~FileChooser() = default;

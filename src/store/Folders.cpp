@@ -9,17 +9,25 @@ template <class F> void LibraryStore::changeTags(Animation preset, F change) {
     Q_EMIT tagStoreChanged();
 }
 
-QList<LibraryTag> LibraryStore::allTags() const { return LibraryFolders::sorted(m_tagStore); }
+QList<LibraryTag> LibraryStore::allTags() const {
+    return LibraryFolders::sorted(m_tagStore);
+}
 
-QList<LibraryTag> LibraryStore::tags(const MediaEntry& entry) const { return LibraryFolders::of(m_tagStore, entry.id); }
+QList<LibraryTag> LibraryStore::tags(const MediaEntry& entry) const {
+    return LibraryFolders::of(m_tagStore, entry.id);
+}
 
-QSet<QString> LibraryStore::members(const LibraryTag& tag) const { return LibraryFolders::members(m_tagStore, tag.name); }
+QSet<QString> LibraryStore::members(const LibraryTag& tag) const {
+    return LibraryFolders::members(m_tagStore, tag.name);
+}
 
 QList<MediaEntry> LibraryStore::folderPreview(const LibraryTag& tag, int limit) const {
     return LibraryFolders::preview(m_tagStore, m_entries, tag.name, limit);
 }
 
-QList<LibraryTag> LibraryStore::pinnedTags() const { return LibraryFolders::pinned(m_tagStore); }
+QList<LibraryTag> LibraryStore::pinnedTags() const {
+    return LibraryFolders::pinned(m_tagStore);
+}
 
 std::optional<LibraryTag> LibraryStore::createTag(const QString& name) {
     const auto made = LibraryFolders::created(m_tagStore, name);
@@ -31,7 +39,8 @@ std::optional<LibraryTag> LibraryStore::createTag(const QString& name) {
     return tag;
 }
 
-std::optional<LibraryTag> LibraryStore::createFolder(const QString& name, const std::optional<QString>& colorID,
+std::optional<LibraryTag> LibraryStore::createFolder(const QString& name,
+                                                     const std::optional<QString>& colorID,
                                                      const std::optional<QString>& filing) {
     const std::optional<LibraryTag> tag = createTag(name);
     if (!tag) return std::nullopt;
@@ -99,7 +108,8 @@ void LibraryStore::requestNewFolder(const QString& entryID) {
 
 void LibraryStore::seedFolderForTesting() {
     const QSet<QString> pending = pendingArrivalIDs();
-    const std::optional<LibraryTag> tag = createFolder(QStringLiteral("Classics"), QStringLiteral("blue"), std::nullopt);
+    const std::optional<LibraryTag> tag =
+        createFolder(QStringLiteral("Classics"), QStringLiteral("blue"), std::nullopt);
     if (!tag) return;
     int filed = 0;
     for (const MediaEntry& e : QList<MediaEntry>(m_entries)) {

@@ -18,10 +18,13 @@ using store_queries::yearNumber;
 namespace {
 
 // Folded for the case-insensitive substring test of the search.
-QString folded(const QString& text) { return text.toCaseFolded(); }
+QString folded(const QString& text) {
+    return text.toCaseFolded();
+}
 
 bool anyContains(const QStringList& haystack, const QString& needle) {
-    return std::any_of(haystack.cbegin(), haystack.cend(), [&](const QString& s) { return s.contains(needle); });
+    return std::any_of(haystack.cbegin(), haystack.cend(),
+                       [&](const QString& s) { return s.contains(needle); });
 }
 
 } // namespace
@@ -42,7 +45,8 @@ QList<LibraryQueries::HomeRail> LibraryQueries::homeRails(const QuerySnapshot& i
             std::vector<char> picked;
             if (filter) {
                 picked.assign(size_t(entries.size()), 0);
-                for (int i : selection(in, *filter)) picked[size_t(i)] = 1;
+                for (int i : selection(in, *filter))
+                    picked[size_t(i)] = 1;
             }
             QList<MediaEntry> out;
             for (int i : sequence) {
@@ -94,8 +98,9 @@ QStringList LibraryQueries::railGenres(const QuerySnapshot& in) {
         QStringList kept;
         for (const QString& g : genres(in))
             if (counts.value(g) >= 2) kept.append(g);
-        std::stable_sort(kept.begin(), kept.end(),
-                         [&](const QString& a, const QString& b) { return counts.value(a) > counts.value(b); });
+        std::stable_sort(kept.begin(), kept.end(), [&](const QString& a, const QString& b) {
+            return counts.value(a) > counts.value(b);
+        });
         if (kept.size() > LibraryStore::railGenreLimit) kept.resize(LibraryStore::railGenreLimit);
         return kept;
     });
@@ -125,7 +130,8 @@ QList<MediaEntry> LibraryQueries::currentlyWatching(const QuerySnapshot& in) {
         });
         QList<MediaEntry> out;
         out.reserve(qsizetype(items.size()));
-        for (const Item& it : items) out.append(entries.at(it.index));
+        for (const Item& it : items)
+            out.append(entries.at(it.index));
         return out;
     });
 }
@@ -137,12 +143,14 @@ bool LibraryQueries::isNew(const QuerySnapshot& in, const MediaEntry& entry) {
     return recent && in.watch.progress(entry, at) == 0 && !in.watch.resume.contains(entry.id);
 }
 
-QList<MediaEntry> LibraryQueries::recommendations(const QuerySnapshot& in, const MediaEntry& after, int limit) {
+QList<MediaEntry> LibraryQueries::recommendations(const QuerySnapshot& in, const MediaEntry& after,
+                                                  int limit) {
     const QList<MediaEntry>& entries = in.entries;
     const WatchState& watch = in.watch;
     if (after.kind != MediaKind::Movie || limit <= 0) return {};
     QSet<QString> genres;
-    for (const QString& g : after.genres) genres.insert(g.toLower());
+    for (const QString& g : after.genres)
+        genres.insert(g.toLower());
     const std::optional<qint64> year = yearNumber(after);
     struct Scored {
         qsizetype index;
@@ -153,7 +161,8 @@ QList<MediaEntry> LibraryQueries::recommendations(const QuerySnapshot& in, const
         const MediaEntry& c = entries.at(i);
         if (c.kind != MediaKind::Movie || c.id == after.id || c.files.isEmpty()) continue;
         QSet<QString> own;
-        for (const QString& g : c.genres) own.insert(g.toLower());
+        for (const QString& g : c.genres)
+            own.insert(g.toLower());
         double score = 0;
         for (const QString& g : std::as_const(own))
             if (genres.contains(g)) score += 3;
@@ -237,9 +246,12 @@ QList<MediaEntry> LibraryQueries::results(const QuerySnapshot& in, const QString
                     it = m_normalisedByText.insert(title, FilenameParser::normalizeKey(title));
                 f.titleKeysNormalised.append(*it);
                 QStringList g, cast, episodes;
-                for (const QString& s : e.genres) g.append(folded(s));
-                for (const QString& s : e.cast) cast.append(folded(s));
-                for (const EpisodeInfo& ep : e.episodes) episodes.append(folded(ep.title));
+                for (const QString& s : e.genres)
+                    g.append(folded(s));
+                for (const QString& s : e.cast)
+                    cast.append(folded(s));
+                for (const EpisodeInfo& ep : e.episodes)
+                    episodes.append(folded(ep.title));
                 f.foldedGenres.append(g);
                 f.foldedCast.append(cast);
                 f.foldedEpisodes.append(episodes);
@@ -252,16 +264,23 @@ QList<MediaEntry> LibraryQueries::results(const QuerySnapshot& in, const QString
         for (qsizetype i = 0; i < entries.size(); ++i) {
             const QString& t = f.titleKeysNormalised.at(i);
             int rank = -1;
-            if (t == key) rank = 0;
-            else if (t.startsWith(key)) rank = 1;
-            else if (t.contains(key)) rank = 2;
-            else if (anyContains(f.foldedGenres.at(i), needle)) rank = 3;
-            else if (anyContains(f.foldedCast.at(i), needle)) rank = 4;
-            else if (anyContains(f.foldedEpisodes.at(i), needle)) rank = 5;
+            if (t == key)
+                rank = 0;
+            else if (t.startsWith(key))
+                rank = 1;
+            else if (t.contains(key))
+                rank = 2;
+            else if (anyContains(f.foldedGenres.at(i), needle))
+                rank = 3;
+            else if (anyContains(f.foldedCast.at(i), needle))
+                rank = 4;
+            else if (anyContains(f.foldedEpisodes.at(i), needle))
+                rank = 5;
             if (rank >= 0) ranks[size_t(rank)].append(entries.at(i));
         }
         QList<MediaEntry> out;
-        for (const QList<MediaEntry>& r : ranks) out.append(r);
+        for (const QList<MediaEntry>& r : ranks)
+            out.append(r);
         return out;
     });
 }

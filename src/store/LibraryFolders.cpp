@@ -7,12 +7,17 @@
 namespace {
 
 // White space and line breaks off both ends.
-QString trimmedName(const QString& name) { return name.trimmed(); }
+QString trimmedName(const QString& name) {
+    return name.trimmed();
+}
 
-bool sameIgnoringCase(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+bool sameIgnoringCase(const QString& a, const QString& b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
 
 qsizetype indexOf(const TagStore& tags, const QString& name) {
-    const auto it = std::find_if(tags.tags.cbegin(), tags.tags.cend(), [&](const LibraryTag& t) { return t.name == name; });
+    const auto it = std::find_if(tags.tags.cbegin(), tags.tags.cend(),
+                                 [&](const LibraryTag& t) { return t.name == name; });
     return it == tags.tags.cend() ? -1 : it - tags.tags.cbegin();
 }
 
@@ -24,8 +29,9 @@ QList<LibraryTag> sorted(const TagStore& tags) {
     QList<LibraryTag> out = tags.tags;
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::stable_sort(out.begin(), out.end(),
-                     [&](const LibraryTag& a, const LibraryTag& b) { return collator.compare(a.name, b.name) < 0; });
+    std::stable_sort(out.begin(), out.end(), [&](const LibraryTag& a, const LibraryTag& b) {
+        return collator.compare(a.name, b.name) < 0;
+    });
     return out;
 }
 
@@ -54,7 +60,8 @@ QList<LibraryTag> pinned(const TagStore& tags) {
     return out;
 }
 
-QList<MediaEntry> preview(const TagStore& tags, const QList<MediaEntry>& entries, const QString& name, int limit) {
+QList<MediaEntry> preview(const TagStore& tags, const QList<MediaEntry>& entries, const QString& name,
+                          int limit) {
     QList<MediaEntry> filed;
     for (const MediaEntry& e : entries) {
         const auto it = tags.assignments.constFind(e.id);
@@ -78,7 +85,8 @@ std::optional<std::pair<LibraryTag, bool>> created(const TagStore& tags, const Q
 
 QString freeFolderName(const TagStore& tags) {
     QString name = QStringLiteral("Folder");
-    for (int n = 2; indexOf(tags, name) >= 0; ++n) name = QStringLiteral("Folder %1").arg(n);
+    for (int n = 2; indexOf(tags, name) >= 0; ++n)
+        name = QStringLiteral("Folder %1").arg(n);
     return name;
 }
 
@@ -91,8 +99,10 @@ bool file(TagStore& tags, const QString& name, const QString& entryID) {
 void toggle(TagStore& tags, const QString& name, const QString& entryID) {
     QSet<QString> names = tags.assignments.value(entryID);
     if (!names.remove(name)) names.insert(name);
-    if (names.isEmpty()) tags.assignments.remove(entryID);
-    else tags.assignments.insert(entryID, names);
+    if (names.isEmpty())
+        tags.assignments.remove(entryID);
+    else
+        tags.assignments.insert(entryID, names);
 }
 
 bool recolor(TagStore& tags, const QString& name, const QString& colorID) {
@@ -126,8 +136,10 @@ bool pin(TagStore& tags, const QString& name) {
 
 void togglePinned(TagStore& tags, const QString& name) {
     const qsizetype pin = tags.pinned.indexOf(name);
-    if (pin >= 0) tags.pinned.removeAt(pin);
-    else tags.pinned.append(name);
+    if (pin >= 0)
+        tags.pinned.removeAt(pin);
+    else
+        tags.pinned.append(name);
 }
 
 void remove(TagStore& tags, const QString& name) {
@@ -135,8 +147,10 @@ void remove(TagStore& tags, const QString& name) {
     tags.pinned.removeAll(name);
     for (auto a = tags.assignments.begin(); a != tags.assignments.end();) {
         a->remove(name);
-        if (a->isEmpty()) a = tags.assignments.erase(a);
-        else ++a;
+        if (a->isEmpty())
+            a = tags.assignments.erase(a);
+        else
+            ++a;
     }
 }
 

@@ -24,7 +24,8 @@ QSet<QString> members(const TagStore& tags, const QString& name);
 // The pinned folders, in pin order.
 QList<LibraryTag> pinned(const TagStore& tags);
 // The titles of `entries` filed in the folder, latest added first, at most `limit`.
-QList<MediaEntry> preview(const TagStore& tags, const QList<MediaEntry>& entries, const QString& name, int limit);
+QList<MediaEntry> preview(const TagStore& tags, const QList<MediaEntry>& entries, const QString& name,
+                          int limit);
 
 // The folder of that name (trimmed, any letter case) when there is one, else a new one of the
 // next palette colour: (the folder, whether it is new). None for a blank name.

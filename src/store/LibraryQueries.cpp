@@ -22,7 +22,8 @@ std::optional<qint64> yearNumber(const MediaEntry& e) {
 
 qint64 sizeOf(const MediaEntry& e) {
     qint64 sum = 0;
-    for (const MediaFileRef& f : e.files) sum += f.sizeBytes;
+    for (const MediaFileRef& f : e.files)
+        sum += f.sizeBytes;
     return sum;
 }
 
@@ -66,12 +67,12 @@ QStringList distinctSorted(QStringList texts) {
             seen.insert(t);
             out.append(std::move(t));
         }
-    std::stable_sort(out.begin(), out.end(), [](const QString& a, const QString& b) { return compareScalars(a, b) < 0; });
+    std::stable_sort(out.begin(), out.end(),
+                     [](const QString& a, const QString& b) { return compareScalars(a, b) < 0; });
     return out;
 }
 
 } // namespace
-
 
 void LibraryQueries::changed(unsigned inputs) {
     for (int i = 0; i < QueryInput::revisioned; ++i)
@@ -135,7 +136,8 @@ qint64 LibraryQueries::landingsPassed(const QuerySnapshot& in) {
         std::vector<qint64> out;
         for (const Arrival& a : in.arrivals)
             if (a.landedAt)
-                out.push_back(a.landedAt->toMSecsSinceEpoch() + qint64(LibraryStore::landingWindowSeconds * 1000));
+                out.push_back(a.landedAt->toMSecsSinceEpoch() +
+                              qint64(LibraryStore::landingWindowSeconds * 1000));
         return out;
     });
     return countPassed(ends, in.now.toMSecsSinceEpoch());
@@ -145,7 +147,8 @@ std::vector<double> LibraryQueries::progressOfEntries(const QuerySnapshot& in) {
     return m_progress.get(m_enabled, key(in, QueryReads::progress), [&] {
         std::vector<double> out;
         out.reserve(size_t(in.entries.size()));
-        for (const MediaEntry& e : in.entries) out.push_back(in.watch.progress(e, in.now));
+        for (const MediaEntry& e : in.entries)
+            out.push_back(in.watch.progress(e, in.now));
         return out;
     });
 }
@@ -161,7 +164,8 @@ std::vector<int> LibraryQueries::entriesOrder(const QuerySnapshot& in, SortOrder
         switch (order) {
         case SortOrder::Title: {
             const QList<QCollatorSortKey>& keys = titleKeys(in, f);
-            std::stable_sort(idx.begin(), idx.end(), [&](int a, int b) { return keys.at(a).compare(keys.at(b)) < 0; });
+            std::stable_sort(idx.begin(), idx.end(),
+                             [&](int a, int b) { return keys.at(a).compare(keys.at(b)) < 0; });
             break;
         }
         case SortOrder::RecentlyAdded:
@@ -174,10 +178,12 @@ std::vector<int> LibraryQueries::entriesOrder(const QuerySnapshot& in, SortOrder
             });
             break;
         case SortOrder::Year:
-            std::stable_sort(idx.begin(), idx.end(), [&](int a, int b) { return f.years[size_t(a)] > f.years[size_t(b)]; });
+            std::stable_sort(idx.begin(), idx.end(),
+                             [&](int a, int b) { return f.years[size_t(a)] > f.years[size_t(b)]; });
             break;
         case SortOrder::Size:
-            std::stable_sort(idx.begin(), idx.end(), [&](int a, int b) { return f.sizes[size_t(a)] > f.sizes[size_t(b)]; });
+            std::stable_sort(idx.begin(), idx.end(),
+                             [&](int a, int b) { return f.sizes[size_t(a)] > f.sizes[size_t(b)]; });
             break;
         }
         return idx;
@@ -188,28 +194,37 @@ bool LibraryQueries::selects(const QuerySnapshot& in, const MediaEntry& e, const
                              const std::function<double()>& progress) {
     using Kind = LibraryFilter::Kind;
     switch (filter.kind) {
-    case Kind::Genre: return e.genres.contains(filter.name);
+    case Kind::Genre:
+        return e.genres.contains(filter.name);
     case Kind::Tag: {
         const auto it = in.tags.assignments.constFind(e.id);
         return it != in.tags.assignments.cend() && it->contains(filter.name);
     }
-    case Kind::PlexLibrary: return e.plexLibrary && *e.plexLibrary == filter.name;
-    case Kind::All: return true;
-    case Kind::Movies: return e.kind == MediaKind::Movie;
-    case Kind::Shows: return e.kind == MediaKind::Show;
-    case Kind::Watchlist: return in.watch.watchlist.contains(e.id);
+    case Kind::PlexLibrary:
+        return e.plexLibrary && *e.plexLibrary == filter.name;
+    case Kind::All:
+        return true;
+    case Kind::Movies:
+        return e.kind == MediaKind::Movie;
+    case Kind::Shows:
+        return e.kind == MediaKind::Show;
+    case Kind::Watchlist:
+        return in.watch.watchlist.contains(e.id);
     case Kind::InProgress: {
         const double p = progress();
         return (p > 0 && p < 1) || (p == 0 && in.watch.resume.contains(e.id));
     }
-    case Kind::Unwatched: return progress() == 0;
-    case Kind::AvailableOffline: return in.offlineAvailableIDs.contains(e.id);
+    case Kind::Unwatched:
+        return progress() == 0;
+    case Kind::AvailableOffline:
+        return in.offlineAvailableIDs.contains(e.id);
     }
     return false;
 }
 
 std::vector<int> LibraryQueries::selection(const QuerySnapshot& in, const LibraryFilter& filter) {
-    const bool timed = filter.kind == LibraryFilter::Kind::InProgress || filter.kind == LibraryFilter::Kind::Unwatched;
+    const bool timed =
+        filter.kind == LibraryFilter::Kind::InProgress || filter.kind == LibraryFilter::Kind::Unwatched;
     const Key k = key(in, timed ? QueryReads::timedSelection : QueryReads::selection);
     auto it = m_selections.find(filter);
     if (it != m_selections.end() && m_enabled && it->first == k) return it->second;
@@ -235,7 +250,8 @@ QList<MediaEntry> LibraryQueries::filtered(const QuerySnapshot& in, const QList<
     if (isEntriesList(in, list)) {
         const std::vector<int> picked = selection(in, filter);
         out.reserve(qsizetype(picked.size()));
-        for (int i : picked) out.append(in.entries.at(i));
+        for (int i : picked)
+            out.append(in.entries.at(i));
         return out;
     }
     for (const MediaEntry& e : list)
@@ -255,16 +271,20 @@ QList<MediaEntry> LibraryQueries::sorted(const QuerySnapshot& in, const QList<Me
             const QCollator collator = titleCollator();
             QList<QCollatorSortKey> keys;
             keys.reserve(list.size());
-            for (const MediaEntry& e : list) keys.append(collator.sortKey(e.displayTitle()));
-            std::stable_sort(idx.begin(), idx.end(), [&](int a, int b) { return keys.at(a).compare(keys.at(b)) < 0; });
+            for (const MediaEntry& e : list)
+                keys.append(collator.sortKey(e.displayTitle()));
+            std::stable_sort(idx.begin(), idx.end(),
+                             [&](int a, int b) { return keys.at(a).compare(keys.at(b)) < 0; });
             break;
         }
         case SortOrder::RecentlyAdded:
-            std::stable_sort(idx.begin(), idx.end(), [&](int a, int b) { return list.at(a).addedAt > list.at(b).addedAt; });
+            std::stable_sort(idx.begin(), idx.end(),
+                             [&](int a, int b) { return list.at(a).addedAt > list.at(b).addedAt; });
             break;
         case SortOrder::Rating:
-            std::stable_sort(idx.begin(), idx.end(),
-                             [&](int a, int b) { return list.at(a).rating.value_or(-1) > list.at(b).rating.value_or(-1); });
+            std::stable_sort(idx.begin(), idx.end(), [&](int a, int b) {
+                return list.at(a).rating.value_or(-1) > list.at(b).rating.value_or(-1);
+            });
             break;
         case SortOrder::Year:
             std::stable_sort(idx.begin(), idx.end(), [&](int a, int b) {
@@ -272,13 +292,15 @@ QList<MediaEntry> LibraryQueries::sorted(const QuerySnapshot& in, const QList<Me
             });
             break;
         case SortOrder::Size:
-            std::stable_sort(idx.begin(), idx.end(), [&](int a, int b) { return sizeOf(list.at(a)) > sizeOf(list.at(b)); });
+            std::stable_sort(idx.begin(), idx.end(),
+                             [&](int a, int b) { return sizeOf(list.at(a)) > sizeOf(list.at(b)); });
             break;
         }
     }
     QList<MediaEntry> out;
     out.reserve(list.size());
-    for (int i : idx) out.append(list.at(i));
+    for (int i : idx)
+        out.append(list.at(i));
     return out;
 }
 
@@ -289,10 +311,12 @@ QList<MediaEntry> LibraryQueries::visibleEntries(const QuerySnapshot& in) {
         QList<MediaEntry> list;
         if (filter.kind == LibraryFilter::Kind::All) {
             list.reserve(in.entries.size());
-            for (int i : order) list.append(in.entries.at(i));
+            for (int i : order)
+                list.append(in.entries.at(i));
         } else {
             std::vector<char> picked(size_t(in.entries.size()), 0);
-            for (int i : selection(in, filter)) picked[size_t(i)] = 1;
+            for (int i : selection(in, filter))
+                picked[size_t(i)] = 1;
             for (int i : order)
                 if (picked[size_t(i)]) list.append(in.entries.at(i));
         }
@@ -308,7 +332,8 @@ int LibraryQueries::count(const QuerySnapshot& in, const LibraryFilter& filter) 
 QStringList LibraryQueries::genres(const QuerySnapshot& in) {
     return m_genres.get(m_enabled, key(in, QueryReads::titles), [&] {
         QStringList all;
-        for (const MediaEntry& e : in.entries) all.append(e.genres);
+        for (const MediaEntry& e : in.entries)
+            all.append(e.genres);
         return distinctSorted(all);
     });
 }
@@ -387,18 +412,22 @@ QList<MediaEntry> LibraryQueries::pinningLanded(const QuerySnapshot& in, const Q
             continue;
         }
         const Arrival* a = first.value(e.id);
-        if (a && a->landedAt && double(a->landedAt->msecsTo(at)) / 1000.0 < LibraryStore::landingWindowSeconds) {
+        if (a && a->landedAt &&
+            double(a->landedAt->msecsTo(at)) / 1000.0 < LibraryStore::landingWindowSeconds) {
             pinned.append({*a->landedAt, &e});
             continue;
         }
         rest.append(&e);
     }
     if (pinned.isEmpty()) return list;
-    std::stable_sort(pinned.begin(), pinned.end(), [](const auto& x, const auto& y) { return x.first > y.first; });
+    std::stable_sort(pinned.begin(), pinned.end(),
+                     [](const auto& x, const auto& y) { return x.first > y.first; });
     QList<MediaEntry> out;
     out.reserve(list.size());
-    for (const auto& p : pinned) out.append(*p.second);
-    for (const MediaEntry* e : rest) out.append(*e);
+    for (const auto& p : pinned)
+        out.append(*p.second);
+    for (const MediaEntry* e : rest)
+        out.append(*e);
     return out;
 }
 
@@ -406,6 +435,7 @@ std::optional<QDateTime> LibraryQueries::recentlyLanded(const QuerySnapshot& in,
     const auto it = std::find_if(in.arrivals.cbegin(), in.arrivals.cend(),
                                  [&](const Arrival& a) { return a.entryID == entry.id; });
     if (it == in.arrivals.cend() || !it->landedAt) return std::nullopt;
-    if (double(it->landedAt->msecsTo(in.now)) / 1000.0 < LibraryStore::landingWindowSeconds) return it->landedAt;
+    if (double(it->landedAt->msecsTo(in.now)) / 1000.0 < LibraryStore::landingWindowSeconds)
+        return it->landedAt;
     return std::nullopt;
 }

@@ -15,9 +15,9 @@
 #include <QStringList>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
-#include <functional>
 #include <vector>
 
 // The stored inputs the queries read, as bits of a set.
@@ -26,7 +26,7 @@ enum : unsigned {
     Entries = 1u << 0,
     Watch = 1u << 1,
     Tags = 1u << 2,
-    Offline = 1u << 3, // the titles available offline
+    Offline = 1u << 3,  // the titles available offline
     Arrivals = 1u << 4, // the arrivals and the one in flight
     // Read from the snapshot itself on every question, so they need no revision:
     SortOrder = 1u << 5,
@@ -47,7 +47,8 @@ inline constexpr unsigned progress = Entries | Watch | AirDates;
 inline constexpr unsigned order = Entries; // with the order asked for
 inline constexpr unsigned selection = Entries | Watch | Tags | Offline;
 inline constexpr unsigned timedSelection = selection | AirDates; // in progress, unwatched
-inline constexpr unsigned grid = Entries | Watch | Tags | Offline | Arrivals | AirDates | Landings | QueryInput::SortOrder;
+inline constexpr unsigned grid =
+    Entries | Watch | Tags | Offline | Arrivals | AirDates | Landings | QueryInput::SortOrder;
 inline constexpr unsigned rails = grid | OfflinePlex;
 // The lists of genres, libraries, films and shows, the total size and the search.
 inline constexpr unsigned titles = Entries;
@@ -83,7 +84,8 @@ public:
     // Off: every question is computed afresh (the kept answers are checked against fresh ones).
     void setKeepsAnswers(bool on) { m_enabled = on; }
 
-    QList<MediaEntry> filtered(const QuerySnapshot& in, const QList<MediaEntry>& list, const LibraryFilter& filter);
+    QList<MediaEntry> filtered(const QuerySnapshot& in, const QList<MediaEntry>& list,
+                               const LibraryFilter& filter);
     QList<MediaEntry> sorted(const QuerySnapshot& in, const QList<MediaEntry>& list);
     QList<MediaEntry> visibleEntries(const QuerySnapshot& in);
     int count(const QuerySnapshot& in, const LibraryFilter& filter);

@@ -4,8 +4,8 @@
 #include "library/LibraryScanner.h"
 #include "library/Persistence.h"
 #include "metadata/MetadataMatcher.h"
-#include "net/WhenFinished.h"
 #include "net/Web.h"
+#include "net/WhenFinished.h"
 #include "platform/core/Logging.h"
 #include "platform/core/LongJobs.h"
 #include "platform/core/UserDefaults.h"
@@ -42,7 +42,8 @@ Lookup failedWith(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
     } catch (const MetadataError& e) {
-        if (e.kind() == MetadataError::Case::noResults || e.kind() == MetadataError::Case::notSupported) return out;
+        if (e.kind() == MetadataError::Case::noResults || e.kind() == MetadataError::Case::notSupported)
+            return out;
         out.result = Lookup::Result::failed;
     } catch (const TransportError& e) {
         out.result = Lookup::Result::failed;
@@ -157,7 +158,8 @@ QList<Group> preparedGroups(QList<Group> groups, const QSet<QString>& pins) {
     return out;
 }
 
-MediaEntry builtFrom(const Group& g, const QHash<QString, const MediaEntry*>& previous, const QDateTime& now) {
+MediaEntry builtFrom(const Group& g, const QHash<QString, const MediaEntry*>& previous,
+                     const QDateTime& now) {
     MediaEntry e;
     e.id = g.key;
     e.kind = g.kind;
@@ -173,7 +175,8 @@ MediaEntry builtFrom(const Group& g, const QHash<QString, const MediaEntry*>& pr
 }
 
 // Titles and files of the previous library under folders that could not be read, added back.
-void keepUnreachable(QList<MediaEntry>& titles, const QList<MediaEntry>& previous, const QStringList& folders) {
+void keepUnreachable(QList<MediaEntry>& titles, const QList<MediaEntry>& previous,
+                     const QStringList& folders) {
     if (folders.isEmpty()) return;
     QHash<QString, qsizetype> byID;
     for (qsizetype i = 0; i < titles.size(); ++i)
@@ -207,11 +210,15 @@ int naturalCompare(const QCollator& collator, const QString& a, const QString& b
         const bool da = a[i].isDigit() && a[i].unicode() < 0x80, db = b[j].isDigit() && b[j].unicode() < 0x80;
         if (da && db) {
             qsizetype ei = i, ej = j;
-            while (ei < a.size() && a[ei].isDigit() && a[ei].unicode() < 0x80) ++ei;
-            while (ej < b.size() && b[ej].isDigit() && b[ej].unicode() < 0x80) ++ej;
+            while (ei < a.size() && a[ei].isDigit() && a[ei].unicode() < 0x80)
+                ++ei;
+            while (ej < b.size() && b[ej].isDigit() && b[ej].unicode() < 0x80)
+                ++ej;
             QStringView na = QStringView(a).mid(i, ei - i), nb = QStringView(b).mid(j, ej - j);
-            while (na.size() > 1 && na.front() == u'0') na = na.mid(1);
-            while (nb.size() > 1 && nb.front() == u'0') nb = nb.mid(1);
+            while (na.size() > 1 && na.front() == u'0')
+                na = na.mid(1);
+            while (nb.size() > 1 && nb.front() == u'0')
+                nb = nb.mid(1);
             if (na.size() != nb.size()) return na.size() < nb.size() ? -1 : 1;
             if (const int c = na.compare(nb); c != 0) return c;
             i = ei;
@@ -219,9 +226,12 @@ int naturalCompare(const QCollator& collator, const QString& a, const QString& b
             continue;
         }
         qsizetype ei = i, ej = j;
-        while (ei < a.size() && !(a[ei].isDigit() && a[ei].unicode() < 0x80)) ++ei;
-        while (ej < b.size() && !(b[ej].isDigit() && b[ej].unicode() < 0x80)) ++ej;
-        if (const int c = collator.compare(QStringView(a).mid(i, ei - i), QStringView(b).mid(j, ej - j)); c != 0)
+        while (ei < a.size() && !(a[ei].isDigit() && a[ei].unicode() < 0x80))
+            ++ei;
+        while (ej < b.size() && !(b[ej].isDigit() && b[ej].unicode() < 0x80))
+            ++ej;
+        if (const int c = collator.compare(QStringView(a).mid(i, ei - i), QStringView(b).mid(j, ej - j));
+            c != 0)
             return c;
         i = ei;
         j = ej;
@@ -230,7 +240,6 @@ int naturalCompare(const QCollator& collator, const QString& a, const QString& b
 }
 
 } // namespace
-
 
 void LibraryScan::applyDetails(MediaEntry& entry, const MetadataDetails& d) {
     entry.metaID = d.id;
@@ -267,8 +276,9 @@ void LibraryScan::carryCatalogueData(MediaEntry& entry, const MediaEntry& from) 
     entry.matchState = from.matchState;
 }
 
-QString LibraryScan::showID(const QString& title) { return QStringLiteral("show:") + FilenameParser::normalizeKey(title); }
-
+QString LibraryScan::showID(const QString& title) {
+    return QStringLiteral("show:") + FilenameParser::normalizeKey(title);
+}
 
 QList<MediaFileRef> LibraryScan::numberedAsEpisodes(QList<MediaFileRef> files) {
     QCollator collator;
@@ -283,17 +293,20 @@ QList<MediaFileRef> LibraryScan::numberedAsEpisodes(QList<MediaFileRef> files) {
     return files;
 }
 
-LibraryScan::~LibraryScan() { cancelTask(); }
+LibraryScan::~LibraryScan() {
+    cancelTask();
+}
 
-QCoro::Task<std::optional<LibraryDocument>> LibraryScan::run(QList<QUrl> roots,
-                                                             std::function<std::optional<Matching>()> matching,
-                                                             Report report, CancelToken cancel) {
+QCoro::Task<std::optional<LibraryDocument>>
+LibraryScan::run(QList<QUrl> roots, std::function<std::optional<Matching>()> matching, Report report,
+                 CancelToken cancel) {
     std::optional<LibraryDocument> none;
     if (cancel.isCancelled()) co_return none;
 
     report(LibraryPhase::scanning(0, QString()));
     QStringList rootPaths;
-    for (const QUrl& root : roots) rootPaths.append(rootPath(root));
+    for (const QUrl& root : roots)
+        rootPaths.append(rootPath(root));
 
     LibraryScanner::Options options;
     options.minimumBytes = minimumBytes;

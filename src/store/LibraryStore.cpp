@@ -84,9 +84,13 @@ LibraryStore::~LibraryStore() {
     flushSaves();
 }
 
-void LibraryStore::setInstance(LibraryStore* store) { theInstance() = store; }
+void LibraryStore::setInstance(LibraryStore* store) {
+    theInstance() = store;
+}
 
-LibraryStore* LibraryStore::instance() { return theInstance(); }
+LibraryStore* LibraryStore::instance() {
+    return theInstance();
+}
 
 LibraryStore* LibraryStore::create(QQmlEngine*, QJSEngine*) {
     LibraryStore* store = instance();
@@ -94,11 +98,17 @@ LibraryStore* LibraryStore::create(QQmlEngine*, QJSEngine*) {
     return store;
 }
 
-void LibraryStore::flushSaves() { m_files->flush(); }
+void LibraryStore::flushSaves() {
+    m_files->flush();
+}
 
-void LibraryStore::setClockForTesting(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
+void LibraryStore::setClockForTesting(std::function<QDateTime()> clock) {
+    m_clock = std::move(clock);
+}
 
-QDateTime LibraryStore::now() const { return m_clock ? m_clock() : QDateTime::currentDateTimeUtc(); }
+QDateTime LibraryStore::now() const {
+    return m_clock ? m_clock() : QDateTime::currentDateTimeUtc();
+}
 
 // ---- start-up
 
@@ -116,8 +126,9 @@ void LibraryStore::init() {
     m_phase = Phase::idle();
 
     // 2-7. Settings.
-    m_librarySource = defaults.get(DefaultsKeys::librarySource) == QLatin1String("plex") ? LibrarySource::Plex
-                                                                                          : LibrarySource::Local;
+    m_librarySource = defaults.get(DefaultsKeys::librarySource) == QLatin1String("plex")
+                          ? LibrarySource::Plex
+                          : LibrarySource::Local;
     m_sortOrder = fromRaw<SortOrder>(defaults.get(DefaultsKeys::sortOrder)).value_or(SortOrder::Title);
     m_filter = LibraryFilter();
     m_showingSidebar = false;
@@ -141,16 +152,19 @@ void LibraryStore::init() {
     m_customArtwork = Persistence::load<ArtworkMap>(Persistence::artworkFile).value_or(ArtworkMap());
 
     // 9. Tables in the user defaults.
-    m_wishlist = decodeJson<Wishlist>(defaults.get(DefaultsKeys::wishlist), DateForm::referenceSeconds).value_or(Wishlist());
+    m_wishlist = decodeJson<Wishlist>(defaults.get(DefaultsKeys::wishlist), DateForm::referenceSeconds)
+                     .value_or(Wishlist());
     m_arrivals = decodeArrivals(defaults.get(DefaultsKeys::arrivals)).value_or(QList<Arrival>());
-    m_customBackdrops = readStringMap(defaults.value(DefaultsKeys::customBackdrops)).value_or(QHash<QString, QString>());
+    m_customBackdrops =
+        readStringMap(defaults.value(DefaultsKeys::customBackdrops)).value_or(QHash<QString, QString>());
     m_backdropFraming = readNumberListMap(defaults.value(DefaultsKeys::backdropFraming));
 
     // 10. Folders.
     m_tagStore = Persistence::load<TagStore>(Persistence::tagsFile).value_or(TagStore());
 
     // 11. Catalogue and credential.
-    m_source = fromRaw<MetadataSource>(defaults.get(DefaultsKeys::metadataSource)).value_or(MetadataSource::Automatic);
+    m_source = fromRaw<MetadataSource>(defaults.get(DefaultsKeys::metadataSource))
+                   .value_or(MetadataSource::Automatic);
     m_tmdbKey = StoreSecrets::read(StoreSecrets::tmdbAccount).value_or(QString());
 
     // 12. The library and the watch state, artwork addresses of the saved server with the token.
@@ -159,7 +173,8 @@ void LibraryStore::init() {
     if (!base.isEmpty()) {
         const QString token = StoreSecrets::read(StoreSecrets::plexTokenAccount).value_or(QString());
         if (!token.isEmpty())
-            for (MediaEntry& entry : document.entries) entry = PlexClient::restoringTokens(std::move(entry), base, token);
+            for (MediaEntry& entry : document.entries)
+                entry = PlexClient::restoringTokens(std::move(entry), base, token);
     }
     setDocument(std::move(document));
     setWatch(watchFile.takeResult().value_or(WatchState()));
@@ -187,10 +202,13 @@ void LibraryStore::rebuildEntries() {
     // Only titles that an override or attachment key can name need a copy.
     QSet<QString> named;
     auto addPrefixes = [&named](const QString& key) {
-        for (qsizetype i = key.indexOf(u'|'); i >= 0; i = key.indexOf(u'|', i + 1)) named.insert(key.left(i));
+        for (qsizetype i = key.indexOf(u'|'); i >= 0; i = key.indexOf(u'|', i + 1))
+            named.insert(key.left(i));
     };
-    for (auto it = m_overrides.cbegin(); it != m_overrides.cend(); ++it) addPrefixes(it.key());
-    for (auto it = m_attachments.cbegin(); it != m_attachments.cend(); ++it) addPrefixes(it.key());
+    for (auto it = m_overrides.cbegin(); it != m_overrides.cend(); ++it)
+        addPrefixes(it.key());
+    for (auto it = m_attachments.cbegin(); it != m_attachments.cend(); ++it)
+        addPrefixes(it.key());
     QList<MediaEntry> entries = m_document.entries;
     for (MediaEntry& entry : entries)
         if (named.contains(entry.id)) entry = applyingOverrides(entry);
@@ -236,7 +254,8 @@ MediaEntry LibraryStore::applyingOverrides(const MediaEntry& entry) const {
 }
 
 void LibraryStore::claimScopes() {
-    for (const QUrl& url : std::as_const(m_activeScopes)) Bookmarks::stopAccessing(url);
+    for (const QUrl& url : std::as_const(m_activeScopes))
+        Bookmarks::stopAccessing(url);
     QList<QUrl> claimed;
     for (const QUrl& url : std::as_const(m_folders))
         if (Bookmarks::startAccessing(url)) claimed.append(url);
@@ -258,9 +277,12 @@ std::optional<MediaEntry> LibraryStore::entry(const std::optional<QString>& id) 
 
 bool LibraryStore::appearsDark() const {
     switch (m_appearance) {
-    case AppAppearance::Dark: return true;
-    case AppAppearance::Light: return false;
-    case AppAppearance::System: return m_desktopPrefersDark;
+    case AppAppearance::Dark:
+        return true;
+    case AppAppearance::Light:
+        return false;
+    case AppAppearance::System:
+        return m_desktopPrefersDark;
     }
     return false;
 }
@@ -295,19 +317,27 @@ template <class T> void LibraryStore::assignAlways(T& field, T value, void (Libr
 void LibraryStore::setDocument(LibraryDocument document) {
     assignAlways(m_document, std::move(document), &LibraryStore::documentChanged);
 }
-void LibraryStore::setWatch(WatchState watch) { assignAlways(m_watch, std::move(watch), &LibraryStore::watchChanged); }
-void LibraryStore::setPhase(const Phase& phase) { assign(m_phase, phase, &LibraryStore::phaseChanged); }
+void LibraryStore::setWatch(WatchState watch) {
+    assignAlways(m_watch, std::move(watch), &LibraryStore::watchChanged);
+}
+void LibraryStore::setPhase(const Phase& phase) {
+    assign(m_phase, phase, &LibraryStore::phaseChanged);
+}
 void LibraryStore::setFolders(const QList<QUrl>& folders) {
     if (assign(m_folders, folders, &LibraryStore::foldersChanged)) Q_EMIT isConfiguredChanged();
 }
-void LibraryStore::setSearchText(const QString& text) { assign(m_searchText, text, &LibraryStore::searchTextChanged); }
+void LibraryStore::setSearchText(const QString& text) {
+    assign(m_searchText, text, &LibraryStore::searchTextChanged);
+}
 void LibraryStore::setSelectedEntryID(const std::optional<QString>& id) {
     assign(m_selectedEntryID, id, &LibraryStore::selectedEntryIDChanged);
 }
 void LibraryStore::setMatchPickerEntryID(const std::optional<QString>& id) {
     assign(m_matchPickerEntryID, id, &LibraryStore::matchPickerEntryIDChanged);
 }
-void LibraryStore::setShowingSettings(bool on) { assign(m_showingSettings, on, &LibraryStore::showingSettingsChanged); }
+void LibraryStore::setShowingSettings(bool on) {
+    assign(m_showingSettings, on, &LibraryStore::showingSettingsChanged);
+}
 void LibraryStore::setShowingTVBetaInvite(bool on) {
     assign(m_showingTVBetaInvite, on, &LibraryStore::showingTVBetaInviteChanged);
 }
@@ -329,8 +359,12 @@ void LibraryStore::setSortOrder(SortOrder order) {
     assign(m_sortOrder, order, &LibraryStore::sortOrderChanged);
     UserDefaults::standard().set(DefaultsKeys::sortOrder, rawText(order));
 }
-void LibraryStore::setFilter(const LibraryFilter& filter) { assign(m_filter, filter, &LibraryStore::filterChanged); }
-void LibraryStore::setShowingSidebar(bool on) { assign(m_showingSidebar, on, &LibraryStore::showingSidebarChanged); }
+void LibraryStore::setFilter(const LibraryFilter& filter) {
+    assign(m_filter, filter, &LibraryStore::filterChanged);
+}
+void LibraryStore::setShowingSidebar(bool on) {
+    assign(m_showingSidebar, on, &LibraryStore::showingSidebarChanged);
+}
 void LibraryStore::setUiStyle(const QString& style) {
     assign(m_uiStyle, style, &LibraryStore::uiStyleChanged);
     UserDefaults::standard().set(DefaultsKeys::uiStyle, style);
@@ -339,7 +373,9 @@ void LibraryStore::setShowsBackdrops(bool on) {
     assign(m_showsBackdrops, on, &LibraryStore::showsBackdropsChanged);
     UserDefaults::standard().set(DefaultsKeys::showsBackdrops, on);
 }
-void LibraryStore::setLogoRevision(int revision) { assign(m_logoRevision, revision, &LibraryStore::logoRevisionChanged); }
+void LibraryStore::setLogoRevision(int revision) {
+    assign(m_logoRevision, revision, &LibraryStore::logoRevisionChanged);
+}
 void LibraryStore::setShowsSearchField(bool on) {
     assign(m_showsSearchField, on, &LibraryStore::showsSearchFieldChanged);
 }
@@ -350,7 +386,9 @@ void LibraryStore::setConfigurationRevision(int revision) {
     if (assign(m_configurationRevision, revision, &LibraryStore::configurationRevisionChanged))
         Q_EMIT isConfiguredChanged();
 }
-void LibraryStore::setLocalCopyCount(int count) { assign(m_localCopyCount, count, &LibraryStore::localCopyCountChanged); }
+void LibraryStore::setLocalCopyCount(int count) {
+    assign(m_localCopyCount, count, &LibraryStore::localCopyCountChanged);
+}
 void LibraryStore::setOfflineAvailableIDs(const QSet<QString>& ids) {
     assign(m_offlineAvailableIDs, ids, &LibraryStore::offlineAvailableIDsChanged);
 }
@@ -393,11 +431,15 @@ void LibraryStore::setAttachments(const AttachmentMap& attachments) {
 void LibraryStore::setCustomArtwork(const ArtworkMap& artwork) {
     assign(m_customArtwork, artwork, &LibraryStore::customArtworkChanged);
 }
-void LibraryStore::setWishlist(const Wishlist& wishlist) { assign(m_wishlist, wishlist, &LibraryStore::wishlistChanged); }
+void LibraryStore::setWishlist(const Wishlist& wishlist) {
+    assign(m_wishlist, wishlist, &LibraryStore::wishlistChanged);
+}
 void LibraryStore::setPlexWatchlist(const Wishlist& watchlist) {
     assign(m_plexWatchlist, watchlist, &LibraryStore::plexWatchlistChanged);
 }
-void LibraryStore::setShowingWishlist(bool on) { assign(m_showingWishlist, on, &LibraryStore::showingWishlistChanged); }
+void LibraryStore::setShowingWishlist(bool on) {
+    assign(m_showingWishlist, on, &LibraryStore::showingWishlistChanged);
+}
 void LibraryStore::setArrivals(const QList<Arrival>& arrivals) {
     assign(m_arrivals, arrivals, &LibraryStore::arrivalsChanged);
 }
@@ -410,7 +452,9 @@ void LibraryStore::setCustomBackdrops(const QHash<QString, QString>& backdrops) 
 void LibraryStore::setBackdropFraming(const QHash<QString, QList<double>>& framing) {
     assign(m_backdropFraming, framing, &LibraryStore::backdropFramingChanged);
 }
-void LibraryStore::setTagStore(TagStore tags) { assignAlways(m_tagStore, std::move(tags), &LibraryStore::tagStoreChanged); }
+void LibraryStore::setTagStore(TagStore tags) {
+    assignAlways(m_tagStore, std::move(tags), &LibraryStore::tagStoreChanged);
+}
 void LibraryStore::setNewFolderRequest(const std::optional<NewFolderRequest>& request) {
     assignAlways(m_newFolderRequest, request, &LibraryStore::newFolderRequestChanged);
 }
@@ -419,7 +463,9 @@ void LibraryStore::setNewFolderRequest(const std::optional<NewFolderRequest>& re
 
 namespace {
 
-QVariant optionalText(const std::optional<QString>& text) { return text ? QVariant(*text) : QVariant(); }
+QVariant optionalText(const std::optional<QString>& text) {
+    return text ? QVariant(*text) : QVariant();
+}
 
 std::optional<QString> textOf(const QVariant& value) {
     if (value.isNull() || !value.isValid() || value.typeId() != QMetaType::QString) return std::nullopt;
@@ -428,20 +474,38 @@ std::optional<QString> textOf(const QVariant& value) {
 
 } // namespace
 
-QVariant LibraryStore::selectedEntryIDValue() const { return optionalText(m_selectedEntryID); }
-void LibraryStore::setSelectedEntryIDValue(const QVariant& value) { setSelectedEntryID(textOf(value)); }
-QVariant LibraryStore::matchPickerEntryIDValue() const { return optionalText(m_matchPickerEntryID); }
-void LibraryStore::setMatchPickerEntryIDValue(const QVariant& value) { setMatchPickerEntryID(textOf(value)); }
-QVariant LibraryStore::offlineNoticeValue() const { return optionalText(m_offlineNotice); }
-void LibraryStore::setOfflineNoticeValue(const QVariant& value) { setOfflineNotice(textOf(value)); }
-QVariant LibraryStore::arrivalInFlightValue() const { return optionalText(m_arrivalInFlight); }
-void LibraryStore::setArrivalInFlightValue(const QVariant& value) { setArrivalInFlight(textOf(value)); }
+QVariant LibraryStore::selectedEntryIDValue() const {
+    return optionalText(m_selectedEntryID);
+}
+void LibraryStore::setSelectedEntryIDValue(const QVariant& value) {
+    setSelectedEntryID(textOf(value));
+}
+QVariant LibraryStore::matchPickerEntryIDValue() const {
+    return optionalText(m_matchPickerEntryID);
+}
+void LibraryStore::setMatchPickerEntryIDValue(const QVariant& value) {
+    setMatchPickerEntryID(textOf(value));
+}
+QVariant LibraryStore::offlineNoticeValue() const {
+    return optionalText(m_offlineNotice);
+}
+void LibraryStore::setOfflineNoticeValue(const QVariant& value) {
+    setOfflineNotice(textOf(value));
+}
+QVariant LibraryStore::arrivalInFlightValue() const {
+    return optionalText(m_arrivalInFlight);
+}
+void LibraryStore::setArrivalInFlightValue(const QVariant& value) {
+    setArrivalInFlight(textOf(value));
+}
 QVariant LibraryStore::browseFilterValue() const {
     return m_browseFilter ? QVariant::fromValue(*m_browseFilter) : QVariant();
 }
 void LibraryStore::setBrowseFilterValue(const QVariant& value) {
-    if (value.userType() == qMetaTypeId<LibraryFilter>()) setBrowseFilter(value.value<LibraryFilter>());
-    else setBrowseFilter(std::nullopt);
+    if (value.userType() == qMetaTypeId<LibraryFilter>())
+        setBrowseFilter(value.value<LibraryFilter>());
+    else
+        setBrowseFilter(std::nullopt);
 }
 
 // ---- animated changes
@@ -461,5 +525,9 @@ LibraryStore::AnimatedChange::~AnimatedChange() {
 
 // ---- saves
 
-void LibraryStore::saveWatch() { m_files->saveWatch(m_watch); }
-void LibraryStore::saveTags() { m_files->saveTags(m_tagStore); }
+void LibraryStore::saveWatch() {
+    m_files->saveWatch(m_watch);
+}
+void LibraryStore::saveTags() {
+    m_files->saveTags(m_tagStore);
+}

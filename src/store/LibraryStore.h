@@ -1,19 +1,21 @@
 #pragma once
 
+#include "library/Extras.h"
 #include "models/Cancellation.h"
 #include "models/Library.h"
 #include "models/Tag.h"
 #include "models/Watch.h"
-#include "library/Extras.h"
 #include "store/PlayLauncher.h"
 #include "store/PlayRequest.h"
 #include "store/StoreListModels.h"
 #include "store/StoreTypes.h"
 
+#include <QCollatorSortKey>
+#include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QHash>
-#include <QLoggingCategory>
 #include <QList>
+#include <QLoggingCategory>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -21,9 +23,7 @@
 #include <QStringList>
 #include <QUrl>
 #include <QUuid>
-#include <QCollatorSortKey>
 #include <QVariant>
-#include <QCoro/QCoroTask>
 #include <QtQml/qqml.h>
 #include <QtQml/qqmlregistration.h>
 
@@ -63,28 +63,40 @@ class LibraryStore : public QObject {
     Q_OBJECT
     Q_PROPERTY(LibraryPhase phase READ phase NOTIFY phaseChanged)
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
-    Q_PROPERTY(QVariant selectedEntryID READ selectedEntryIDValue WRITE setSelectedEntryIDValue NOTIFY selectedEntryIDChanged)
-    Q_PROPERTY(QVariant matchPickerEntryID READ matchPickerEntryIDValue WRITE setMatchPickerEntryIDValue NOTIFY matchPickerEntryIDChanged)
-    Q_PROPERTY(bool showingSettings READ showingSettings WRITE setShowingSettings NOTIFY showingSettingsChanged)
-    Q_PROPERTY(bool showingTVBetaInvite READ showingTVBetaInvite WRITE setShowingTVBetaInvite NOTIFY showingTVBetaInviteChanged)
-    Q_PROPERTY(StoreEnums::LibrarySource librarySource READ librarySource WRITE setLibrarySource NOTIFY librarySourceChanged)
+    Q_PROPERTY(QVariant selectedEntryID READ selectedEntryIDValue WRITE setSelectedEntryIDValue NOTIFY
+                   selectedEntryIDChanged)
+    Q_PROPERTY(QVariant matchPickerEntryID READ matchPickerEntryIDValue WRITE setMatchPickerEntryIDValue
+                   NOTIFY matchPickerEntryIDChanged)
+    Q_PROPERTY(
+        bool showingSettings READ showingSettings WRITE setShowingSettings NOTIFY showingSettingsChanged)
+    Q_PROPERTY(bool showingTVBetaInvite READ showingTVBetaInvite WRITE setShowingTVBetaInvite NOTIFY
+                   showingTVBetaInviteChanged)
+    Q_PROPERTY(StoreEnums::LibrarySource librarySource READ librarySource WRITE setLibrarySource NOTIFY
+                   librarySourceChanged)
     Q_PROPERTY(StoreEnums::SortOrder sortOrder READ sortOrder WRITE setSortOrder NOTIFY sortOrderChanged)
     Q_PROPERTY(LibraryFilter filter READ filter WRITE setFilter NOTIFY filterChanged)
     Q_PROPERTY(bool showingSidebar READ showingSidebar WRITE setShowingSidebar NOTIFY showingSidebarChanged)
     Q_PROPERTY(QString uiStyle READ uiStyle WRITE setUiStyle NOTIFY uiStyleChanged)
     Q_PROPERTY(bool showsBackdrops READ showsBackdrops WRITE setShowsBackdrops NOTIFY showsBackdropsChanged)
     Q_PROPERTY(int logoRevision READ logoRevision NOTIFY logoRevisionChanged)
-    Q_PROPERTY(bool showsSearchField READ showsSearchField WRITE setShowsSearchField NOTIFY showsSearchFieldChanged)
-    Q_PROPERTY(QVariant browseFilter READ browseFilterValue WRITE setBrowseFilterValue NOTIFY browseFilterChanged)
+    Q_PROPERTY(
+        bool showsSearchField READ showsSearchField WRITE setShowsSearchField NOTIFY showsSearchFieldChanged)
+    Q_PROPERTY(
+        QVariant browseFilter READ browseFilterValue WRITE setBrowseFilterValue NOTIFY browseFilterChanged)
     Q_PROPERTY(int configurationRevision READ configurationRevision NOTIFY configurationRevisionChanged)
     Q_PROPERTY(int localCopyCount READ localCopyCount NOTIFY localCopyCountChanged)
-    Q_PROPERTY(QVariant offlineNotice READ offlineNoticeValue WRITE setOfflineNoticeValue NOTIFY offlineNoticeChanged)
+    Q_PROPERTY(QVariant offlineNotice READ offlineNoticeValue WRITE setOfflineNoticeValue NOTIFY
+                   offlineNoticeChanged)
     Q_PROPERTY(QString saveFailureNotice READ saveFailureNotice NOTIFY saveFailureNoticeChanged)
-    Q_PROPERTY(QVariant handOffNotice READ handOffNoticeValue WRITE setHandOffNoticeValue NOTIFY handOffNoticeChanged)
+    Q_PROPERTY(QVariant handOffNotice READ handOffNoticeValue WRITE setHandOffNoticeValue NOTIFY
+                   handOffNoticeChanged)
     Q_PROPERTY(QString tmdbKey READ tmdbKey WRITE setTmdbKey NOTIFY tmdbKeyChanged)
-    Q_PROPERTY(StoreEnums::AppAppearance appearance READ appearance WRITE setAppearance NOTIFY appearanceChanged)
-    Q_PROPERTY(bool showingWishlist READ showingWishlist WRITE setShowingWishlist NOTIFY showingWishlistChanged)
-    Q_PROPERTY(QVariant arrivalInFlight READ arrivalInFlightValue WRITE setArrivalInFlightValue NOTIFY arrivalInFlightChanged)
+    Q_PROPERTY(
+        StoreEnums::AppAppearance appearance READ appearance WRITE setAppearance NOTIFY appearanceChanged)
+    Q_PROPERTY(
+        bool showingWishlist READ showingWishlist WRITE setShowingWishlist NOTIFY showingWishlistChanged)
+    Q_PROPERTY(QVariant arrivalInFlight READ arrivalInFlightValue WRITE setArrivalInFlightValue NOTIFY
+                   arrivalInFlightChanged)
     Q_PROPERTY(bool isConfigured READ isConfigured NOTIFY isConfiguredChanged)
     Q_PROPERTY(StoreEnums::Animation animation READ animation NOTIFY animationChanged)
 
@@ -532,7 +544,8 @@ public:
     // not near the end (92 % of a known duration); else 0.
     static double startPosition(const std::optional<PlaybackMark>& mark, const QString& path);
     // The player's second line: "S01E02 · Title" or the year.
-    static QString subtitle(const MediaEntry& entry, std::optional<qint64> season, std::optional<qint64> episode);
+    static QString subtitle(const MediaEntry& entry, std::optional<qint64> season,
+                            std::optional<qint64> episode);
     // Opens one file: through launch() when its title is known, else with the system.
     void open(const MediaFileRef& file, const std::optional<MediaEntry>& entry);
     // Hands a title to the external player.
@@ -712,5 +725,7 @@ struct LibraryStoreForeign {
     QML_NAMED_ELEMENT(LibraryStore)
     QML_SINGLETON
 public:
-    static LibraryStore* create(QQmlEngine* engine, QJSEngine* js) { return LibraryStore::create(engine, js); }
+    static LibraryStore* create(QQmlEngine* engine, QJSEngine* js) {
+        return LibraryStore::create(engine, js);
+    }
 };

@@ -26,12 +26,14 @@ qsizetype indexOf(const QList<MediaEntry>& entries, const QString& id) {
 // The key's title id replaced, when the key is `from` or starts with `from` and "|".
 std::optional<QString> movedKey(const QString& key, const QString& from, const QString& to) {
     if (key == from) return to;
-    if (key.size() > from.size() && key.startsWith(from) && key[from.size()] == u'|') return to + key.mid(from.size());
+    if (key.size() > from.size() && key.startsWith(from) && key[from.size()] == u'|')
+        return to + key.mid(from.size());
     return std::nullopt;
 }
 
 // Every member whose key names `from` moved to `to`; a member `to` already has wins.
-template <class Map, class Merge> bool moveKeys(Map& map, const QString& from, const QString& to, Merge merge) {
+template <class Map, class Merge>
+bool moveKeys(Map& map, const QString& from, const QString& to, Merge merge) {
     QList<std::pair<QString, typename Map::mapped_type>> moved;
     for (auto it = map.begin(); it != map.end();) {
         if (auto key = movedKey(it.key(), from, to)) {
@@ -43,8 +45,10 @@ template <class Map, class Merge> bool moveKeys(Map& map, const QString& from, c
     }
     for (auto& [key, value] : moved) {
         const auto existing = map.find(key);
-        if (existing == map.end()) map.insert(key, value);
-        else merge(existing.value(), value);
+        if (existing == map.end())
+            map.insert(key, value);
+        else
+            merge(existing.value(), value);
     }
     return !moved.isEmpty();
 }
@@ -69,7 +73,8 @@ QCoro::Task<QList<MetadataCandidate>> LibraryStore::candidates(MediaEntry entry,
     }
 }
 
-QCoro::Task<> LibraryStore::applyMatch(MetadataCandidate candidate, QString entryID, std::optional<MediaKind> kind) {
+QCoro::Task<> LibraryStore::applyMatch(MetadataCandidate candidate, QString entryID,
+                                       std::optional<MediaKind> kind) {
     const qsizetype at = indexOf(m_document.entries, entryID);
     if (at < 0) co_return;
     const MediaKind wanted = kind.value_or(m_document.entries[at].kind);
@@ -118,7 +123,8 @@ QCoro::Task<> LibraryStore::applyMatch(MetadataCandidate candidate, QString entr
     QHash<QString, QString> manual = manualMatches();
     manual.insert(key, candidate.id);
     QVariantMap stored;
-    for (auto it = manual.cbegin(); it != manual.cend(); ++it) stored.insert(it.key(), it.value());
+    for (auto it = manual.cbegin(); it != manual.cend(); ++it)
+        stored.insert(it.key(), it.value());
     UserDefaults::standard().set(DefaultsKeys::manualMatches, stored);
 
     {
@@ -130,7 +136,8 @@ QCoro::Task<> LibraryStore::applyMatch(MetadataCandidate candidate, QString entr
         rebuildEntries();
     }
     LibraryDocument written = m_document;
-    for (MediaEntry& e : written.entries) e = PlexClient::removingTokens(std::move(e));
+    for (MediaEntry& e : written.entries)
+        e = PlexClient::removingTokens(std::move(e));
     (void)Persistence::save(written);
 }
 
@@ -147,7 +154,8 @@ void LibraryStore::moveUserData(const QString& from, const QString& to) {
         const PlaybackMark moved = *mark;
         watch.resume.remove(from);
         const auto existing = watch.resume.constFind(to);
-        if (existing == watch.resume.cend() || existing->openedAt < moved.openedAt) watch.resume.insert(to, moved);
+        if (existing == watch.resume.cend() || existing->openedAt < moved.openedAt)
+            watch.resume.insert(to, moved);
     }
     QSet<QString> episodes;
     for (const QString& k : std::as_const(watch.watchedEpisodes)) {
@@ -189,7 +197,8 @@ void LibraryStore::moveUserData(const QString& from, const QString& to) {
     if (moveKeys(backdrops, from, to, keepExisting<QString>)) {
         setCustomBackdrops(backdrops);
         QVariantMap stored;
-        for (auto it = backdrops.cbegin(); it != backdrops.cend(); ++it) stored.insert(it.key(), it.value());
+        for (auto it = backdrops.cbegin(); it != backdrops.cend(); ++it)
+            stored.insert(it.key(), it.value());
         UserDefaults::standard().set(DefaultsKeys::customBackdrops, stored);
     }
     QHash<QString, QList<double>> framing = m_backdropFraming;
@@ -198,7 +207,8 @@ void LibraryStore::moveUserData(const QString& from, const QString& to) {
         QVariantMap stored;
         for (auto it = framing.cbegin(); it != framing.cend(); ++it) {
             QVariantList numbers;
-            for (double n : it.value()) numbers.append(n);
+            for (double n : it.value())
+                numbers.append(n);
             stored.insert(it.key(), numbers);
         }
         UserDefaults::standard().set(DefaultsKeys::backdropFraming, stored);
@@ -227,11 +237,14 @@ void LibraryStore::moveUserData(const QString& from, const QString& to) {
 
 // ---- overrides and attachments
 
-void LibraryStore::setOverride(const FileOverride& override, const MediaEntry& entry, const FileGroup& group) {
+void LibraryStore::setOverride(const FileOverride& override, const MediaEntry& entry,
+                               const FileGroup& group) {
     const QString key = entry.id + QLatin1Char('|') + group.key;
     OverrideMap overrides = m_overrides;
-    if (override.title || override.season || override.episode) overrides.insert(key, override);
-    else overrides.remove(key);
+    if (override.title || override.season || override.episode)
+        overrides.insert(key, override);
+    else
+        overrides.remove(key);
     {
         AnimatedChange animated(*this, Animation::Smooth);
         setOverrides(overrides);

@@ -49,15 +49,25 @@ std::unique_ptr<PlayLauncher> LibraryStore::makePlayLauncher() {
     return play;
 }
 
-LibraryStore::ExternalPlayer LibraryStore::externalPlayer() const { return m_play->externalPlayer(); }
+LibraryStore::ExternalPlayer LibraryStore::externalPlayer() const {
+    return m_play->externalPlayer();
+}
 
-void LibraryStore::setExternalPlayer(const ExternalPlayer& player) { m_play->setExternalPlayer(player); }
+void LibraryStore::setExternalPlayer(const ExternalPlayer& player) {
+    m_play->setExternalPlayer(player);
+}
 
-QString LibraryStore::externalPlayerName() const { return m_play->externalPlayerName(); }
+QString LibraryStore::externalPlayerName() const {
+    return m_play->externalPlayerName();
+}
 
-void LibraryStore::setPlexWebAppHost(const QString& host) { m_play->setPlexWebAppHost(host); }
+void LibraryStore::setPlexWebAppHost(const QString& host) {
+    m_play->setPlexWebAppHost(host);
+}
 
-void LibraryStore::resume(const MediaEntry& entry) { m_play->resume(entry); }
+void LibraryStore::resume(const MediaEntry& entry) {
+    m_play->resume(entry);
+}
 
 void LibraryStore::resume(const QString& entryID) {
     if (const auto e = entry(entryID)) resume(*e);
@@ -68,11 +78,13 @@ void LibraryStore::launch(const MediaFileRef& file, const MediaEntry& entry, std
     m_play->launch(file, entry, season, episode);
 }
 
-void LibraryStore::markFinished(const QString& entryID, std::optional<qint64> season, std::optional<qint64> episode) {
+void LibraryStore::markFinished(const QString& entryID, std::optional<qint64> season,
+                                std::optional<qint64> episode) {
     m_play->markFinished(entryID, season, episode);
 }
 
-std::optional<EpisodeInfo> LibraryStore::nextEpisode(const MediaEntry& after, qint64 season, qint64 episode) const {
+std::optional<EpisodeInfo> LibraryStore::nextEpisode(const MediaEntry& after, qint64 season,
+                                                     qint64 episode) const {
     return PlayLauncher::nextEpisode(after, season, episode);
 }
 
@@ -80,19 +92,26 @@ double LibraryStore::startPosition(const std::optional<PlaybackMark>& mark, cons
     return PlayLauncher::startPosition(mark, path);
 }
 
-QString LibraryStore::subtitle(const MediaEntry& entry, std::optional<qint64> season, std::optional<qint64> episode) {
+QString LibraryStore::subtitle(const MediaEntry& entry, std::optional<qint64> season,
+                               std::optional<qint64> episode) {
     return PlayLauncher::subtitle(entry, season, episode);
 }
 
-void LibraryStore::open(const MediaFileRef& file, const std::optional<MediaEntry>& entry) { m_play->open(file, entry); }
+void LibraryStore::open(const MediaFileRef& file, const std::optional<MediaEntry>& entry) {
+    m_play->open(file, entry);
+}
 
-void LibraryStore::openExternally(const MediaEntry& entry) { m_play->openExternally(entry); }
+void LibraryStore::openExternally(const MediaEntry& entry) {
+    m_play->openExternally(entry);
+}
 
 void LibraryStore::openExternally(const QString& entryID) {
     if (const auto e = entry(entryID)) openExternally(*e);
 }
 
-QCoro::Task<> LibraryStore::chooseCustomExternalPlayer() { return m_play->chooseCustomExternalPlayer(); }
+QCoro::Task<> LibraryStore::chooseCustomExternalPlayer() {
+    return m_play->chooseCustomExternalPlayer();
+}
 
 void LibraryStore::openInExternalPlayer(const PlaybackProblem& problem) {
     setPlaybackProblem(std::nullopt);
@@ -107,12 +126,15 @@ const std::optional<LibraryStore::HandOffNotice>& LibraryStore::handOffNotice() 
     return m_play->handOffNotice();
 }
 
-void LibraryStore::setHandOffNotice(const std::optional<HandOffNotice>& notice) { m_play->setHandOffNotice(notice); }
+void LibraryStore::setHandOffNotice(const std::optional<HandOffNotice>& notice) {
+    m_play->setHandOffNotice(notice);
+}
 
 QVariant LibraryStore::handOffNoticeValue() const {
     const auto& notice = m_play->handOffNotice();
     if (!notice) return QVariant();
-    return QVariantMap{{QStringLiteral("title"), notice->title}, {QStringLiteral("message"), notice->message}};
+    return QVariantMap{{QStringLiteral("title"), notice->title},
+                       {QStringLiteral("message"), notice->message}};
 }
 
 // QML only clears it.
@@ -124,10 +146,14 @@ PlayRequest::Fallback LibraryStore::transcodeFallback(const MediaFileRef& file, 
     return m_play->transcodeFallback(file, startAt);
 }
 
-void LibraryStore::endPlexSession() { m_play->endPlexSession(); }
+void LibraryStore::endPlexSession() {
+    m_play->endPlexSession();
+}
 
 QCoro::Task<QList<SpecialFeature>> LibraryStore::specialFeatures(MediaEntry entry) {
     return m_play->specialFeatures(std::move(entry));
 }
 
-void LibraryStore::play(const SpecialFeature& feature, const MediaEntry& entry) { m_play->play(feature, entry); }
+void LibraryStore::play(const SpecialFeature& feature, const MediaEntry& entry) {
+    m_play->play(feature, entry);
+}

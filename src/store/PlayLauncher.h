@@ -70,11 +70,13 @@ public:
         // Applies an edit to the watch state, then notifies and saves it.
         std::function<void(const std::function<void(WatchState&)>&)> editWatch;
         // A presentation's progress, and its saving when the player closes.
-        std::function<void(const QString& entryID, const MediaFileRef& file, double position, double duration)>
+        std::function<void(const QString& entryID, const MediaFileRef& file, double position,
+                           double duration)>
             recordProgress;
         std::function<void()> flushProgress;
         // A file that failed to play, for the playback-problem alert.
-        std::function<void(const QString& title, const MediaFileRef& file, const QString& entryID)> playbackFailed;
+        std::function<void(const QString& title, const MediaFileRef& file, const QString& entryID)>
+            playbackFailed;
         std::function<void(const QString&)> setOfflineNotice;
         // Set while autoplay replaces a finished episode with the next one.
         std::function<bool()> handingOff;
@@ -114,7 +116,8 @@ public:
     // not near the end (92 % of a known duration); else 0.
     static double startPosition(const std::optional<PlaybackMark>& mark, const QString& path);
     // The player's second line: "S01E02 · Title" or the year.
-    static QString subtitle(const MediaEntry& entry, std::optional<qint64> season, std::optional<qint64> episode);
+    static QString subtitle(const MediaEntry& entry, std::optional<qint64> season,
+                            std::optional<qint64> episode);
     // Opens one file: through launch() when its title is known, else with the system.
     void open(const MediaFileRef& file, const std::optional<MediaEntry>& entry);
 
@@ -163,14 +166,14 @@ private:
     // Opens a local file with the desktop's default application for its type once xdg-mime has
     // named one (calling `opening` first), and says so when it names none; `missing` is the
     // chosen player that is not installed, when that is why.
-    void openWithDefaultApplication(const MediaFileRef& file, const QString& title, const QString& missing = {},
-                                    const std::function<void()>& opening = {});
+    void openWithDefaultApplication(const MediaFileRef& file, const QString& title,
+                                    const QString& missing = {}, const std::function<void()>& opening = {});
     QUrl handedOver(const MediaFileRef& file) const;
     // Keeps xdg-mime's answer for a type; the views re-read the player's name when it changed.
     void rememberDefaultApplication(const QString& type, const std::optional<QString>& entry);
-    static QCoro::Task<> presentLocalCopy(QPointer<PlayLauncher> launcher, MediaFileRef file, MediaEntry entry,
-                                          std::optional<qint64> season, std::optional<qint64> episode,
-                                          double startAt, bool offline);
+    static QCoro::Task<> presentLocalCopy(QPointer<PlayLauncher> launcher, MediaFileRef file,
+                                          MediaEntry entry, std::optional<qint64> season,
+                                          std::optional<qint64> episode, double startAt, bool offline);
 
     Host m_host;
     quint64 m_presentation = 0;

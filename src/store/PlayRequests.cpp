@@ -23,11 +23,14 @@ constexpr double resumeThreshold = 30.0;
 
 QString episodeCode(qint64 season, qint64 episode) {
     char text[64];
-    std::snprintf(text, sizeof text, "S%02lldE%02lld", static_cast<long long>(season), static_cast<long long>(episode));
+    std::snprintf(text, sizeof text, "S%02lldE%02lld", static_cast<long long>(season),
+                  static_cast<long long>(episode));
     return QString::fromLatin1(text);
 }
 
-bool before(qint64 s1, qint64 e1, qint64 s2, qint64 e2) { return s1 < s2 || (s1 == s2 && e1 < e2); }
+bool before(qint64 s1, qint64 e1, qint64 s2, qint64 e2) {
+    return s1 < s2 || (s1 == s2 && e1 < e2);
+}
 
 } // namespace
 
@@ -37,7 +40,8 @@ double PlayLauncher::startPosition(const std::optional<PlaybackMark>& mark, cons
     return mark->position;
 }
 
-QString PlayLauncher::subtitle(const MediaEntry& entry, std::optional<qint64> season, std::optional<qint64> episode) {
+QString PlayLauncher::subtitle(const MediaEntry& entry, std::optional<qint64> season,
+                               std::optional<qint64> episode) {
     if (entry.kind == MediaKind::Movie || !season || !episode) return entry.year.value_or(QString());
     QString text = episodeCode(*season, *episode);
     for (const EpisodeInfo& e : entry.episodes) {
@@ -79,7 +83,8 @@ void PlayLauncher::launch(const MediaFileRef& file, const MediaEntry& entry, std
     m_host.editWatch([&](WatchState& watch) {
         // Moving on marks the episode the mark was on.
         if (season && episode && previous && before(previous->season, previous->episode, *season, *episode))
-            watch.watchedEpisodes.insert(WatchState::episodeKey(entry.id, previous->season, previous->episode));
+            watch.watchedEpisodes.insert(
+                WatchState::episodeKey(entry.id, previous->season, previous->episode));
         watch.resume.insert(entry.id, mark);
         watch.lastOpened.insert(file.path, at);
     });
@@ -92,17 +97,18 @@ void PlayLauncher::launch(const MediaFileRef& file, const MediaEntry& entry, std
         const Connectivity* connectivity = Connectivity::Instance::current();
         const bool offline = m_host.plexSource() && connectivity && connectivity->isOffline();
         if (offline || m_host.preferLocalCopies()) {
-            startDetached(presentLocalCopy(QPointer<PlayLauncher>(this), file, entry, season, episode, start, offline),
-                          lcPlay());
+            startDetached(
+                presentLocalCopy(QPointer<PlayLauncher>(this), file, entry, season, episode, start, offline),
+                lcPlay());
             return;
         }
     }
     present(file, entry, season, episode, start, std::nullopt);
 }
 
-QCoro::Task<> PlayLauncher::presentLocalCopy(QPointer<PlayLauncher> launcher, MediaFileRef file, MediaEntry entry,
-                                             std::optional<qint64> season, std::optional<qint64> episode,
-                                             double startAt, bool offline) {
+QCoro::Task<> PlayLauncher::presentLocalCopy(QPointer<PlayLauncher> launcher, MediaFileRef file,
+                                             MediaEntry entry, std::optional<qint64> season,
+                                             std::optional<qint64> episode, double startAt, bool offline) {
     std::optional<QUrl> local;
     if (LocalCopies* copies = LocalCopies::Instance::current()) {
         // Named, not a temporary of the co_await: the compiler destroys such temporaries twice.
@@ -124,7 +130,8 @@ QCoro::Task<> PlayLauncher::presentLocalCopy(QPointer<PlayLauncher> launcher, Me
 }
 
 void PlayLauncher::present(const MediaFileRef& file, const MediaEntry& entry, std::optional<qint64> season,
-                           std::optional<qint64> episode, double startAt, const std::optional<QUrl>& localURL) {
+                           std::optional<qint64> episode, double startAt,
+                           const std::optional<QUrl>& localURL) {
     PlayerPresenter* player = PlayerPresenter::current();
     if (!player) {
         qCWarning(lcPlay()) << "no player installed";
@@ -182,7 +189,8 @@ void PlayLauncher::present(const MediaFileRef& file, const MediaEntry& entry, st
     player->present(std::move(request), m_host.store());
 }
 
-void PlayLauncher::markFinished(const QString& entryID, std::optional<qint64> season, std::optional<qint64> episode) {
+void PlayLauncher::markFinished(const QString& entryID, std::optional<qint64> season,
+                                std::optional<qint64> episode) {
     const QList<MediaEntry>& entries = m_host.entries();
     const auto it =
         std::find_if(entries.cbegin(), entries.cend(), [&](const MediaEntry& e) { return e.id == entryID; });
@@ -190,7 +198,8 @@ void PlayLauncher::markFinished(const QString& entryID, std::optional<qint64> se
     const MediaEntry title = *it;
     m_host.editWatch([&](WatchState& watch) {
         if (title.kind == MediaKind::Show) {
-            if (season && episode) watch.watchedEpisodes.insert(WatchState::episodeKey(title.id, *season, *episode));
+            if (season && episode)
+                watch.watchedEpisodes.insert(WatchState::episodeKey(title.id, *season, *episode));
         } else {
             watch.watchedMovies.insert(title.id);
         }

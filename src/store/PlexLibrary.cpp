@@ -27,7 +27,9 @@ std::optional<PlexClient> PlexLibrary::client() const {
     return PlexClient(base, token);
 }
 
-void PlexLibrary::forgetLastRefresh() { m_lastRefresh = distantPast(); }
+void PlexLibrary::forgetLastRefresh() {
+    m_lastRefresh = distantPast();
+}
 
 void PlexLibrary::setReconnecting(bool on) {
     if (m_reconnecting == on) return;
@@ -74,15 +76,25 @@ std::unique_ptr<PlexLibrary> LibraryStore::makePlexLibrary() {
     return plex;
 }
 
-PlexLibrary& LibraryStore::plex() { return *m_plex; }
+PlexLibrary& LibraryStore::plex() {
+    return *m_plex;
+}
 
-const PlexLibrary& LibraryStore::plex() const { return *m_plex; }
+const PlexLibrary& LibraryStore::plex() const {
+    return *m_plex;
+}
 
-std::optional<PlexClient> LibraryStore::plexClient() const { return m_plex->client(); }
+std::optional<PlexClient> LibraryStore::plexClient() const {
+    return m_plex->client();
+}
 
-void LibraryStore::setPlexAccountService(const QString& base) { m_plex->setAccountService(base); }
+void LibraryStore::setPlexAccountService(const QString& base) {
+    m_plex->setAccountService(base);
+}
 
-void LibraryStore::reloadDetached() { startDetached(reload(), lcPlexLibrary()); }
+void LibraryStore::reloadDetached() {
+    startDetached(reload(), lcPlexLibrary());
+}
 
 QCoro::Task<> LibraryStore::reload() {
     if (m_librarySource == LibrarySource::Plex) {
@@ -97,6 +109,10 @@ QCoro::Task<> LibraryStore::reload() {
     rescan();
 }
 
-QCoro::Task<> LibraryStore::loadFromPlex() { return m_plex->load(); }
+QCoro::Task<> LibraryStore::loadFromPlex() {
+    return m_plex->load();
+}
 
-QCoro::Task<> LibraryStore::reconnectPlexIfNeeded() { return m_plex->reconnectIfNeeded(); }
+QCoro::Task<> LibraryStore::reconnectPlexIfNeeded() {
+    return m_plex->reconnectIfNeeded();
+}

@@ -23,7 +23,8 @@ struct ShowEpisodes {
 };
 
 // One show's episodes; a failure leaves the show without episodes and files.
-QCoro::Task<ShowEpisodes> episodesOf(PlexClient client, QString ratingKey, qsizetype offset, CancelToken cancel) {
+QCoro::Task<ShowEpisodes> episodesOf(PlexClient client, QString ratingKey, qsizetype offset,
+                                     CancelToken cancel) {
     ShowEpisodes out;
     out.offset = offset;
     try {

@@ -27,9 +27,13 @@ namespace {
 constexpr std::chrono::milliseconds probeTimeout = 4s;
 constexpr std::chrono::milliseconds resourcesTimeout = 60s;
 
-QString plexToken() { return StoreSecrets::read(StoreSecrets::plexTokenAccount).value_or(QString()); }
+QString plexToken() {
+    return StoreSecrets::read(StoreSecrets::plexTokenAccount).value_or(QString());
+}
 
-bool succeeded(const Web::Reply& reply) { return reply.status >= 200 && reply.status <= 299; }
+bool succeeded(const Web::Reply& reply) {
+    return reply.status >= 200 && reply.status <= 299;
+}
 
 using plex_resources::Connection;
 using plex_resources::Resource;
@@ -78,10 +82,12 @@ QCoro::Task<bool> PlexLibrary::probeIdentity(QString address, QString token, QSt
 QCoro::Task<std::optional<QString>> PlexLibrary::discoverServerAddress(CancelToken cancel) {
     QPointer<PlexLibrary> self(this);
     QString base = m_accountService;
-    while (base.endsWith(QLatin1Char('/'))) base.chop(1);
+    while (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
 
     PlexSession::Request request;
-    request.url = PlexAddress::toUrl(base + QStringLiteral("/api/v2/resources?includeHttps=1&includeRelay=1"));
+    request.url =
+        PlexAddress::toUrl(base + QStringLiteral("/api/v2/resources?includeHttps=1&includeRelay=1"));
     request.headers = {{"Accept", "application/json"},
                        {"X-Plex-Client-Identifier", PlexClient::clientIdentifier().toUtf8()},
                        {"X-Plex-Token", plexToken().toUtf8()}};
@@ -102,9 +108,9 @@ QCoro::Task<std::optional<QString>> PlexLibrary::discoverServerAddress(CancelTok
     for (const Resource& r : std::as_const(resources))
         if (r.provides && r.provides->contains(QLatin1String("server"))) servers.append(r);
     const QString savedID = UserDefaults::standard().get(DefaultsKeys::plexServerID);
-    const bool savedListed = !savedID.isEmpty() && std::any_of(servers.cbegin(), servers.cend(), [&](const Resource& r) {
-        return r.clientIdentifier == savedID;
-    });
+    const bool savedListed =
+        !savedID.isEmpty() && std::any_of(servers.cbegin(), servers.cend(),
+                                          [&](const Resource& r) { return r.clientIdentifier == savedID; });
 
     // Each address with the server it belongs to.
     struct Candidate {
@@ -114,7 +120,8 @@ QCoro::Task<std::optional<QString>> PlexLibrary::discoverServerAddress(CancelTok
     QList<Candidate> candidates;
     for (const Resource& r : std::as_const(servers)) {
         if (savedListed && r.clientIdentifier != savedID) continue;
-        for (const Connection& c : r.connections) candidates.append({c, r.clientIdentifier.value_or(QString())});
+        for (const Connection& c : r.connections)
+            candidates.append({c, r.clientIdentifier.value_or(QString())});
     }
     // Sorted by index: GCC 12 sees the optionals of a moved candidate as maybe uninitialized.
     QList<qsizetype> order(candidates.size());
@@ -156,8 +163,8 @@ QCoro::Task<> PlexLibrary::reconnectIfNeeded() {
     if (connectivity && !connectivity->hasNetwork()) co_return;
 
     try {
-        const bool reachable = co_await probeIdentity(m_host.baseURL(), plexToken(),
-                                                      UserDefaults::standard().get(DefaultsKeys::plexServerID), run);
+        const bool reachable = co_await probeIdentity(
+            m_host.baseURL(), plexToken(), UserDefaults::standard().get(DefaultsKeys::plexServerID), run);
         if (!self || run.isCancelled()) co_return;
         connectivity = Connectivity::Instance::current();
         if (connectivity) {

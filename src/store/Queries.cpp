@@ -5,7 +5,9 @@
 #include "store/LibraryQueries.h"
 #include "store/StoreInternal.h"
 
-void LibraryStore::QueriesDeleter::operator()(LibraryQueries* queries) const { delete queries; }
+void LibraryStore::QueriesDeleter::operator()(LibraryQueries* queries) const {
+    delete queries;
+}
 
 LibraryQueries& LibraryStore::queries() const {
     if (m_queries) return *m_queries;
@@ -16,12 +18,9 @@ LibraryQueries& LibraryStore::queries() const {
     // The inputs each change signal changes. A new document comes with start-up, which also
     // sets the folders and arrivals directly.
     const std::pair<void (LibraryStore::*)(), unsigned> inputs[] = {
-        {&LibraryStore::entriesChanged, Entries},
-        {&LibraryStore::watchChanged, Watch},
-        {&LibraryStore::tagStoreChanged, Tags},
-        {&LibraryStore::offlineAvailableIDsChanged, Offline},
-        {&LibraryStore::arrivalsChanged, Arrivals},
-        {&LibraryStore::arrivalInFlightChanged, Arrivals},
+        {&LibraryStore::entriesChanged, Entries},   {&LibraryStore::watchChanged, Watch},
+        {&LibraryStore::tagStoreChanged, Tags},     {&LibraryStore::offlineAvailableIDsChanged, Offline},
+        {&LibraryStore::arrivalsChanged, Arrivals}, {&LibraryStore::arrivalInFlightChanged, Arrivals},
         {&LibraryStore::documentChanged, all},
     };
     for (const auto& [signal, changed] : inputs)
@@ -53,29 +52,53 @@ QList<MediaEntry> LibraryStore::sorted(const QList<MediaEntry>& list) const {
     return queries().sorted(querySnapshot(), list);
 }
 
-QList<MediaEntry> LibraryStore::visibleEntries() const { return queries().visibleEntries(querySnapshot()); }
+QList<MediaEntry> LibraryStore::visibleEntries() const {
+    return queries().visibleEntries(querySnapshot());
+}
 
-int LibraryStore::count(const LibraryFilter& filter) const { return queries().count(querySnapshot(), filter); }
+int LibraryStore::count(const LibraryFilter& filter) const {
+    return queries().count(querySnapshot(), filter);
+}
 
-QStringList LibraryStore::genres() const { return queries().genres(querySnapshot()); }
+QStringList LibraryStore::genres() const {
+    return queries().genres(querySnapshot());
+}
 
-QStringList LibraryStore::plexLibraries() const { return queries().plexLibraries(querySnapshot()); }
+QStringList LibraryStore::plexLibraries() const {
+    return queries().plexLibraries(querySnapshot());
+}
 
-QList<MediaEntry> LibraryStore::movies() const { return queries().movies(querySnapshot()); }
+QList<MediaEntry> LibraryStore::movies() const {
+    return queries().movies(querySnapshot());
+}
 
-QList<MediaEntry> LibraryStore::shows() const { return queries().shows(querySnapshot()); }
+QList<MediaEntry> LibraryStore::shows() const {
+    return queries().shows(querySnapshot());
+}
 
-qint64 LibraryStore::totalMissing() const { return queries().totalMissing(querySnapshot()); }
+qint64 LibraryStore::totalMissing() const {
+    return queries().totalMissing(querySnapshot());
+}
 
-qint64 LibraryStore::totalSize() const { return queries().totalSize(querySnapshot()); }
+qint64 LibraryStore::totalSize() const {
+    return queries().totalSize(querySnapshot());
+}
 
-QList<LibraryStore::HomeRail> LibraryStore::homeRails() const { return queries().homeRails(querySnapshot()); }
+QList<LibraryStore::HomeRail> LibraryStore::homeRails() const {
+    return queries().homeRails(querySnapshot());
+}
 
-QStringList LibraryStore::railGenres() const { return queries().railGenres(querySnapshot()); }
+QStringList LibraryStore::railGenres() const {
+    return queries().railGenres(querySnapshot());
+}
 
-QList<MediaEntry> LibraryStore::currentlyWatching() const { return queries().currentlyWatching(querySnapshot()); }
+QList<MediaEntry> LibraryStore::currentlyWatching() const {
+    return queries().currentlyWatching(querySnapshot());
+}
 
-bool LibraryStore::isNew(const MediaEntry& entry) const { return LibraryQueries::isNew(querySnapshot(), entry); }
+bool LibraryStore::isNew(const MediaEntry& entry) const {
+    return LibraryQueries::isNew(querySnapshot(), entry);
+}
 
 QList<MediaEntry> LibraryStore::recommendations(const MediaEntry& after, int limit) const {
     return LibraryQueries::recommendations(querySnapshot(), after, limit);
@@ -85,4 +108,6 @@ QList<MediaEntry> LibraryStore::related(const MediaEntry& to, int limit) const {
     return LibraryQueries::related(querySnapshot(), to, limit);
 }
 
-QList<MediaEntry> LibraryStore::results(const QString& text) const { return queries().results(querySnapshot(), text); }
+QList<MediaEntry> LibraryStore::results(const QString& text) const {
+    return queries().results(querySnapshot(), text);
+}

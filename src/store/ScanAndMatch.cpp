@@ -11,7 +11,8 @@
 
 VANTILE_LOCAL_LOG(lcScan, "scan")
 
-static_assert(MetadataSource{} == MetadataSource::Automatic, "the store's source before start-up is automatic");
+static_assert(MetadataSource{} == MetadataSource::Automatic,
+              "the store's source before start-up is automatic");
 
 // ---- folders
 
@@ -22,11 +23,12 @@ QCoro::Task<> LibraryStore::addFolder() {
     panel.directories = true;
     panel.multiple = true;
     panel.prompt = QStringLiteral("Add to Library");
-    panel.message =
-        QStringLiteral("Choose the folder that holds your movies and TV shows. Nothing on disk is renamed or moved.");
+    panel.message = QStringLiteral(
+        "Choose the folder that holds your movies and TV shows. Nothing on disk is renamed or moved.");
     const QList<QUrl> chosen = co_await m_chooser->choose(panel);
     if (!self || chosen.isEmpty()) co_return;
-    for (const QUrl& folder : chosen) Persistence::saveBookmark(folder);
+    for (const QUrl& folder : chosen)
+        Persistence::saveBookmark(folder);
     {
         AnimatedChange animated(*this, Animation::Smooth);
         setFolders(Persistence::resolveBookmarks());
@@ -52,7 +54,9 @@ void LibraryStore::addFolderForTesting(const QUrl& folder) {
 
 // ---- the scan and match part
 
-void LibraryStore::LibraryScanDeleter::operator()(LibraryScan* scan) const { delete scan; }
+void LibraryStore::LibraryScanDeleter::operator()(LibraryScan* scan) const {
+    delete scan;
+}
 
 LibraryScan& LibraryStore::scan() const {
     if (!m_scan) m_scan.reset(new LibraryScan);
@@ -65,11 +69,15 @@ void LibraryStore::setScanTask(const std::optional<CancelToken>& task) {
     Q_EMIT scanTaskChanged();
 }
 
-void LibraryStore::setCatalogueAddresses(const CatalogueAddresses& addresses) { scan().setAddresses(addresses); }
+void LibraryStore::setCatalogueAddresses(const CatalogueAddresses& addresses) {
+    scan().setAddresses(addresses);
+}
 
 // ---- the catalogue
 
-bool LibraryStore::sourceIsReady() const { return !catalogueOf(m_source).needsKey || !m_tmdbKey.isEmpty(); }
+bool LibraryStore::sourceIsReady() const {
+    return !catalogueOf(m_source).needsKey || !m_tmdbKey.isEmpty();
+}
 
 std::shared_ptr<const MetadataProviding> LibraryStore::provider() const {
     return catalogueOf(m_source).make(m_tmdbKey, scan().addresses());
@@ -144,7 +152,8 @@ QCoro::Task<> LibraryStore::performScan(QPointer<LibraryStore> store, CancelToke
 
 void LibraryStore::pruneWatchState() {
     QSet<QString> ids;
-    for (const MediaEntry& e : std::as_const(m_document.entries)) ids.insert(e.id);
+    for (const MediaEntry& e : std::as_const(m_document.entries))
+        ids.insert(e.id);
     WatchState watch = m_watch;
     watch.watchedMovies.intersect(ids);
     watch.watchlist.intersect(ids);
@@ -152,7 +161,8 @@ void LibraryStore::pruneWatchState() {
         it = ids.contains(it.key()) ? std::next(it) : watch.resume.erase(it);
     for (auto it = watch.watchedEpisodes.begin(); it != watch.watchedEpisodes.end();) {
         const QStringList pieces = it->split(u'|', Qt::SkipEmptyParts);
-        it = (!pieces.isEmpty() && ids.contains(pieces.first())) ? std::next(it) : watch.watchedEpisodes.erase(it);
+        it = (!pieces.isEmpty() && ids.contains(pieces.first())) ? std::next(it)
+                                                                 : watch.watchedEpisodes.erase(it);
     }
     setWatch(std::move(watch));
     saveWatch();

@@ -12,15 +12,18 @@ VANTILE_LOCAL_LOG(lcStreams, "play")
 
 namespace {
 
-QCoro::Task<PlayRequest::Substitute> startTranscode(PlexClient client, QString ratingKey, double offset,
-                                                    std::function<void(const PlexClient&, const QString&)> started) {
+QCoro::Task<PlayRequest::Substitute>
+startTranscode(PlexClient client, QString ratingKey, double offset,
+               std::function<void(const PlexClient&, const QString&)> started) {
     QCoro::Task<PlexClient::TranscodeStart> start = client.transcodeStart(ratingKey, offset);
     const PlexClient::TranscodeStart result = co_await std::move(start);
     if (!result.session.isEmpty()) started(client, result.session);
     co_return PlayRequest::Substitute{result.url, result.report};
 }
 
-bool isHttpScheme(const QUrl& url) { return url.scheme().startsWith(QLatin1String("http")); }
+bool isHttpScheme(const QUrl& url) {
+    return url.scheme().startsWith(QLatin1String("http"));
+}
 
 } // namespace
 
@@ -52,7 +55,8 @@ PlayRequest::Fallback PlayLauncher::transcodeFallback(const MediaFileRef& file, 
     return transcodeFallback(file.plexRatingKey, startAt);
 }
 
-PlayRequest::Fallback PlayLauncher::transcodeFallback(const std::optional<QString>& ratingKey, double startAt) {
+PlayRequest::Fallback PlayLauncher::transcodeFallback(const std::optional<QString>& ratingKey,
+                                                      double startAt) {
     if (!ratingKey || ratingKey->isEmpty()) return {};
     const auto client = m_host.plexClient();
     if (!client) return {};
@@ -110,9 +114,11 @@ void PlayLauncher::play(const SpecialFeature& feature, const MediaEntry& entry) 
 
     PlayRequest request;
     request.fallback = transcodeFallback(feature.plexRatingKey, 0);
-    request.url = serverStream ? PlexClient::addingToken(feature.url, StoreSecrets::read(StoreSecrets::plexTokenAccount)
-                                                                          .value_or(QString()))
-                               : feature.url;
+    request.url =
+        serverStream
+            ? PlexClient::addingToken(feature.url,
+                                      StoreSecrets::read(StoreSecrets::plexTokenAccount).value_or(QString()))
+            : feature.url;
     request.title = feature.title;
     request.subtitle = entry.displayTitle();
     request.startAt = 0;

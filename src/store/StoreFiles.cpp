@@ -24,11 +24,17 @@ StoreFiles::~StoreFiles() {
     flush();
 }
 
-void StoreFiles::saveWatch(const WatchState& state) { (void)Persistence::save(state); }
+void StoreFiles::saveWatch(const WatchState& state) {
+    (void)Persistence::save(state);
+}
 
-void StoreFiles::saveTags(const TagStore& tags) { (void)Persistence::save(tags); }
+void StoreFiles::saveTags(const TagStore& tags) {
+    (void)Persistence::save(tags);
+}
 
-void StoreFiles::flush() { Persistence::flush(); }
+void StoreFiles::flush() {
+    Persistence::flush();
+}
 
 QString StoreFiles::failureNotice() const {
     if (m_failing.isEmpty()) return {};

@@ -13,9 +13,13 @@
 #include <optional>
 
 // Earlier than any real date.
-inline QDateTime distantPast() { return QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC); }
+inline QDateTime distantPast() {
+    return QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC);
+}
 // Later than any real date.
-inline QDateTime distantFuture() { return QDateTime(QDate(4001, 1, 1), QTime(0, 0), Qt::UTC); }
+inline QDateTime distantFuture() {
+    return QDateTime(QDate(4001, 1, 1), QTime(0, 0), Qt::UTC);
+}
 
 // A dictionary whose every value is text; nothing when it is not one.
 std::optional<QHash<QString, QString>> readStringMap(const QVariant& value);

@@ -14,7 +14,9 @@ QColor tagColor(const QString& colorID) {
     return QColor::fromRgbF(float(c.red), float(c.green), float(c.blue));
 }
 
-QString urlText(const std::optional<QUrl>& url) { return url ? url->toString(QUrl::FullyEncoded) : QString(); }
+QString urlText(const std::optional<QUrl>& url) {
+    return url ? url->toString(QUrl::FullyEncoded) : QString();
+}
 
 // The title roles read from the store rather than from the title alone.
 const QList<int> watchRoles{Progress, IsWatched, IsWatchLater, IsNew};
@@ -53,49 +55,76 @@ QHash<int, QByteArray> folderNames() {
 QVariant entryValue(const LibraryStore* store, const MediaEntry& e, int role) {
     switch (role) {
     case Qt::DisplayRole:
-    case Title: return e.displayTitle();
-    case EntryID: return e.id;
-    case Year: return e.year.value_or(QString());
-    case Kind: return rawText(e.kind);
-    case Poster: return e.poster ? QVariant(*e.poster) : QVariant();
-    case Backdrop: return e.backdrop ? QVariant(*e.backdrop) : QVariant();
-    case Rating: return e.rating ? QVariant(*e.rating) : QVariant();
-    case IsShow: return e.kind == MediaKind::Show;
-    case EpisodeCount: return int(e.episodes.size());
-    case Unmatched: return e.matchState == MatchState::Unmatched;
-    case HasFiles: return !e.files.isEmpty();
-    case CanReveal: return !e.files.isEmpty() && e.files.first().url().isLocalFile();
-    default: break;
+    case Title:
+        return e.displayTitle();
+    case EntryID:
+        return e.id;
+    case Year:
+        return e.year.value_or(QString());
+    case Kind:
+        return rawText(e.kind);
+    case Poster:
+        return e.poster ? QVariant(*e.poster) : QVariant();
+    case Backdrop:
+        return e.backdrop ? QVariant(*e.backdrop) : QVariant();
+    case Rating:
+        return e.rating ? QVariant(*e.rating) : QVariant();
+    case IsShow:
+        return e.kind == MediaKind::Show;
+    case EpisodeCount:
+        return int(e.episodes.size());
+    case Unmatched:
+        return e.matchState == MatchState::Unmatched;
+    case HasFiles:
+        return !e.files.isEmpty();
+    case CanReveal:
+        return !e.files.isEmpty() && e.files.first().url().isLocalFile();
+    default:
+        break;
     }
     switch (role) {
-    case PosterURL: return store ? urlText(store->posterURL(e)) : (e.poster ? QUrl(*e.poster).toString(QUrl::FullyEncoded) : QString());
-    case Progress: return store ? store->watch().progress(e) : 0.0;
-    case IsWatched: return store && store->watch().isWatched(e);
-    case IsWatchLater: return store && store->watch().watchlist.contains(e.id);
-    case IsNew: return store && store->isNew(e);
-    case HasCustomPoster: return store && store->customArtwork().contains(e.id);
+    case PosterURL:
+        return store ? urlText(store->posterURL(e))
+                     : (e.poster ? QUrl(*e.poster).toString(QUrl::FullyEncoded) : QString());
+    case Progress:
+        return store ? store->watch().progress(e) : 0.0;
+    case IsWatched:
+        return store && store->watch().isWatched(e);
+    case IsWatchLater:
+        return store && store->watch().watchlist.contains(e.id);
+    case IsNew:
+        return store && store->isNew(e);
+    case HasCustomPoster:
+        return store && store->customArtwork().contains(e.id);
     case TagColors: {
         QVariantList colors;
         if (store)
-            for (const LibraryTag& tag : store->tags(e)) colors.append(tagColor(tag.colorID));
+            for (const LibraryTag& tag : store->tags(e))
+                colors.append(tagColor(tag.colorID));
         return colors;
     }
-    default: return {};
+    default:
+        return {};
     }
 }
 
 QVariant folderValue(const LibraryStore* store, const LibraryTag& folder, int role) {
     switch (role) {
-    case FolderName: return folder.name;
-    case FolderColor: return tagColor(folder.colorID);
-    case FolderCount: return store ? int(store->members(folder).size()) : 0;
+    case FolderName:
+        return folder.name;
+    case FolderColor:
+        return tagColor(folder.colorID);
+    case FolderCount:
+        return store ? int(store->members(folder).size()) : 0;
     case FolderPosters: {
         QStringList posters;
         if (store)
-            for (const MediaEntry& e : store->folderPreview(folder, 3)) posters.append(urlText(store->posterURL(e)));
+            for (const MediaEntry& e : store->folderPreview(folder, 3))
+                posters.append(urlText(store->posterURL(e)));
         return posters;
     }
-    default: return {};
+    default:
+        return {};
     }
 }
 
@@ -148,7 +177,9 @@ QVariant EntryListModel::data(const QModelIndex& index, int role) const {
     return CardRoles::entryValue(m_store, rowAt(index.row()), role);
 }
 
-QHash<int, QByteArray> EntryListModel::roleNames() const { return CardRoles::entryNames(); }
+QHash<int, QByteArray> EntryListModel::roleNames() const {
+    return CardRoles::entryNames();
+}
 
 QList<int> EntryListModel::changedRoles(const MediaEntry& before, const MediaEntry& after) const {
     return CardRoles::changedBetween(m_store, before, after);
@@ -169,11 +200,16 @@ QVariant HomeRailListModel::data(const QModelIndex& index, int role) const {
     const Rail rail = m_rails.value(id);
     switch (role) {
     case Qt::DisplayRole:
-    case RailIDRole: return id;
-    case FilterRole: return QVariant::fromValue(rail.filter);
-    case CountRole: return rail.count;
-    case EntriesRole: return QVariant::fromValue(static_cast<QObject*>(m_entries.value(id)));
-    default: return {};
+    case RailIDRole:
+        return id;
+    case FilterRole:
+        return QVariant::fromValue(rail.filter);
+    case CountRole:
+        return rail.count;
+    case EntriesRole:
+        return QVariant::fromValue(static_cast<QObject*>(m_entries.value(id)));
+    default:
+        return {};
     }
 }
 

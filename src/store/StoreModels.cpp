@@ -25,16 +25,18 @@ void LibraryStore::scheduleModelRefresh() {
 void LibraryStore::refreshModels() {
     if (!m_railsModel) {
         m_railsModel = new HomeRailListModel(this, this);
-        for (auto signal : {&LibraryStore::entriesChanged, &LibraryStore::watchChanged, &LibraryStore::tagStoreChanged,
-                            &LibraryStore::offlineAvailableIDsChanged, &LibraryStore::sortOrderChanged,
-                            &LibraryStore::filterChanged, &LibraryStore::browseFilterChanged,
-                            &LibraryStore::arrivalsChanged, &LibraryStore::arrivalInFlightChanged,
-                            &LibraryStore::librarySourceChanged, &LibraryStore::documentChanged})
+        for (auto signal :
+             {&LibraryStore::entriesChanged, &LibraryStore::watchChanged, &LibraryStore::tagStoreChanged,
+              &LibraryStore::offlineAvailableIDsChanged, &LibraryStore::sortOrderChanged,
+              &LibraryStore::filterChanged, &LibraryStore::browseFilterChanged,
+              &LibraryStore::arrivalsChanged, &LibraryStore::arrivalInFlightChanged,
+              &LibraryStore::librarySourceChanged, &LibraryStore::documentChanged})
             connect(this, signal, this, &LibraryStore::scheduleModelRefresh);
         if (Connectivity* c = Connectivity::Instance::current())
             connect(c, &Connectivity::isOfflineChanged, this, &LibraryStore::scheduleModelRefresh);
     }
     QList<HomeRailListModel::Rail> rails;
-    for (const HomeRail& r : homeRails()) rails.append({r.id, r.filter, r.entries, count(r.filter)});
+    for (const HomeRail& r : homeRails())
+        rails.append({r.id, r.filter, r.entries, count(r.filter)});
     m_railsModel->apply(rails);
 }

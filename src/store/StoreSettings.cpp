@@ -5,7 +5,9 @@
 
 namespace {
 
-UserDefaults& defaults() { return UserDefaults::standard(); }
+UserDefaults& defaults() {
+    return UserDefaults::standard();
+}
 
 } // namespace
 
@@ -48,41 +50,61 @@ void LibraryStore::setOfflineFolders(const QStringList& folders) {
     indexLocalCopies();
 }
 
-bool LibraryStore::preferLocalCopies() const { return defaults().get(DefaultsKeys::preferLocalCopies); }
+bool LibraryStore::preferLocalCopies() const {
+    return defaults().get(DefaultsKeys::preferLocalCopies);
+}
 
 void LibraryStore::setPreferLocalCopies(bool on) {
     defaults().set(DefaultsKeys::preferLocalCopies, on);
     setConfigurationRevision(m_configurationRevision + 1);
 }
 
-bool LibraryStore::usesTitleLogos() const { return defaults().get(DefaultsKeys::usesTitleLogos); }
+bool LibraryStore::usesTitleLogos() const {
+    return defaults().get(DefaultsKeys::usesTitleLogos);
+}
 
 void LibraryStore::setUsesTitleLogos(bool on) {
     defaults().set(DefaultsKeys::usesTitleLogos, on);
     setLogoRevision(m_logoRevision + 1);
 }
 
-bool LibraryStore::autoplayNext() const { return defaults().get(DefaultsKeys::autoplayNext); }
+bool LibraryStore::autoplayNext() const {
+    return defaults().get(DefaultsKeys::autoplayNext);
+}
 
 void LibraryStore::setAutoplayNext(bool on) {
     defaults().set(DefaultsKeys::autoplayNext, on);
     setConfigurationRevision(m_configurationRevision + 1);
 }
 
-bool LibraryStore::rewindCaptions() const { return defaults().get(DefaultsKeys::rewindCaptions); }
+bool LibraryStore::rewindCaptions() const {
+    return defaults().get(DefaultsKeys::rewindCaptions);
+}
 
 void LibraryStore::setRewindCaptions(bool on) {
     defaults().set(DefaultsKeys::rewindCaptions, on);
     setConfigurationRevision(m_configurationRevision + 1);
 }
 
-bool LibraryStore::autoMarkWatched() const { return defaults().get(DefaultsKeys::autoMarkWatched); }
-bool LibraryStore::playInApp() const { return defaults().get(DefaultsKeys::playInApp); }
-bool LibraryStore::alwaysExternal() const { return defaults().get(DefaultsKeys::alwaysExternal); }
-bool LibraryStore::playFullScreen() const { return defaults().get(DefaultsKeys::playFullScreen); }
-bool LibraryStore::demoMode() const { return defaults().get(DefaultsKeys::demoMode); }
+bool LibraryStore::autoMarkWatched() const {
+    return defaults().get(DefaultsKeys::autoMarkWatched);
+}
+bool LibraryStore::playInApp() const {
+    return defaults().get(DefaultsKeys::playInApp);
+}
+bool LibraryStore::alwaysExternal() const {
+    return defaults().get(DefaultsKeys::alwaysExternal);
+}
+bool LibraryStore::playFullScreen() const {
+    return defaults().get(DefaultsKeys::playFullScreen);
+}
+bool LibraryStore::demoMode() const {
+    return defaults().get(DefaultsKeys::demoMode);
+}
 
-QString LibraryStore::plexBaseURL() const { return defaults().get(DefaultsKeys::plexBaseURL); }
+QString LibraryStore::plexBaseURL() const {
+    return defaults().get(DefaultsKeys::plexBaseURL);
+}
 
 void LibraryStore::setPlexBaseURL(const QString& address) {
     defaults().set(DefaultsKeys::plexBaseURL, address);

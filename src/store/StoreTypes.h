@@ -29,7 +29,18 @@ enum class AppAppearance { System, Light, Dark };
 Q_ENUM_NS(AppAppearance)
 
 // What a browse page or a home rail shows.
-enum class FilterKind { All, Movies, Shows, Watchlist, InProgress, Unwatched, AvailableOffline, Genre, Tag, PlexLibrary };
+enum class FilterKind {
+    All,
+    Movies,
+    Shows,
+    Watchlist,
+    InProgress,
+    Unwatched,
+    AvailableOffline,
+    Genre,
+    Tag,
+    PlexLibrary
+};
 Q_ENUM_NS(FilterKind)
 
 // The scan or load phase's case.
@@ -120,12 +131,12 @@ public:
     using Kind = StoreEnums::PhaseKind;
 
     Kind kind = Kind::Idle;
-    int found = 0;     // scanning
-    int done = 0;      // matching
-    int total = 0;     // matching
-    QString current;   // scanning, matching
-    QDateTime date;    // finished
-    QString message;   // failed
+    int found = 0;   // scanning
+    int done = 0;    // matching
+    int total = 0;   // matching
+    QString current; // scanning, matching
+    QDateTime date;  // finished
+    QString message; // failed
 
     static LibraryPhase idle() { return {}; }
     static LibraryPhase scanning(int found, const QString& current);
@@ -135,4 +146,3 @@ public:
 
     bool operator==(const LibraryPhase&) const = default;
 };
-

@@ -10,7 +10,7 @@
 namespace {
 
 struct RawURL {
-    std::optional<QString> host;           // as written, percent-encoding kept
+    std::optional<QString> host;                             // as written, percent-encoding kept
     QList<std::pair<QString, std::optional<QString>>> items; // decoded, in order
 };
 
@@ -33,18 +33,23 @@ RawURL readRaw(const QString& rest, bool splittable) {
     }
     if (body.startsWith(QLatin1String("//"))) {
         QString authority = body.mid(2);
-        if (const qsizetype slash = authority.indexOf(QLatin1Char('/')); slash >= 0) authority.truncate(slash);
-        if (const qsizetype at = authority.lastIndexOf(QLatin1Char('@')); at >= 0) authority = authority.mid(at + 1);
+        if (const qsizetype slash = authority.indexOf(QLatin1Char('/')); slash >= 0)
+            authority.truncate(slash);
+        if (const qsizetype at = authority.lastIndexOf(QLatin1Char('@')); at >= 0)
+            authority = authority.mid(at + 1);
         if (!authority.startsWith(QLatin1Char('['))) {
-            if (const qsizetype colon = authority.indexOf(QLatin1Char(':')); colon >= 0) authority.truncate(colon);
+            if (const qsizetype colon = authority.indexOf(QLatin1Char(':')); colon >= 0)
+                authority.truncate(colon);
         }
         if (!authority.isEmpty()) url.host = authority;
     }
     if (!hasQuery || !splittable) return url;
     for (const QString& item : query.split(QLatin1Char('&'))) {
         const qsizetype eq = item.indexOf(QLatin1Char('='));
-        if (eq < 0) url.items.append({decoded(item), std::nullopt});
-        else url.items.append({decoded(item.left(eq)), decoded(item.mid(eq + 1))});
+        if (eq < 0)
+            url.items.append({decoded(item), std::nullopt});
+        else
+            url.items.append({decoded(item.left(eq)), decoded(item.mid(eq + 1))});
     }
     return url;
 }
@@ -54,11 +59,12 @@ bool splittable(const QString& text) {
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         if (c.unicode() <= 0x20 || c.unicode() == 0x7f || c == QLatin1Char('"') || c == QLatin1Char('<') ||
-            c == QLatin1Char('>') || c == QLatin1Char('\\') || c == QLatin1Char('^') || c == QLatin1Char('`') ||
-            c == QLatin1Char('{') || c == QLatin1Char('|') || c == QLatin1Char('}'))
+            c == QLatin1Char('>') || c == QLatin1Char('\\') || c == QLatin1Char('^') ||
+            c == QLatin1Char('`') || c == QLatin1Char('{') || c == QLatin1Char('|') || c == QLatin1Char('}'))
             return false;
         if (c == QLatin1Char('%')) {
-            if (i + 2 >= text.size() || !isxdigit(text[i + 1].toLatin1()) || !isxdigit(text[i + 2].toLatin1()))
+            if (i + 2 >= text.size() || !isxdigit(text[i + 1].toLatin1()) ||
+                !isxdigit(text[i + 2].toLatin1()))
                 return false;
         }
     }

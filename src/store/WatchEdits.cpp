@@ -14,8 +14,10 @@ void toggleWatched(WatchState& watch, const MediaEntry& entry, const QDateTime& 
     for (const EpisodeInfo& e : entry.episodes) {
         if (!WatchState::isAired(e, at)) continue;
         const QString key = WatchState::episodeKey(entry.id, e.season, e.number);
-        if (watched) watch.watchedEpisodes.remove(key);
-        else watch.watchedEpisodes.insert(key);
+        if (watched)
+            watch.watchedEpisodes.remove(key);
+        else
+            watch.watchedEpisodes.insert(key);
     }
 }
 
@@ -31,8 +33,10 @@ void toggleSeason(WatchState& watch, const MediaEntry& entry, qint64 season) {
     });
     for (const EpisodeInfo& e : episodes) {
         const QString key = WatchState::episodeKey(entry.id, e.season, e.number);
-        if (allWatched) watch.watchedEpisodes.remove(key);
-        else watch.watchedEpisodes.insert(key);
+        if (allWatched)
+            watch.watchedEpisodes.remove(key);
+        else
+            watch.watchedEpisodes.insert(key);
     }
 }
 

@@ -5,7 +5,6 @@
 #include "store/StoreInternal.h"
 #include "store/WatchEdits.h"
 
-
 void LibraryStore::toggleWatched(const QString& entryID) {
     if (const auto e = entry(entryID)) toggleWatched(*e);
 }
@@ -46,7 +45,8 @@ void LibraryStore::toggleWatchlist(const MediaEntry& entry) {
     saveWatch();
 }
 
-void LibraryStore::recordProgress(const QString& entryID, const MediaFileRef& file, double position, double duration) {
+void LibraryStore::recordProgress(const QString& entryID, const MediaFileRef& file, double position,
+                                  double duration) {
     if (!WatchEdits::recordProgress(m_watch, entryID, file, position, duration, watchedFraction,
                                     [this](const QString& id) { return entry(id); }))
         return;

@@ -36,7 +36,8 @@ QString LibraryStore::normalized(const QString& text) {
     return out;
 }
 
-std::optional<MediaEntry> LibraryStore::libraryEntry(const QString& title, const std::optional<QString>& year) const {
+std::optional<MediaEntry> LibraryStore::libraryEntry(const QString& title,
+                                                     const std::optional<QString>& year) const {
     const QString key = normalized(title);
     for (const MediaEntry& e : m_entries) {
         if (normalized(e.displayTitle()) != key) continue;

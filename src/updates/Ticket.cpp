@@ -57,14 +57,26 @@ void appendString(QByteArray& out, const QString& value) {
     out.append('"');
     for (const char c : value.toUtf8()) {
         switch (c) {
-        case '"': out.append("\\\""); break;
-        case '\\': out.append("\\\\"); break;
-        case '\n': out.append("\\n"); break;
-        case '\r': out.append("\\r"); break;
-        case '\t': out.append("\\t"); break;
+        case '"':
+            out.append("\\\"");
+            break;
+        case '\\':
+            out.append("\\\\");
+            break;
+        case '\n':
+            out.append("\\n");
+            break;
+        case '\r':
+            out.append("\\r");
+            break;
+        case '\t':
+            out.append("\\t");
+            break;
         default:
-            if (static_cast<unsigned char>(c) < 0x20) out.append(QByteArray("\\u00") + QByteArray::number(c, 16).rightJustified(2, '0'));
-            else out.append(c);
+            if (static_cast<unsigned char>(c) < 0x20)
+                out.append(QByteArray("\\u00") + QByteArray::number(c, 16).rightJustified(2, '0'));
+            else
+                out.append(c);
         }
     }
     out.append('"');
@@ -91,16 +103,25 @@ std::optional<Ticket::Record> Ticket::Record::fromJson(const QByteArray& bytes) 
             std::string_view key;
             if (field.unescaped_key().get(key)) return std::nullopt;
             Value v = field.value();
-            if (key == "no") r.no = integer(v), no = true;
-            else if (key == "issued") r.issued = text(v), issued = true;
-            else if (key == "code") r.code = text(v), code = true;
-            else if (key == "invites") r.invites = integer(v), invites = true;
-            else if (key == "invitedBy") { if (!isNull(v)) r.invitedBy = integer(v); }
-            else if (key == "invitedByName") { if (!isNull(v)) r.invitedByName = text(v); }
-            else if (key == "name") { if (!isNull(v)) r.name = text(v); }
-            else if (key == "ink") { if (!isNull(v)) r.ink = text(v); }
-            else if (key == "error") { if (!isNull(v)) r.error = text(v); }
-            else if (key == "guests") {
+            if (key == "no")
+                r.no = integer(v), no = true;
+            else if (key == "issued")
+                r.issued = text(v), issued = true;
+            else if (key == "code")
+                r.code = text(v), code = true;
+            else if (key == "invites")
+                r.invites = integer(v), invites = true;
+            else if (key == "invitedBy") {
+                if (!isNull(v)) r.invitedBy = integer(v);
+            } else if (key == "invitedByName") {
+                if (!isNull(v)) r.invitedByName = text(v);
+            } else if (key == "name") {
+                if (!isNull(v)) r.name = text(v);
+            } else if (key == "ink") {
+                if (!isNull(v)) r.ink = text(v);
+            } else if (key == "error") {
+                if (!isNull(v)) r.error = text(v);
+            } else if (key == "guests") {
                 if (isNull(v)) continue;
                 simdjson::ondemand::array array;
                 if (v.get_array().get(array)) return std::nullopt;

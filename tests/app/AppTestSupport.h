@@ -26,11 +26,14 @@ protected:
     }
 
     void putLibrary(const QList<MediaEntry>& entries) {
-        putJson(Persistence::libraryFile, Records::library(entries, QDateTime(QDate(2025, 2, 1), QTime(9, 0), Qt::UTC)));
+        putJson(Persistence::libraryFile,
+                Records::library(entries, QDateTime(QDate(2025, 2, 1), QTime(9, 0), Qt::UTC)));
     }
 };
 
-inline MediaEntry titled(const QString& id, const QString& title) { return Records::titled(id, title); }
+inline MediaEntry titled(const QString& id, const QString& title) {
+    return Records::titled(id, title);
+}
 
 // Records what the start-up and the menus ask of the player window.
 class RecordingPlayer : public PlayerHooks {

@@ -76,8 +76,9 @@ TEST_F(AppObjectTest, EveryOpenedUrlGoesToTheStoreWhichActsOnVantileUrlsOnly) {
     EXPECT_EQ(store.browseFilter(), std::nullopt);
     EXPECT_EQ(store.searchText(), QStringLiteral("brass")) << "open leaves the search";
 
-    for (const char* ignored : {"VANTILE://open?id=movie:a", "vantile2://open?id=movie:a", "vantile://OPEN?id=movie:a",
-                                "https://example.invalid/?id=movie:a", "vantile://open?id=movie:none"}) {
+    for (const char* ignored :
+         {"VANTILE://open?id=movie:a", "vantile2://open?id=movie:a", "vantile://OPEN?id=movie:a",
+          "https://example.invalid/?id=movie:a", "vantile://open?id=movie:none"}) {
         app.openURL(QString::fromLatin1(ignored));
         EXPECT_EQ(store.selectedEntryID(), QStringLiteral("movie:b")) << ignored;
     }

@@ -33,7 +33,7 @@ struct Reachable {
 };
 
 void PrintTo(const Reachable& r, std::ostream* os) {
-    const bool flags[] = {r.defaults, r.secretStore, r.keychain, r.localCopies,
+    const bool flags[] = {r.defaults, r.secretStore, r.keychain,    r.localCopies,
                           r.web,      r.imageCache,  r.plexSession, r.connectivity};
     for (const bool flag : flags)
         *os << (flag ? '1' : '0');
@@ -94,11 +94,11 @@ TEST(AppServicesTest, EveryServiceGoesBeforeTheApplicationObjectInReverseOrder) 
 
     ASSERT_EQ(destroyed.size(), 5u);
     const Reachable below[] = {
-        {true, true, true, true, true, true, true, false},     // connectivity
-        {true, true, true, true, true, true, false, false},    // plex session
-        {true, true, true, true, true, false, false, false},   // image cache
-        {true, true, true, true, false, false, false, false},  // web session
-        {true, true, true, true, false, false, false, false},  // its cache, a child
+        {true, true, true, true, true, true, true, false},    // connectivity
+        {true, true, true, true, true, true, false, false},   // plex session
+        {true, true, true, true, true, false, false, false},  // image cache
+        {true, true, true, true, false, false, false, false}, // web session
+        {true, true, true, true, false, false, false, false}, // its cache, a child
     };
     const std::vector<std::string> order = {"connectivity", "plex session", "image cache", "web session",
                                             "web cache"};

@@ -28,7 +28,8 @@ public:
     explicit FakePortal(uint initial, bool readOne = true)
         : scheme(initial), hasReadOne(readOne),
           m_bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake-portal"))) {
-        registered = m_bus.registerObject(path, this, QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals) &&
+        registered = m_bus.registerObject(
+                         path, this, QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals) &&
                      m_bus.registerService(service);
     }
     ~FakePortal() override {
@@ -63,8 +64,10 @@ Q_SIGNALS:
 
 private:
     QDBusVariant value(const QString& nameSpace, const QString& key) {
-        if (nameSpace != QLatin1String("org.freedesktop.appearance") || key != QLatin1String("color-scheme")) {
-            sendErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"), QStringLiteral("no such setting"));
+        if (nameSpace != QLatin1String("org.freedesktop.appearance") ||
+            key != QLatin1String("color-scheme")) {
+            sendErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"),
+                           QStringLiteral("no such setting"));
             return {};
         }
         return QDBusVariant(QVariant::fromValue(scheme));

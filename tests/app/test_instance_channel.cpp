@@ -31,7 +31,8 @@ protected:
     void SetUp() override {
         path = InstanceChannel::socketPath(runtime.path());
         ASSERT_TRUE(channel.listen(path));
-        QObject::connect(&channel, &InstanceChannel::urlReceived, [this](const QString& url) { received.append(url); });
+        QObject::connect(&channel, &InstanceChannel::urlReceived,
+                         [this](const QString& url) { received.append(url); });
         QObject::connect(&channel, &InstanceChannel::raiseRequested, [this] { ++raises; });
         channel.deliver();
     }
@@ -74,8 +75,9 @@ TEST_F(InstanceChannelTest, OnlyTheUserReachesTheSocket) {
 TEST_F(InstanceChannelTest, AVantileUrlIsHandedOverAndAnythingElseRefused) {
     EXPECT_EQ(forward(QStringLiteral("vantile://open?id=movie:amber")), InstanceChannel::Forward::Delivered);
     EXPECT_EQ(forward(QString()), InstanceChannel::Forward::Delivered);
-    for (const char* refused : {"file:///etc/passwd", "https://example.invalid/", "VANTILE://open?id=x",
-                                "/usr/bin/xterm", "vantile://open?id=x\nvantile://play?id=y", "vantile://open id=x"})
+    for (const char* refused :
+         {"file:///etc/passwd", "https://example.invalid/", "VANTILE://open?id=x", "/usr/bin/xterm",
+          "vantile://open?id=x\nvantile://play?id=y", "vantile://open id=x"})
         EXPECT_EQ(forward(QString::fromLatin1(refused)), InstanceChannel::Forward::Refused) << refused;
     EXPECT_EQ(forward(QStringLiteral("vantile://search?q=") + QString(5000, QLatin1Char('a'))),
               InstanceChannel::Forward::Refused);

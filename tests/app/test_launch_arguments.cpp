@@ -10,7 +10,8 @@ LaunchArguments args(QStringList list) {
 }
 
 TEST(LaunchArgumentsTest, SwitchesMatchWholeArgumentsExactly) {
-    const LaunchArguments a = args({QStringLiteral("-Settings"), QStringLiteral("-tvBetaX"), QStringLiteral("-activate")});
+    const LaunchArguments a =
+        args({QStringLiteral("-Settings"), QStringLiteral("-tvBetaX"), QStringLiteral("-activate")});
     EXPECT_FALSE(a.has(QStringLiteral("-settings")));
     EXPECT_FALSE(a.has(QStringLiteral("-tvBeta")));
     EXPECT_TRUE(a.has(QStringLiteral("-activate")));
@@ -19,8 +20,9 @@ TEST(LaunchArgumentsTest, SwitchesMatchWholeArgumentsExactly) {
 }
 
 TEST(LaunchArgumentsTest, AValueIsTheArgumentAfterTheFirstOccurrence) {
-    const LaunchArguments a = args({QStringLiteral("-openEntry"), QStringLiteral("Lantern"), QStringLiteral("-openEntry"),
-                                    QStringLiteral("Harbour"), QStringLiteral("-autoplay")});
+    const LaunchArguments a =
+        args({QStringLiteral("-openEntry"), QStringLiteral("Lantern"), QStringLiteral("-openEntry"),
+              QStringLiteral("Harbour"), QStringLiteral("-autoplay")});
     EXPECT_EQ(a.value(QStringLiteral("-openEntry")), QStringLiteral("Lantern"));
     // The last argument has no value after it.
     EXPECT_EQ(a.value(QStringLiteral("-autoplay")), std::nullopt);
@@ -36,10 +38,10 @@ TEST(LaunchArgumentsTest, ResizePiecesOfAnotherShapeAreSkipped) {
     const Case cases[] = {
         {"800x450@1,1280x720@3", {R{800, 450, 1}, R{1280, 720, 3}}},
         {"800x450@1,,", {R{800, 450, 1}}},
-        {"800x450", {}},              // no "@"
-        {"800x450x2@1", {}},          // a second "x"
-        {"800x450@1@2", {}},          // a second "@"
-        {"wide x450@1", {}},          // not a number
+        {"800x450", {}},     // no "@"
+        {"800x450x2@1", {}}, // a second "x"
+        {"800x450@1@2", {}}, // a second "@"
+        {"wide x450@1", {}}, // not a number
         {"640.5x360@0.25", {R{640.5, 360, 0.25}}},
     };
     for (const Case& c : cases)
@@ -53,9 +55,11 @@ TEST(LaunchArgumentsTest, DelaysAndCountsParseOnlyTheirShapes) {
         const char* value;
         std::optional<int> count;
     };
-    const Case counts[] = {{"3", 3}, {"+3", 3}, {"-2", -2}, {"3.0", std::nullopt}, {"three", std::nullopt},
-                           {"", std::nullopt}, {" 3", std::nullopt}};
-    for (const Case& c : counts) EXPECT_EQ(LaunchArguments::integer(QString::fromLatin1(c.value)), c.count) << c.value;
+    const Case counts[] = {
+        {"3", 3},           {"+3", 3},           {"-2", -2}, {"3.0", std::nullopt}, {"three", std::nullopt},
+        {"", std::nullopt}, {" 3", std::nullopt}};
+    for (const Case& c : counts)
+        EXPECT_EQ(LaunchArguments::integer(QString::fromLatin1(c.value)), c.count) << c.value;
 }
 
 TEST(LaunchArgumentsTest, UrlsAreTheArgumentsWithASchemeThatNoSwitchTakes) {
@@ -63,7 +67,8 @@ TEST(LaunchArgumentsTest, UrlsAreTheArgumentsWithASchemeThatNoSwitchTakes) {
                                     QStringLiteral("-autoplay"), QStringLiteral("/films/Lantern.mkv"),
                                     QStringLiteral("vantile://search?q=lantern"), QStringLiteral("-activate"),
                                     QStringLiteral("https://example.invalid/")});
-    EXPECT_EQ(a.urls(), (QStringList{QStringLiteral("vantile://search?q=lantern"), QStringLiteral("https://example.invalid/")}));
+    EXPECT_EQ(a.urls(), (QStringList{QStringLiteral("vantile://search?q=lantern"),
+                                     QStringLiteral("https://example.invalid/")}));
 }
 
 } // namespace

@@ -55,12 +55,20 @@ TEST_F(NavigationTest, ThePageFollowsTheFieldsInOrderOfPrecedence) {
         {"a filter", {std::nullopt, {}, false, movies}, {Page::Browse, movies, {}}},
         {"a named filter", {std::nullopt, {}, false, noir}, {Page::Browse, noir, {}}},
         {"the wishlist over a filter", {std::nullopt, {}, true, movies}, {Page::Wishlist, std::nullopt, {}}},
-        {"a search over the wishlist", {std::nullopt, QStringLiteral("amb"), true, movies}, {Page::Search, std::nullopt, {}}},
-        {"blanks are no search", {std::nullopt, QStringLiteral(" \t\u00a0"), false, movies}, {Page::Browse, movies, {}}},
-        {"a line break is a search", {std::nullopt, QStringLiteral("\n"), false, std::nullopt}, {Page::Search, std::nullopt, {}}},
-        {"a title over a search", {QStringLiteral("movie:amber"), QStringLiteral("x"), true, movies},
+        {"a search over the wishlist",
+         {std::nullopt, QStringLiteral("amb"), true, movies},
+         {Page::Search, std::nullopt, {}}},
+        {"blanks are no search",
+         {std::nullopt, QStringLiteral(" \t\u00a0"), false, movies},
+         {Page::Browse, movies, {}}},
+        {"a line break is a search",
+         {std::nullopt, QStringLiteral("\n"), false, std::nullopt},
+         {Page::Search, std::nullopt, {}}},
+        {"a title over a search",
+         {QStringLiteral("movie:amber"), QStringLiteral("x"), true, movies},
          {Page::Detail, std::nullopt, QStringLiteral("movie:amber")}},
-        {"an unknown title shows what is below", {QStringLiteral("movie:gone"), QStringLiteral("x"), false, std::nullopt},
+        {"an unknown title shows what is below",
+         {QStringLiteral("movie:gone"), QStringLiteral("x"), false, std::nullopt},
          {Page::Search, std::nullopt, {}}},
     };
     Navigation navigation(store.get());
@@ -127,7 +135,8 @@ TEST_F(NavigationTest, HomeClearsFilterSelectionAndSearch) {
     EXPECT_EQ(store->browseFilter(), LibraryFilter(LibraryFilter::Kind::InProgress));
     set({QStringLiteral("movie:amber"), {}, false, std::nullopt});
     navigation.showFilter(StoreEnums::FilterKind::Movies);
-    EXPECT_EQ(store->selectedEntryID(), QStringLiteral("movie:amber")) << "a filter item sets the filter only";
+    EXPECT_EQ(store->selectedEntryID(), QStringLiteral("movie:amber"))
+        << "a filter item sets the filter only";
     EXPECT_EQ(navigation.page(), Page::Detail);
 }
 

@@ -56,9 +56,9 @@ TEST_F(StartupTaskTest, WithAutomaticChecksOffNothingAfterTheReconnectRuns) {
     defaults().set(QStringLiteral("lastLaunchedVersion"), QStringLiteral("0.0.1"));
     start();
     const QTemporaryDir folder;
-    run({QStringLiteral("-settings"), QStringLiteral("-tvBeta"), QStringLiteral("-libraryFolder"), folder.path(),
-         QStringLiteral("-autoplay"), QStringLiteral("/films/Lantern.mkv"), QStringLiteral("-openEntry"),
-         QStringLiteral("a")});
+    run({QStringLiteral("-settings"), QStringLiteral("-tvBeta"), QStringLiteral("-libraryFolder"),
+         folder.path(), QStringLiteral("-autoplay"), QStringLiteral("/films/Lantern.mkv"),
+         QStringLiteral("-openEntry"), QStringLiteral("a")});
     // The sheet switches come before the gate.
     EXPECT_TRUE(store->showingSettings());
     EXPECT_TRUE(store->showingTVBetaInvite());
@@ -83,13 +83,16 @@ TEST_F(StartupTaskTest, AutoplayPlaysTheFileByItsAbsolutePathAndName) {
     start();
     run({QStringLiteral("-autoplay"), QStringLiteral("clips/Harbour Lights.mkv")});
     const QString absolute = QDir::current().absoluteFilePath(QStringLiteral("clips/Harbour Lights.mkv"));
-    EXPECT_EQ(player.calls, QStringList{QStringLiteral("play %1 Harbour Lights.mkv").arg(QUrl::fromLocalFile(absolute).toString())});
+    EXPECT_EQ(
+        player.calls,
+        QStringList{
+            QStringLiteral("play %1 Harbour Lights.mkv").arg(QUrl::fromLocalFile(absolute).toString())});
 }
 
 TEST_F(StartupTaskTest, ResizesAndFullScreenTogglesRunAtTheirOwnDelays) {
     start();
-    run({QStringLiteral("-playerResize"), QStringLiteral("800x450@1,1280x720@3,bad@2"), QStringLiteral("-playerFullscreen"),
-         QStringLiteral("2,never,4")});
+    run({QStringLiteral("-playerResize"), QStringLiteral("800x450@1,1280x720@3,bad@2"),
+         QStringLiteral("-playerFullscreen"), QStringLiteral("2,never,4")});
     EXPECT_TRUE(player.calls.isEmpty()) << "nothing runs before its delay";
     ASSERT_TRUE(spinUntil([&] { return player.calls.size() == 4; }, 5000));
     EXPECT_EQ(player.calls, (QStringList{QStringLiteral("resize 800x450"), QStringLiteral("fullscreen"),
@@ -121,7 +124,8 @@ TEST_F(StartupTaskTest, ArrivalsAreSeededOnceTitlesAreThereThenEveryTitleShows) 
     EXPECT_EQ(store->searchText(), QString());
     EXPECT_FALSE(store->showingWishlist());
     bool classics = false;
-    for (const LibraryTag& tag : store->allTags()) classics |= tag.name == QStringLiteral("Classics");
+    for (const LibraryTag& tag : store->allTags())
+        classics |= tag.name == QStringLiteral("Classics");
     EXPECT_TRUE(classics);
 }
 
@@ -150,7 +154,8 @@ TEST_F(StartupTaskTest, OpenEntryOpensTheFirstTitleWhoseNameContainsTheText) {
     start();
     run({QStringLiteral("-openEntry"), QStringLiteral("HARBOUR")});
     ASSERT_TRUE(spinUntil([&] { return store->selectedEntryID().has_value(); }, 5000));
-    EXPECT_EQ(store->selectedEntryID(), QStringLiteral("movie:c")) << "the parsed title stands in for an empty one";
+    EXPECT_EQ(store->selectedEntryID(), QStringLiteral("movie:c"))
+        << "the parsed title stands in for an empty one";
 }
 
 TEST_F(StartupTaskTest, OpenEntryWithoutAMatchGivesUpSilently) {

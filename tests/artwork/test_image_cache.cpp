@@ -60,9 +60,10 @@ QStringList cachedFiles() {
     return QDir(ImageCache::shared().directory()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
 }
 
-
 // Lets loads that are still running end, so they cannot reach the next test.
-void settle(int ms = 150) { spinFor(ms); }
+void settle(int ms = 150) {
+    spinFor(ms);
+}
 
 QImage load(const QUrl& url) {
     return run(ImageCache::shared().image(url));

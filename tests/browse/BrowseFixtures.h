@@ -37,7 +37,8 @@ inline MediaEntry film(const QString& id, const QString& title, const QString& y
 }
 
 inline EpisodeInfo episode(qint64 season, qint64 number, const QString& title = {}) {
-    return Records::episode(season, number, title.isEmpty() ? QStringLiteral("Chapter %1").arg(number) : title,
+    return Records::episode(season, number,
+                            title.isEmpty() ? QStringLiteral("Chapter %1").arg(number) : title,
                             QDateTime(QDate(2024, 1, int(number)), QTime(0, 0), Qt::UTC));
 }
 
@@ -51,7 +52,8 @@ inline MediaEntry series(const QString& id, const QString& title, int episodes, 
     e.matchState = MatchState::Matched;
     for (int n = 1; n <= episodes; ++n) {
         e.episodes.append(episode(1, n));
-        MediaFileRef f = Records::file(QStringLiteral("/shows/%1/S01E%2.mkv").arg(id).arg(n, 2, 10, QLatin1Char('0')), 1, n);
+        MediaFileRef f = Records::file(
+            QStringLiteral("/shows/%1/S01E%2.mkv").arg(id).arg(n, 2, 10, QLatin1Char('0')), 1, n);
         f.sizeBytes = 800'000'000;
         e.files.append(f);
     }
@@ -75,7 +77,8 @@ inline QString poster(const QString& folder, const QString& id, const QString& t
     g.setColorAt(1, QColor::fromHsv((hue + 40) % 360, 200, 70));
     p.fillRect(image.rect(), g);
     p.setPen(QColor(255, 255, 255, 60));
-    for (int i = 0; i < 6; ++i) p.drawEllipse(QPointF(80 + i * 40, 180 + (i % 3) * 30), 60 + i * 8, 60 + i * 8);
+    for (int i = 0; i < 6; ++i)
+        p.drawEllipse(QPointF(80 + i * 40, 180 + (i % 3) * 30), 60 + i * 8, 60 + i * 8);
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(38);
     font.setBold(true);
@@ -96,8 +99,9 @@ protected:
     QDateTime clock = referenceNow;
 
     void SetUp() override {
-        StoreSecrets::setBackendForTesting([](const QString&) -> std::optional<QString> { return std::nullopt; },
-                                           [](const QString&, const QString&) {});
+        StoreSecrets::setBackendForTesting(
+            [](const QString&) -> std::optional<QString> { return std::nullopt; },
+            [](const QString&, const QString&) {});
         store = std::make_unique<LibraryStore>();
         store->setClockForTesting([this] { return clock; });
         store->init();
@@ -115,10 +119,12 @@ protected:
         edit(w);
         store->setWatch(w);
     }
-    void fileIn(const QString& folder, const QStringList& ids, bool pinned, const QString& color = QStringLiteral("blue")) {
+    void fileIn(const QString& folder, const QStringList& ids, bool pinned,
+                const QString& color = QStringLiteral("blue")) {
         TagStore tags = store->tagStore();
         tags.tags.append(LibraryTag{folder, color});
-        for (const QString& id : ids) tags.assignments[id].insert(folder);
+        for (const QString& id : ids)
+            tags.assignments[id].insert(folder);
         if (pinned) tags.pinned.append(folder);
         store->setTagStore(tags);
     }

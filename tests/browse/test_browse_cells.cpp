@@ -13,13 +13,15 @@ namespace {
 
 QStringList ids(const QList<BrowseCell>& cells) {
     QStringList out;
-    for (const BrowseCell& c : cells) out.append(c.id());
+    for (const BrowseCell& c : cells)
+        out.append(c.id());
     return out;
 }
 
 QList<MediaEntry> titles(const QStringList& names) {
     QList<MediaEntry> out;
-    for (const QString& n : names) out.append(film(n, n));
+    for (const QString& n : names)
+        out.append(film(n, n));
     return out;
 }
 
@@ -39,16 +41,32 @@ TEST(BrowseCellTest, PinnedFoldersStandForTheirTitlesOnlyOnTheEverythingPage) {
         QStringList cells;
     } cases[] = {
         {"no folders", {"t1", "t2", "t3"}, all, {}, std::nullopt, {"t1", "t2", "t3"}},
-        {"folders after the first title", {"t1", "t2", "t3"}, all, {a, b}, std::nullopt, {"t1", "folder:A", "folder:B", "t3"}},
+        {"folders after the first title",
+         {"t1", "t2", "t3"},
+         all,
+         {a, b},
+         std::nullopt,
+         {"t1", "folder:A", "folder:B", "t3"}},
         {"only folders", {}, all, {a, b}, std::nullopt, {"folder:A", "folder:B"}},
         {"every title filed", {"t1", "t3"}, all, {c, a}, std::nullopt, {"folder:C", "folder:A"}},
-        {"the title in flight keeps its tile", {"t1", "t2", "t3"}, all, {a}, QString("t2"), {"t1", "folder:A", "t2", "t3"}},
+        {"the title in flight keeps its tile",
+         {"t1", "t2", "t3"},
+         all,
+         {a},
+         QString("t2"),
+         {"t1", "folder:A", "t2", "t3"}},
         {"another title in flight", {"t1", "t2", "t3"}, all, {a}, QString("t9"), {"t1", "folder:A", "t3"}},
-        {"other pages keep their titles", {"t1", "t2", "t3"}, movies, {a, b}, std::nullopt, {"t1", "t2", "t3"}},
+        {"other pages keep their titles",
+         {"t1", "t2", "t3"},
+         movies,
+         {a, b},
+         std::nullopt,
+         {"t1", "t2", "t3"}},
         {"a folder named like a title", {"folder:A"}, all, {b}, std::nullopt, {"folder:A", "folder:B"}},
     };
     for (const auto& k : cases) {
-        const QList<BrowseCell> cells = BrowseCell::cells(titles(k.visible), k.page, k.pinned, members, k.inFlight);
+        const QList<BrowseCell> cells =
+            BrowseCell::cells(titles(k.visible), k.page, k.pinned, members, k.inFlight);
         EXPECT_EQ(ids(cells), k.cells) << k.what;
         for (const BrowseCell& cell : cells) {
             if (!cell.entry) continue;
@@ -60,7 +78,8 @@ TEST(BrowseCellTest, PinnedFoldersStandForTheirTitlesOnlyOnTheEverythingPage) {
 class BrowseCellModelTest : public StoreFixture {};
 
 TEST_F(BrowseCellModelTest, FollowsTheStoreWithSmallChangesAndOpensCells) {
-    store->setEntries({film("a", "Alder"), film("b", "Birch"), series("c", "Cedar", 2), film("d", "Dogwood")});
+    store->setEntries(
+        {film("a", "Alder"), film("b", "Birch"), series("c", "Cedar", 2), film("d", "Dogwood")});
     store->setBrowseFilter(LibraryFilter(LibraryFilter::Kind::All));
     BrowseCellModel model(store.get());
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
@@ -73,7 +92,8 @@ TEST_F(BrowseCellModelTest, FollowsTheStoreWithSmallChangesAndOpensCells) {
     fileIn("Trees", {"b", "c"}, true);
     spinFor(10);
     QStringList cells;
-    for (int i = 0; i < model.count(); ++i) cells.append(model.cellID(i));
+    for (int i = 0; i < model.count(); ++i)
+        cells.append(model.cellID(i));
     EXPECT_EQ(cells, (QStringList{"a", "folder:Trees", "d"}));
     EXPECT_EQ(model.titleCount(), 4) << "the header counts the titles the folder stands for";
     EXPECT_TRUE(model.isFolder(1));
@@ -119,22 +139,37 @@ TEST_F(BrowseCellModelTest, FollowsRandomLibraryChangesWithFewResets) {
         QList<MediaEntry> changed = store->entries();
         const int at = int(random.bounded(qint64(changed.size())));
         switch (random.bounded(6)) {
-        case 0: changed[at].title = QStringLiteral("Title %1").arg(random.bounded(40)); break;
-        case 1: changed.removeAt(at); break;
-        case 2: changed.insert(at, film(QStringLiteral("n%1").arg(step), QStringLiteral("New %1").arg(step))); break;
-        case 3: changed[at].rating = random.bounded(10.0); break;
-        case 4: store->toggleWatched(changed[at]); break;
-        case 5: store->setSortOrder(allSortOrders[random.bounded(int(allSortOrders.size()))]); break;
+        case 0:
+            changed[at].title = QStringLiteral("Title %1").arg(random.bounded(40));
+            break;
+        case 1:
+            changed.removeAt(at);
+            break;
+        case 2:
+            changed.insert(at, film(QStringLiteral("n%1").arg(step), QStringLiteral("New %1").arg(step)));
+            break;
+        case 3:
+            changed[at].rating = random.bounded(10.0);
+            break;
+        case 4:
+            store->toggleWatched(changed[at]);
+            break;
+        case 5:
+            store->setSortOrder(allSortOrders[random.bounded(int(allSortOrders.size()))]);
+            break;
         }
         store->setEntries(changed);
         QCoreApplication::processEvents();
         QStringList cells;
-        for (int i = 0; i < model.count(); ++i) cells.append(model.cellID(i));
+        for (int i = 0; i < model.count(); ++i)
+            cells.append(model.cellID(i));
         QStringList visible;
-        for (const MediaEntry& e : store->visibleEntries()) visible.append(e.id);
+        for (const MediaEntry& e : store->visibleEntries())
+            visible.append(e.id);
         ASSERT_EQ(cells, visible) << step;
         for (int i = 0; i < model.count(); ++i)
-            ASSERT_EQ(model.data(model.index(i), CardRoles::Title).toString(), store->visibleEntries().at(i).displayTitle())
+            ASSERT_EQ(model.data(model.index(i), CardRoles::Title).toString(),
+                      store->visibleEntries().at(i).displayTitle())
                 << step;
     }
     // Only the changes of sort order reorder everything.
@@ -173,7 +208,8 @@ TEST_F(BrowseCellModelTest, CellsCarryTheCardFactsOfTheirTitleOrFolder) {
     EXPECT_EQ(at(folder, CardRoles::FolderCount), 3);
     QSet<int> roles;
     for (const QList<QVariant>& args : changes)
-        for (const int r : args.at(2).value<QList<int>>()) roles.insert(r);
+        for (const int r : args.at(2).value<QList<int>>())
+            roles.insert(r);
     EXPECT_EQ(roles, (QSet<int>{CardRoles::TagColors, CardRoles::FolderName, CardRoles::FolderColor,
                                 CardRoles::FolderCount, CardRoles::FolderPosters}));
     spinFor(10);

@@ -10,9 +10,8 @@ TEST(GridStepsTest, ColumnsAreAsManyOfTheNarrowestAsFitAndShareTheWidthUpToTheWi
         int columns;
         double columnWidth;
     } cases[] = {
-        {0, 1, 0},         {120, 1, 120},     {168, 1, 168},          {357, 1, 208},
-        {358, 2, 168},     {400, 2, 189},     {1216, 6, 184.333333}, {1856, 9, 186.666667},
-        {3000, 15, 179.466667},
+        {0, 1, 0},     {120, 1, 120},         {168, 1, 168},         {357, 1, 208},          {358, 2, 168},
+        {400, 2, 189}, {1216, 6, 184.333333}, {1856, 9, 186.666667}, {3000, 15, 179.466667},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(GridSteps::columns(c.width), c.columns) << c.width;
@@ -40,7 +39,7 @@ TEST(GridStepsTest, CursorStepsOverFlatCellsByTheColumnsGiven) {
         {7, Direction::Down, 10, 4, 9}, // stops at the last cell
         {9, Direction::Right, 10, 4, 9},
         {2, Direction::Down, 10, 1, 3},
-        {2, Direction::Down, 10, 0, 3}, // never a step of nothing
+        {2, Direction::Down, 10, 0, 3},  // never a step of nothing
         {12, Direction::Left, 10, 4, 9}, // a stale cursor is clamped
     };
     for (const auto& c : cases) {
@@ -57,15 +56,11 @@ TEST(GridStepsTest, HomeCursorMovesOverRailsAndClampsToTheRailItLandsOn) {
         Direction direction;
         std::optional<P> to;
     } cases[] = {
-        {std::nullopt, Direction::Down, P{0, 0}},
-        {std::nullopt, Direction::Right, P{0, 0}},
+        {std::nullopt, Direction::Down, P{0, 0}}, {std::nullopt, Direction::Right, P{0, 0}},
         {P{0, 4}, Direction::Down, P{1, 2}}, // the fifth card onto a rail of three: its third
-        {P{1, 2}, Direction::Down, P{2, 2}},
-        {P{0, 0}, Direction::Left, P{0, 0}},
-        {P{0, 7}, Direction::Right, P{0, 7}},
-        {P{0, 3}, Direction::Up, P{0, 3}},
-        {P{2, 20}, Direction::Down, P{2, 20}},
-        {P{2, 20}, Direction::Up, P{1, 2}},
+        {P{1, 2}, Direction::Down, P{2, 2}},      {P{0, 0}, Direction::Left, P{0, 0}},
+        {P{0, 7}, Direction::Right, P{0, 7}},     {P{0, 3}, Direction::Up, P{0, 3}},
+        {P{2, 20}, Direction::Down, P{2, 20}},    {P{2, 20}, Direction::Up, P{1, 2}},
         {P{5, 9}, Direction::Left, P{2, 8}}, // a position that no longer exists is clamped
     };
     for (const auto& c : cases) {

@@ -1,8 +1,8 @@
 #include "BrowseFixtures.h"
 
 #include "browse/EntryDrag.h"
-#include "library/Persistence.h"
 #include "browse/LibraryViews.h"
+#include "library/Persistence.h"
 #include "platform/ShowInFolder.h"
 #include "plex/Connectivity.h"
 #include "store/PlayRequest.h"
@@ -28,7 +28,8 @@ protected:
             revealed.append(url);
             return true;
         });
-        store->setEntries({film("f1", "Glass Orchard", "2019", {"Drama"}), film("f2", "Copper Tide", "2021", {"Mystery"}),
+        store->setEntries({film("f1", "Glass Orchard", "2019", {"Drama"}),
+                           film("f2", "Copper Tide", "2021", {"Mystery"}),
                            series("s1", "Harbour of Salt", 4, "2020", {"Drama"})});
     }
     void TearDown() override {
@@ -75,7 +76,8 @@ protected:
     }
     QStringList folderNames() const {
         QStringList names;
-        for (const LibraryTag& t : store->allTags()) names.append(t.name);
+        for (const LibraryTag& t : store->allTags())
+            names.append(t.name);
         return names;
     }
 };
@@ -136,14 +138,18 @@ TEST_F(LibraryViewsTest, CardFactsFollowTheWatchStateFoldersAndArtwork) {
 TEST_F(LibraryViewsTest, EachStoreChangeTellsOfJustTheFactsItChanges) {
     // How often each fact told of a change: a property's signal, or any change of a model.
     QHash<QString, int> told;
-    const auto count = [&told](const char* fact) { return [&told, fact] { ++told[QString::fromLatin1(fact)]; }; };
+    const auto count = [&told](const char* fact) {
+        return [&told, fact] { ++told[QString::fromLatin1(fact)]; };
+    };
     QObject::connect(views.get(), &LibraryViews::offlineChanged, views.get(), count("offline"));
     QObject::connect(views.get(), &LibraryViews::sortLabelChanged, views.get(), count("sortLabel"));
     QObject::connect(views.get(), &LibraryViews::scanHeadlineChanged, views.get(), count("scanHeadline"));
-    QObject::connect(views.get(), &LibraryViews::pendingArrivalCountChanged, views.get(), count("pendingArrivalCount"));
+    QObject::connect(views.get(), &LibraryViews::pendingArrivalCountChanged, views.get(),
+                     count("pendingArrivalCount"));
     QObject::connect(views.get(), &LibraryViews::footerChanged, views.get(), count("footer"));
-    const std::pair<QAbstractItemModel*, const char*> models[] = {
-        {views->resumeHero(), "hero"}, {views->sidebarSections(), "sidebar"}, {views->sortOrders(), "sortOrders"}};
+    const std::pair<QAbstractItemModel*, const char*> models[] = {{views->resumeHero(), "hero"},
+                                                                  {views->sidebarSections(), "sidebar"},
+                                                                  {views->sortOrders(), "sortOrders"}};
     for (const auto& [model, fact] : models) {
         QObject::connect(model, &QAbstractItemModel::dataChanged, views.get(), count(fact));
         QObject::connect(model, &QAbstractItemModel::rowsInserted, views.get(), count(fact));
@@ -159,30 +165,47 @@ TEST_F(LibraryViewsTest, EachStoreChangeTellsOfJustTheFactsItChanges) {
     } cases[] = {
         {"the sort order", [this] { store->setSortOrder(SortOrder::Year); }, {"sortLabel", "sortOrders"}},
         {"a scan starts", [this] { store->setPhase(LibraryPhase::scanning(3, "x")); }, {"scanHeadline"}},
-        {"the scan finds more", [this] { store->setPhase(LibraryPhase::scanning(4, "y")); }, {"scanHeadline"}},
+        {"the scan finds more",
+         [this] { store->setPhase(LibraryPhase::scanning(4, "y")); },
+         {"scanHeadline"}},
         {"the scan reads another file", [this] { store->setPhase(LibraryPhase::scanning(4, "z")); }, {}},
-        {"a scan finishes", [this] { store->setPhase(LibraryPhase::finished(clock)); }, {"scanHeadline", "footer"}},
+        {"a scan finishes",
+         [this] { store->setPhase(LibraryPhase::finished(clock)); },
+         {"scanHeadline", "footer"}},
         {"a title arrives",
-         [this] { store->setArrivals({{QStringLiteral("f2"), QStringLiteral("Copper Tide"), clock, std::nullopt}}); },
+         [this] {
+             store->setArrivals({{QStringLiteral("f2"), QStringLiteral("Copper Tide"), clock, std::nullopt}});
+         },
          {"pendingArrivalCount"}},
         {"a folder", [this] { fileIn("Noir", {"f1"}, false); }, {"sidebar"}},
-        {"the sidebar's choice", [this] { store->setBrowseFilter(LibraryFilter(LibraryFilter::Kind::Movies)); }, {"sidebar"}},
-        {"a wish", [this] {
+        {"the sidebar's choice",
+         [this] { store->setBrowseFilter(LibraryFilter(LibraryFilter::Kind::Movies)); },
+         {"sidebar"}},
+        {"a wish",
+         [this] {
              WishlistItem item;
              item.id = QStringLiteral("w1");
              store->setWishlist({item});
-         }, {"sidebar"}},
+         },
+         {"sidebar"}},
         {"the server library", [this] { store->setLibrarySource(LibrarySource::Plex); }, {"footer"}},
-        {"the server goes out of reach", [] { Connectivity::shared()->setHasNetwork(false); }, {"offline", "sidebar"}},
+        {"the server goes out of reach",
+         [] { Connectivity::shared()->setHasNetwork(false); },
+         {"offline", "sidebar"}},
         {"the server is back", [] { Connectivity::shared()->setHasNetwork(true); }, {"offline", "sidebar"}},
-        {"a title is started", [this] { setWatch([](WatchState& w) { w.resume.insert("f1", mark(600, 3600)); }); },
+        {"a title is started",
+         [this] { setWatch([](WatchState& w) { w.resume.insert("f1", mark(600, 3600)); }); },
          {"hero", "sidebar"}},
-        {"it goes on", [this] { setWatch([](WatchState& w) { w.resume.insert("f1", mark(1200, 3600)); }); }, {"hero"}},
-        {"a title's files", [this] {
+        {"it goes on",
+         [this] { setWatch([](WatchState& w) { w.resume.insert("f1", mark(1200, 3600)); }); },
+         {"hero"}},
+        {"a title's files",
+         [this] {
              QList<MediaEntry> entries = store->entries();
              entries[1].files.removeLast();
              store->setEntries(entries);
-         }, {"footer"}},
+         },
+         {"footer"}},
     };
     for (const auto& c : cases) {
         told.clear();
@@ -203,7 +226,8 @@ TEST_F(LibraryViewsTest, TheHeroTellsOfItsOwnFactsAsTheTitleGoesOn) {
     setWatch([](WatchState& w) { w.resume.insert("f2", mark(2700, 6000)); });
     QSet<int> roles;
     for (const QList<QVariant>& change : changes)
-        for (const int role : change.at(2).value<QList<int>>()) roles.insert(role);
+        for (const int role : change.at(2).value<QList<int>>())
+            roles.insert(role);
     EXPECT_TRUE(roles.contains(ResumeHeroModel::LeftOffAtRole));
     EXPECT_FALSE(roles.contains(ResumeHeroModel::ResumeLabelRole)) << "still \"Resume\"";
     EXPECT_EQ(heroFacts().value("leftOffAt"), "45:00");
@@ -218,8 +242,10 @@ TEST_F(LibraryViewsTest, TheHeroTellsOfItsOwnFactsAsTheTitleGoesOn) {
     EXPECT_EQ(removed.count(), 0);
     roles.clear();
     for (const QList<QVariant>& change : changes)
-        for (const int role : change.at(2).value<QList<int>>()) roles.insert(role);
-    for (const int role : {int(CardRoles::EntryID), int(CardRoles::Title), int(ResumeHeroModel::HasEpisodeRole)})
+        for (const int role : change.at(2).value<QList<int>>())
+            roles.insert(role);
+    for (const int role :
+         {int(CardRoles::EntryID), int(CardRoles::Title), int(ResumeHeroModel::HasEpisodeRole)})
         EXPECT_TRUE(roles.contains(role)) << role;
     EXPECT_EQ(heroFacts().value("entryID"), "s1");
     EXPECT_EQ(heroFacts().value("title"), "Harbour of Salt");
@@ -326,7 +352,8 @@ TEST_F(LibraryViewsTest, ResumeAndTheExternalPlayerGoThroughTheStore) {
     views->openExternally("s1");
     ASSERT_EQ(player.urls.size(), 1);
     EXPECT_EQ(player.urls.first(), QUrl::fromLocalFile("/films/f1.mkv"));
-    EXPECT_TRUE(store->watch().lastOpened.contains("/shows/s1/S01E01.mkv")) << "handed to the external player";
+    EXPECT_TRUE(store->watch().lastOpened.contains("/shows/s1/S01E01.mkv"))
+        << "handed to the external player";
     // A server file the chosen player cannot take, and a title unknown: nothing.
     QList<MediaEntry> entries = store->entries();
     entries[1].files[0].path = QStringLiteral("http://10.0.0.2:32400/library/parts/1/file.mkv");
@@ -346,7 +373,8 @@ TEST_F(LibraryViewsTest, ResumeAndTheExternalPlayerGoThroughTheStore) {
 TEST_F(LibraryViewsTest, SidebarListsItsSectionsWithCountsAndTheSelection) {
     auto titles = [this] {
         QStringList out;
-        for (const QVariant& s : sidebarSections()) out.append(s.toMap().value("title").toString());
+        for (const QVariant& s : sidebarSections())
+            out.append(s.toMap().value("title").toString());
         return out;
     };
     auto row = [this](const QString& section, const QString& label) {
@@ -373,7 +401,8 @@ TEST_F(LibraryViewsTest, SidebarListsItsSectionsWithCountsAndTheSelection) {
         QStringList out;
         for (const QVariant& s : sidebarSections())
             if (s.toMap().value("title") == "Yours")
-                for (const QVariant& r : s.toMap().value("rows").toList()) out.append(r.toMap().value("label").toString());
+                for (const QVariant& r : s.toMap().value("rows").toList())
+                    out.append(r.toMap().value("label").toString());
         return out;
     };
     EXPECT_EQ(yours(), (QStringList{"Continue watching", "Watch later", "Unwatched", "Wishlist"}));
@@ -414,7 +443,8 @@ TEST_F(LibraryViewsTest, SidebarListsItsSectionsWithCountsAndTheSelection) {
 TEST_F(LibraryViewsTest, SortMenuShowsTheCurrentOrderAndWritesTheChoice) {
     auto symbols = [this] {
         QStringList out;
-        for (const QVariant& o : sortOrders()) out.append(o.toMap().value("orderSymbol").toString());
+        for (const QVariant& o : sortOrders())
+            out.append(o.toMap().value("orderSymbol").toString());
         return out;
     };
     EXPECT_EQ(views->sortLabel(), "Title");

@@ -28,11 +28,13 @@ TEST(ViewTextTest, PlexTokensAreMaskedWhereverTheyStand) {
          "a?X-Plex-Token=" + bullets + "&b=2 and c?X-Plex-Token=" + bullets},
         {"x-plex-token=secret", "x-plex-token=" + bullets},
         {"<a href=\"u?X-Plex-Token=s3\">", "<a href=\"u?X-Plex-Token=" + bullets + "\">"},
-        {"'X-Plex-Token=q' <X-Plex-Token=r>", "'X-Plex-Token=" + bullets + "' <X-Plex-Token=" + bullets + ">"},
+        {"'X-Plex-Token=q' <X-Plex-Token=r>",
+         "'X-Plex-Token=" + bullets + "' <X-Plex-Token=" + bullets + ">"},
         {"X-Plex-Token= empty", "X-Plex-Token= empty"},
         {"X-Plex-Token=a\tb", "X-Plex-Token=" + bullets + "\tb"},
     };
-    for (const auto& c : cases) EXPECT_EQ(ViewText::maskPlexToken(c.message), c.shown) << c.message.toStdString();
+    for (const auto& c : cases)
+        EXPECT_EQ(ViewText::maskPlexToken(c.message), c.shown) << c.message.toStdString();
 }
 
 TEST(ViewTextTest, ScanHeadlineFollowsThePhase) {
@@ -49,7 +51,8 @@ TEST(ViewTextTest, ScanHeadlineFollowsThePhase) {
         {LibraryPhase::failed("nope"), "Working"},
         {LibraryPhase::idle(), "Working"},
     };
-    for (const auto& c : cases) EXPECT_EQ(ViewText::scanHeadline(c.phase), c.headline);
+    for (const auto& c : cases)
+        EXPECT_EQ(ViewText::scanHeadline(c.phase), c.headline);
 }
 
 TEST(ViewTextTest, ResumeLabelNeedsAMarkPastHalfAMinuteAndShortOfTheEnd) {
@@ -62,13 +65,11 @@ TEST(ViewTextTest, ResumeLabelNeedsAMarkPastHalfAMinuteAndShortOfTheEnd) {
         const char* movie;
         const char* series;
     } cases[] = {
-        {markAt(2700, 6000), "Resume", "Resume"},  // 45 minutes of 100
-        {markAt(20, 6000), "Play", "Play next"},   // not past 30 seconds
-        {markAt(30, 6000), "Play", "Play next"},
-        {markAt(5700, 6000), "Play", "Play next"}, // 95 %
-        {markAt(5520, 6000), "Play", "Play next"}, // exactly 92 %
-        {markAt(5519, 6000), "Resume", "Resume"},
-        {markAt(45, 0), "Resume", "Resume"},       // no known duration
+        {markAt(2700, 6000), "Resume", "Resume"}, // 45 minutes of 100
+        {markAt(20, 6000), "Play", "Play next"},  // not past 30 seconds
+        {markAt(30, 6000), "Play", "Play next"},   {markAt(5700, 6000), "Play", "Play next"}, // 95 %
+        {markAt(5520, 6000), "Play", "Play next"},                                            // exactly 92 %
+        {markAt(5519, 6000), "Resume", "Resume"},  {markAt(45, 0), "Resume", "Resume"}, // no known duration
         {markAt(9000, 6000), "Play", "Play next"}, // past the end counts as the end
         {std::nullopt, "Play", "Play next"},
     };
@@ -91,10 +92,18 @@ TEST(ViewTextTest, ByteCountsUseDecimalUnits) {
         qint64 bytes;
         const char* text;
     } cases[] = {
-        {0, "Zero KB"}, {1, "1 byte"}, {999, "999 bytes"}, {1000, "1 KB"}, {345'600, "346 KB"},
-        {1'500'000, "1.5 MB"}, {2'000'000, "2 MB"}, {2'400'000'000, "2.4 GB"}, {1'234'567'890'123, "1.23 TB"},
+        {0, "Zero KB"},
+        {1, "1 byte"},
+        {999, "999 bytes"},
+        {1000, "1 KB"},
+        {345'600, "346 KB"},
+        {1'500'000, "1.5 MB"},
+        {2'000'000, "2 MB"},
+        {2'400'000'000, "2.4 GB"},
+        {1'234'567'890'123, "1.23 TB"},
     };
-    for (const auto& c : cases) EXPECT_EQ(ViewText::byteCount(c.bytes), QString::fromLatin1(c.text)) << c.bytes;
+    for (const auto& c : cases)
+        EXPECT_EQ(ViewText::byteCount(c.bytes), QString::fromLatin1(c.text)) << c.bytes;
 }
 
 TEST(ViewTextTest, DatesAreAbbreviated) {

@@ -69,7 +69,8 @@ CliResult CliSandbox::run(const QStringList& args, const QStringList& extraEnv) 
     if (m_withoutPrivileges && ::geteuid() == 0) {
         // The scratch folders must let that user in.
         for (QString dir = supportDir(); dir.size() > m_dir.path().size() - 1; dir = QFileInfo(dir).path())
-            QFile::setPermissions(dir, QFile::permissions(dir) | QFileDevice::ExeOther | QFileDevice::ReadOther);
+            QFile::setPermissions(dir,
+                                  QFile::permissions(dir) | QFileDevice::ExeOther | QFileDevice::ReadOther);
         p.setChildProcessModifier([] {
             constexpr uid_t nobody = 65534;
             if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0) ::_exit(126);

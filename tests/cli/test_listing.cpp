@@ -480,7 +480,8 @@ TEST(LibraryFile, ALibraryInPlaceButUnreadableSaysWhy) {
     // A dangling link is a missing file.
     CliSandbox sandbox;
     QDir().mkpath(sandbox.supportDir());
-    QFile::link(sandbox.supportDir() + QStringLiteral("/gone.json"), sandbox.supportDir() + QStringLiteral("/library.json"));
+    QFile::link(sandbox.supportDir() + QStringLiteral("/gone.json"),
+                sandbox.supportDir() + QStringLiteral("/library.json"));
     const CliResult r = sandbox.run({"ls"});
     EXPECT_EQ(r.err, kNoLibrary);
     EXPECT_EQ(r.code, 1);
@@ -490,7 +491,9 @@ TEST(LibraryFile, ALibraryInPlaceButUnreadableSaysWhy) {
 TEST(LibraryFile, AWatchFileThatIsAFifoIsNoWatchState) {
     CliSandbox sandbox;
     sandbox.installFixture(QStringLiteral("library.json"), QStringLiteral("library.json"));
-    ASSERT_EQ(::mkfifo(QFile::encodeName(sandbox.supportDir() + QStringLiteral("/watch.json")).constData(), 0644), 0);
+    ASSERT_EQ(
+        ::mkfifo(QFile::encodeName(sandbox.supportDir() + QStringLiteral("/watch.json")).constData(), 0644),
+        0);
     const CliResult r = sandbox.run({"continue"});
     EXPECT_EQ(r.out, "0 titles\n");
     EXPECT_EQ(r.code, 0);

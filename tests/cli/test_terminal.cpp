@@ -50,26 +50,38 @@ TEST_F(Terminal, EpisodeListingIsStyled) {
             "2008") "\n"
                     "\n" B(
                         "Season 1") "\n"
-                                    "  " G
-                                    " " D("S01E01") "  Pilot\n"
-                                                    "    " D(
-                                                        "S01E02") "  Dog's on the Mat...\n"
-                                                                  "  " G " " D("S01E03") "  " D(
-                                                                      "...And the Mat's on the Floor  "
-                                                                      "(missing)") "\n"
-                                                                                   "\n" B(
-                                                                                       "Season 2") "\n"
-                                                                                                   "    " D(
-                                                                                                       "S02E0"
-                                                                                                       "1") "  Three Ninety-Three\n"
-                                                                                                            "    " D(
-                                                                                                                "S02E02") "  Toasted\n"
-                                                                                                                          "  " D("\u00b7") " " D("S02E03") "  " D(
-                                                                                                                              "Hit by a Loud Owl  (missing)") "\n"
-                                                                                                                                                              "\n" B(
-                                                                                                                                                                  "Season 3") "\n"
-                                                                                                                                                                              "\n" D(
-                                                                                                                                                                                  "next up: ") "S01E02 Dog's on the Mat...\n");
+                                    "  " G " " D(
+                                        "S01E01") "  Pilot\n"
+                                                  "    " D(
+                                                      "S01E02") "  Dog's on the Mat...\n"
+                                                                "  " G " " D("S01E03") "  " D(
+                                                                    "...And the Mat's on the Floor  "
+                                                                    "(missing)") "\n"
+                                                                                 "\n" B(
+                                                                                     "Season 2") "\n"
+                                                                                                 "    " D(
+                                                                                                     "S02E0"
+                                                                                                     "1") "  "
+                                                                                                          "Th"
+                                                                                                          "re"
+                                                                                                          "e "
+                                                                                                          "Ni"
+                                                                                                          "ne"
+                                                                                                          "ty"
+                                                                                                          "-T"
+                                                                                                          "hr"
+                                                                                                          "ee"
+                                                                                                          "\n"
+                                                                                                          "  "
+                                                                                                          " "
+                                                                                                          " " D(
+                                                                                                              "S02E02") "  Toasted\n"
+                                                                                                                        "  " D("\u00b7") " " D("S02E03") "  " D(
+                                                                                                                            "Hit by a Loud Owl  (missing)") "\n"
+                                                                                                                                                            "\n" B(
+                                                                                                                                                                "Season 3") "\n"
+                                                                                                                                                                            "\n" D(
+                                                                                                                                                                                "next up: ") "S01E02 Dog's on the Mat...\n");
 }
 
 TEST_F(Terminal, UsageAndStatusAreStyled) {

@@ -71,11 +71,10 @@ TEST(MotionTest, ThePresets) {
         const AnimationPreset* preset;
         double response, fraction;
     };
-    for (const Spring_& c : {Spring_{"snappy", motion->snappy(), 0.3, 0.78},
-                             Spring_{"smooth", motion->smooth(), 0.44, 0.86},
-                             Spring_{"gentle", motion->gentle(), 0.58, 0.9},
-                             Spring_{"bouncy", motion->bouncy(), 0.38, 0.58},
-                             Spring_{"tilt", motion->tilt(), 0.25, 0.7}}) {
+    for (const Spring_& c :
+         {Spring_{"snappy", motion->snappy(), 0.3, 0.78}, Spring_{"smooth", motion->smooth(), 0.44, 0.86},
+          Spring_{"gentle", motion->gentle(), 0.58, 0.9}, Spring_{"bouncy", motion->bouncy(), 0.38, 0.58},
+          Spring_{"tilt", motion->tilt(), 0.25, 0.7}}) {
         SCOPED_TRACE(c.name);
         const Spring expected = Spring::fromResponse(c.response, c.fraction);
         EXPECT_TRUE(c.preset->isSpring());
@@ -87,7 +86,8 @@ TEST(MotionTest, ThePresets) {
         EXPECT_FALSE(c.preset->repeatsForever());
         // The curve is the spring's own motion over the duration.
         for (const double p : {0.1, 0.3, 0.6})
-            EXPECT_NEAR(c.preset->easing().valueForProgress(p), expected.value(p * expected.settlingTime()), 1e-9);
+            EXPECT_NEAR(c.preset->easing().valueForProgress(p), expected.value(p * expected.settlingTime()),
+                        1e-9);
     }
     // Each spring its own curve.
     EXPECT_NE(motion->snappy()->easing(), motion->bouncy()->easing());
@@ -111,8 +111,8 @@ TEST(MotionTest, EntranceDelaysGrowPerPlaceUpToTheFifteenthItem) {
     struct Case {
         int index, delay;
     };
-    for (const Case c : {Case{0, 0}, Case{1, 35}, Case{5, 175}, Case{14, 490}, Case{15, 490}, Case{100, 490},
-                         Case{-3, 0}}) {
+    for (const Case c :
+         {Case{0, 0}, Case{1, 35}, Case{5, 175}, Case{14, 490}, Case{15, 490}, Case{100, 490}, Case{-3, 0}}) {
         SCOPED_TRACE(c.index);
         EXPECT_EQ(Motion::entranceDelay(c.index), c.delay);
     }

@@ -30,7 +30,8 @@ public:
     // One to four stacked mutations of `input`; `corpus` gives material to splice in.
     QByteArray mutate(QByteArray input, const QList<QByteArray>& corpus) {
         const int rounds = 1 + below(4);
-        for (int i = 0; i < rounds; ++i) input = once(std::move(input), corpus);
+        for (int i = 0; i < rounds; ++i)
+            input = once(std::move(input), corpus);
         return input;
     }
 
@@ -51,17 +52,21 @@ private:
             const char c = s[i];
             if (c == '"') {
                 qsizetype j = i + 1;
-                while (j < s.size() && s[j] != '"') j += s[j] == '\\' ? 2 : 1;
+                while (j < s.size() && s[j] != '"')
+                    j += s[j] == '\\' ? 2 : 1;
                 out.append({i, std::min(j + 1, s.size()), 's'});
                 i = j + 1;
             } else if (c == '-' || (c >= '0' && c <= '9')) {
                 qsizetype j = i + 1;
-                while (j < s.size() && std::string_view("0123456789.eE+-").find(s[j]) != std::string_view::npos) ++j;
+                while (j < s.size() &&
+                       std::string_view("0123456789.eE+-").find(s[j]) != std::string_view::npos)
+                    ++j;
                 out.append({i, j, 'n'});
                 i = j;
             } else if (c == 't' || c == 'f' || c == 'n') {
                 qsizetype j = i;
-                while (j < s.size() && s[j] >= 'a' && s[j] <= 'z') ++j;
+                while (j < s.size() && s[j] >= 'a' && s[j] <= 'z')
+                    ++j;
                 out.append({i, j, 'l'});
                 i = j;
             } else if (c == '{' || c == '[') {
@@ -81,7 +86,8 @@ private:
             const char c = s[i];
             if (c == '"') {
                 ++i;
-                while (i < s.size() && s[i] != '"') i += s[i] == '\\' ? 2 : 1;
+                while (i < s.size() && s[i] != '"')
+                    i += s[i] == '\\' ? 2 : 1;
             } else if (c == '{' || c == '[') {
                 ++depth;
             } else if (c == '}' || c == ']') {
@@ -97,15 +103,57 @@ private:
     }
 
     QByteArray interestingValue() {
-        return pick({"0", "-1", "1.5", "-0", "1e308", "1e400", "-1e400", "9223372036854775807",
-                     "9223372036854775808", "-9223372036854775809", "18446744073709551616", "2.0", "1E2",
-                     "253402300800", "253402300799", "-62135596801", "1e13", "4e12", "null", "true", "false",
-                     "[]", "{}", "\"\"", "\"x\"", "\"9999-12-31T23:59:59-23:59\"", "\"0000-01-01T00:00:00+23:59\"",
-                     "\"0000-12-31T23:00:00-01:00\"", "\"9999-12-31T23:59:59Z\"", "\"2024-02-30T00:00:00Z\"",
-                     "\"2024-01-01T00:00:00.5Z\"", "\"2024-01-01\"", "\"170 min\"", "\"https://a.example/w?v=1 2\"",
-                     "\"https://a.example/%zz\"", "\"\\ud800\"", "\"\\udc00x\"", "\"\\u0000\"", "\"\\ud83d\\ude00\"",
-                     "\"movie\"", "\"show\"", "\"series\"", "\"plex\"", "\"matched\"", "\"\xff\"",
-                     "\"\xc3\xa9\"", "\"http://[::1\"", "\"nan\"", "\"inf\"", "\"AAAA\"", "\"A===\""});
+        return pick({"0",
+                     "-1",
+                     "1.5",
+                     "-0",
+                     "1e308",
+                     "1e400",
+                     "-1e400",
+                     "9223372036854775807",
+                     "9223372036854775808",
+                     "-9223372036854775809",
+                     "18446744073709551616",
+                     "2.0",
+                     "1E2",
+                     "253402300800",
+                     "253402300799",
+                     "-62135596801",
+                     "1e13",
+                     "4e12",
+                     "null",
+                     "true",
+                     "false",
+                     "[]",
+                     "{}",
+                     "\"\"",
+                     "\"x\"",
+                     "\"9999-12-31T23:59:59-23:59\"",
+                     "\"0000-01-01T00:00:00+23:59\"",
+                     "\"0000-12-31T23:00:00-01:00\"",
+                     "\"9999-12-31T23:59:59Z\"",
+                     "\"2024-02-30T00:00:00Z\"",
+                     "\"2024-01-01T00:00:00.5Z\"",
+                     "\"2024-01-01\"",
+                     "\"170 min\"",
+                     "\"https://a.example/w?v=1 2\"",
+                     "\"https://a.example/%zz\"",
+                     "\"\\ud800\"",
+                     "\"\\udc00x\"",
+                     "\"\\u0000\"",
+                     "\"\\ud83d\\ude00\"",
+                     "\"movie\"",
+                     "\"show\"",
+                     "\"series\"",
+                     "\"plex\"",
+                     "\"matched\"",
+                     "\"\xff\"",
+                     "\"\xc3\xa9\"",
+                     "\"http://[::1\"",
+                     "\"nan\"",
+                     "\"inf\"",
+                     "\"AAAA\"",
+                     "\"A===\""});
     }
 
     QByteArray once(QByteArray s, const QList<QByteArray>& corpus) {
@@ -156,16 +204,20 @@ private:
         const Span t = spans[below(spans.size())];
         switch (below(6)) {
         case 0: // a number for a string, or a string for a number
-            if (t.kind == 's') return s.left(t.begin) + QByteArray::number(qint64(next() % 100000)) + s.mid(t.end);
-            if (t.kind == 'n') return s.left(t.begin) + '"' + s.mid(t.begin, t.end - t.begin) + '"' + s.mid(t.end);
+            if (t.kind == 's')
+                return s.left(t.begin) + QByteArray::number(qint64(next() % 100000)) + s.mid(t.end);
+            if (t.kind == 'n')
+                return s.left(t.begin) + '"' + s.mid(t.begin, t.end - t.begin) + '"' + s.mid(t.end);
             return s.left(t.begin) + interestingValue() + s.mid(t.end);
         case 1: { // drop a key with its value
             if (t.kind != 's') return s;
             qsizetype colon = t.end;
-            while (colon < s.size() && s[colon] == ' ') ++colon;
+            while (colon < s.size() && s[colon] == ' ')
+                ++colon;
             if (colon >= s.size() || s[colon] != ':') return s;
             qsizetype value = colon + 1;
-            while (value < s.size() && s[value] == ' ') ++value;
+            while (value < s.size() && s[value] == ' ')
+                ++value;
             qsizetype end = value;
             if (value < s.size() && (s[value] == '{' || s[value] == '[')) {
                 end = closing(s, value);
@@ -173,8 +225,10 @@ private:
                 for (const Span& v : spans)
                     if (v.begin == value) end = v.end;
             }
-            if (end < s.size() && s[end] == ',') ++end;
-            else if (t.begin > 0 && s[t.begin - 1] == ',') return s.left(t.begin - 1) + s.mid(end);
+            if (end < s.size() && s[end] == ',')
+                ++end;
+            else if (t.begin > 0 && s[t.begin - 1] == ',')
+                return s.left(t.begin - 1) + s.mid(end);
             return s.left(t.begin) + s.mid(end);
         }
         case 2: // an edge value in place of any token
@@ -182,7 +236,8 @@ private:
         case 3: // null in place of a value
             return s.left(t.begin) + "null" + s.mid(t.end);
         case 4: { // a string's text changed: a character swapped, doubled or cut
-            if (t.kind != 's' || t.end - t.begin < 3) return s.left(t.begin) + interestingValue() + s.mid(t.end);
+            if (t.kind != 's' || t.end - t.begin < 3)
+                return s.left(t.begin) + interestingValue() + s.mid(t.end);
             const qsizetype at = t.begin + 1 + below(t.end - t.begin - 2);
             static const char chars[] = " %:/-+T Z.\\0a";
             s[at] = chars[below(sizeof chars - 1)];
@@ -222,10 +277,12 @@ public:
     void decoded() { ++m_decoded; }
     void fail(const char* what, const QByteArray& input) {
         if (++m_failures <= 20)
-            std::fprintf(stderr, "%s: %s\n  input: %s\n", m_target, what, input.left(600).toStdString().c_str());
+            std::fprintf(stderr, "%s: %s\n  input: %s\n", m_target, what,
+                         input.left(600).toStdString().c_str());
     }
     int finish() const {
-        std::printf("%s: %lld inputs, %lld decoded, %lld failures\n", m_target, m_inputs, m_decoded, m_failures);
+        std::printf("%s: %lld inputs, %lld decoded, %lld failures\n", m_target, m_inputs, m_decoded,
+                    m_failures);
         return m_failures == 0 && m_inputs > 0 ? 0 : 1;
     }
 
@@ -248,6 +305,8 @@ inline bool same(const WatchState& a, const WatchState& b) {
 inline bool same(const TagStore& a, const TagStore& b) {
     return a.tags == b.tags && a.assignments == b.assignments && a.pinned == b.pinned;
 }
-template <class T> bool same(const T& a, const T& b) { return a == b; }
+template <class T> bool same(const T& a, const T& b) {
+    return a == b;
+}
 
 } // namespace fuzz

@@ -71,7 +71,8 @@ void checkDetails(const MetadataDetails& d, MediaKind kind, const QByteArray& in
     const std::optional<QByteArray> saved = encodeJson(e);
     if (!saved) return tally.fail("details that cannot be saved", input);
     const std::optional<MediaEntry> loaded = decodeJson<MediaEntry>(*saved);
-    if (!loaded) return tally.fail(("details saved as text that does not read: " + *saved).constData(), input);
+    if (!loaded)
+        return tally.fail(("details saved as text that does not read: " + *saved).constData(), input);
     const std::optional<QByteArray> again = encodeJson(*loaded);
     if (!again || decodeJson<MediaEntry>(*again) != loaded)
         tally.fail(("details that load back as another value: " + *saved).constData(), input);
@@ -92,7 +93,9 @@ template <class P> Call search(std::function<P(const CatalogueAddresses&)> make,
 template <class P> Call details(std::function<P(const CatalogueAddresses&)> make, MediaKind kind) {
     return [make, kind](const CatalogueAddresses& a, fuzz::Tally& tally, const QByteArray& input) {
         expectingReportedErrors(
-            [&] { checkDetails(awaitTask(make(a).details(QStringLiteral("501"), kind)), kind, input, tally); },
+            [&] {
+                checkDetails(awaitTask(make(a).details(QStringLiteral("501"), kind)), kind, input, tally);
+            },
             input, tally);
     };
 }
@@ -149,7 +152,8 @@ int main(int argc, char** argv) {
     fuzz::Tally tally("fuzz_catalogue");
     const auto seeds = fuzz::seeds(QStringLiteral("catalogue"));
     QList<QByteArray> corpus;
-    for (const auto& [name, bytes] : seeds) corpus.append(bytes);
+    for (const auto& [name, bytes] : seeds)
+        corpus.append(bytes);
     fuzz::Mutator mutator(kSeed);
     for (const auto& [name, seed] : seeds) {
         const QList<Call> calls = callsFor(name);
@@ -157,7 +161,8 @@ int main(int argc, char** argv) {
         for (int i = 0; i <= kMutationsPerSeed; ++i) {
             body = i == 0 ? seed : mutator.mutate(seed, corpus);
             tally.input();
-            for (const Call& call : calls) call(addresses, tally, body);
+            for (const Call& call : calls)
+                call(addresses, tally, body);
         }
     }
     return tally.finish();

@@ -45,8 +45,9 @@ void feed(const QByteArray& input, const QString& folder, fuzz::Tally& tally) {
         for (auto it = values.cbegin(); it != values.cend(); ++it) {
             written.set(it.key(), it.value());
             if (!UserDefaults::sameValue(written.value(it.key()), it.value())) {
-                tally.fail(("a value read from the file is not stored again: " + it.key()).toUtf8().constData(),
-                           input);
+                tally.fail(
+                    ("a value read from the file is not stored again: " + it.key()).toUtf8().constData(),
+                    input);
                 return;
             }
         }
@@ -56,10 +57,11 @@ void feed(const QByteArray& input, const QString& folder, fuzz::Tally& tally) {
         if (!UserDefaults::sameValue(reread.value(it.key()), it.value())) {
             QFile file(out);
             file.open(QIODevice::ReadOnly);
-            tally.fail(("reads back as another value: " + it.key() + " in " + QString::fromUtf8(file.readAll()))
-                           .toUtf8()
-                           .constData(),
-                       input);
+            tally.fail(
+                ("reads back as another value: " + it.key() + " in " + QString::fromUtf8(file.readAll()))
+                    .toUtf8()
+                    .constData(),
+                input);
             return;
         }
     }
@@ -72,17 +74,20 @@ int main(int argc, char** argv) {
     // Refused values and unreadable files are logged; here they are expected by the thousand.
     QLoggingCategory::setFilterRules(QStringLiteral("com.morvane.vantile.*=false"));
     // Memory-backed where there is such a folder: every stored value is a synced write.
-    QTemporaryDir scratch(QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/fuzz_defaults-XXXXXX")
-                                                                   : QDir::tempPath() + QStringLiteral("/fuzz_defaults-XXXXXX"));
+    QTemporaryDir scratch(QDir(QStringLiteral("/dev/shm")).exists()
+                              ? QStringLiteral("/dev/shm/fuzz_defaults-XXXXXX")
+                              : QDir::tempPath() + QStringLiteral("/fuzz_defaults-XXXXXX"));
     fuzz::Tally tally("fuzz_defaults");
     const auto seeds = fuzz::seeds(QStringLiteral("defaults"));
     QList<QByteArray> corpus;
-    for (const auto& [name, bytes] : seeds) corpus.append(bytes);
+    for (const auto& [name, bytes] : seeds)
+        corpus.append(bytes);
     fuzz::Mutator mutator(kSeed);
     const QString folder = scratch.path() + QStringLiteral("/run");
     for (const QByteArray& seed : corpus) {
         feed(seed, folder, tally);
-        for (int i = 0; i < kMutationsPerSeed; ++i) feed(mutator.mutate(seed, corpus), folder, tally);
+        for (int i = 0; i < kMutationsPerSeed; ++i)
+            feed(mutator.mutate(seed, corpus), folder, tally);
     }
     return tally.finish();
 }

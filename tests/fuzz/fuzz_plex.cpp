@@ -33,7 +33,8 @@ constexpr int kMutationsPerSeed = 2000;
 constexpr int kThroughTheClientEvery = 100; // a loopback exchange costs far more than decoding
 
 // The failure, when an exception is one a decoder may not throw.
-template <class F> bool onlyDecodingErrors(F work, const char* what, const QByteArray& input, fuzz::Tally& tally) {
+template <class F>
+bool onlyDecodingErrors(F work, const char* what, const QByteArray& input, fuzz::Tally& tally) {
     try {
         work();
         return true;
@@ -44,12 +45,14 @@ template <class F> bool onlyDecodingErrors(F work, const char* what, const QByte
     return false;
 }
 
-template <class T> void mustKeep(const T& value, DateForm form, const char* what, const QByteArray& input,
-                                 fuzz::Tally& tally) {
+template <class T>
+void mustKeep(const T& value, DateForm form, const char* what, const QByteArray& input, fuzz::Tally& tally) {
     const std::optional<QByteArray> saved = encodeJson(value, form);
     if (!saved) return tally.fail((QByteArray(what) + ": cannot be saved").constData(), input);
     const std::optional<T> loaded = decodeJson<T>(*saved, form);
-    if (!loaded) return tally.fail((QByteArray(what) + ": saved as text that does not read: " + *saved).constData(), input);
+    if (!loaded)
+        return tally.fail((QByteArray(what) + ": saved as text that does not read: " + *saved).constData(),
+                          input);
     if (!fuzz::same(*loaded, value))
         tally.fail((QByteArray(what) + ": loads back as another value: " + *saved).constData(), input);
 }
@@ -74,12 +77,14 @@ public:
     void feed(const QByteArray& input, fuzz::Tally& tally) {
         m_body = input;
         const PlexClient client(m_server.baseUrl().toString(), QStringLiteral("tok-fuzz"));
-        const PlexClient::Section films{QStringLiteral("1"), QStringLiteral("Films"), QStringLiteral("movie")};
+        const PlexClient::Section films{QStringLiteral("1"), QStringLiteral("Films"),
+                                        QStringLiteral("movie")};
         const PlexClient::Section shows{QStringLiteral("2"), QStringLiteral("TV"), QStringLiteral("show")};
 
         LibraryDocument doc;
         for (const auto& section : {films, shows})
-            onlyDecodingErrors([&] { doc.entries += awaitTask(client.items(section)); }, "items", input, tally);
+            onlyDecodingErrors([&] { doc.entries += awaitTask(client.items(section)); }, "items", input,
+                               tally);
         onlyDecodingErrors(
             [&] {
                 const PlexClient::Episodes episodes = awaitTask(client.episodes(QStringLiteral("5")));
@@ -137,7 +142,8 @@ int main(int argc, char** argv) {
     fuzz::Tally tally("fuzz_plex");
     const auto seeds = fuzz::seeds(QStringLiteral("plex"));
     QList<QByteArray> corpus;
-    for (const auto& [name, bytes] : seeds) corpus.append(bytes);
+    for (const auto& [name, bytes] : seeds)
+        corpus.append(bytes);
     fuzz::Mutator mutator(kSeed);
     ThroughTheClient client;
     int n = 0;

@@ -12,7 +12,8 @@ namespace {
 constexpr uint64_t kSeed = 0x5eed'0001;
 constexpr int kMutationsPerSeed = 8000;
 
-template <class T> void roundTrip(const QByteArray& input, DateForm form, fuzz::Tally& tally, const char* type) {
+template <class T>
+void roundTrip(const QByteArray& input, DateForm form, fuzz::Tally& tally, const char* type) {
     const std::optional<T> first = decodeJson<T>(input, form);
     if (!first) return;
     tally.decoded();
@@ -48,11 +49,13 @@ int main() {
     fuzz::Tally tally("fuzz_records");
     const auto seeds = fuzz::seeds(QStringLiteral("records"));
     QList<QByteArray> corpus;
-    for (const auto& [name, bytes] : seeds) corpus.append(bytes);
+    for (const auto& [name, bytes] : seeds)
+        corpus.append(bytes);
     fuzz::Mutator mutator(kSeed);
     for (const QByteArray& seed : corpus) {
         feed(seed, tally);
-        for (int i = 0; i < kMutationsPerSeed; ++i) feed(mutator.mutate(seed, corpus), tally);
+        for (int i = 0; i < kMutationsPerSeed; ++i)
+            feed(mutator.mutate(seed, corpus), tally);
     }
     return tally.finish();
 }

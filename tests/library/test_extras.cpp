@@ -1,6 +1,6 @@
-#include "library/Extras.h"
 #include "Records.h"
 #include "TestSupport.h"
+#include "library/Extras.h"
 
 #include <QTemporaryDir>
 

@@ -1,5 +1,5 @@
-#include "library/LocalCopies.h"
 #include "TestSupport.h"
+#include "library/LocalCopies.h"
 
 #include <QDir>
 #include <QFile>

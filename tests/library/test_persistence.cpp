@@ -34,7 +34,9 @@ protected:
 
     QString support() const { return home.dataHome() + QStringLiteral("/VantilePlex"); }
     QString file(const QString& name) const { return support() + QLatin1Char('/') + name; }
-    QStringList leftovers() const { return QDir(support()).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
+    QStringList leftovers() const {
+        return QDir(support()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
 
     QString folder(const QString& name) const {
         const QString path = home.path() + QStringLiteral("/folders/") + name;
@@ -52,7 +54,8 @@ MediaEntry movie(const QString& id) {
 
 QList<QUrl> urls(const QStringList& paths) {
     QList<QUrl> out;
-    for (const QString& p : paths) out.append(QUrl::fromLocalFile(p));
+    for (const QString& p : paths)
+        out.append(QUrl::fromLocalFile(p));
     return out;
 }
 
@@ -94,7 +97,10 @@ TEST_F(PersistenceTest, EverySaveWritesItsFileAndLoadsBack) {
     // Dates keep whole seconds only.
     EXPECT_EQ(back->entries[0].addedAt.toMSecsSinceEpoch(), 1'700'000'000'000);
     EXPECT_EQ(Persistence::load<WatchState>(Persistence::watchFile)->watchedMovies, w.watchedMovies);
-    EXPECT_EQ(Persistence::load<OverrideMap>(Persistence::overridesFile)->value(QStringLiteral("movie:a|A")).episode, 2);
+    EXPECT_EQ(Persistence::load<OverrideMap>(Persistence::overridesFile)
+                  ->value(QStringLiteral("movie:a|A"))
+                  .episode,
+              2);
     EXPECT_EQ(Persistence::load<ArtworkMap>(Persistence::artworkFile)->size(), 1);
     EXPECT_EQ(Persistence::load<AttachmentMap>(Persistence::attachmentsFile)->size(), 1);
     EXPECT_EQ(Persistence::load<TagStore>(Persistence::tagsFile)->pinned, tags.pinned);
@@ -102,7 +108,8 @@ TEST_F(PersistenceTest, EverySaveWritesItsFileAndLoadsBack) {
 }
 
 TEST_F(PersistenceTest, UnreadableFileIsMovedAsideNotLost) {
-    for (const QByteArray& bad : {QByteArray("{\"watchedEpisodes\":[1"), QByteArray("[]"), QByteArray("\xff\xfe")}) {
+    for (const QByteArray& bad :
+         {QByteArray("{\"watchedEpisodes\":[1"), QByteArray("[]"), QByteArray("\xff\xfe")}) {
         QDir(support()).removeRecursively();
         ASSERT_TRUE(writeFile(file(Persistence::watchFile), bad));
         EXPECT_FALSE(Persistence::load<WatchState>(Persistence::watchFile));
@@ -131,7 +138,8 @@ TEST_F(PersistenceTest, SomethingOtherThanAFileInItsPlaceReadsAsNothing) {
     QDir().mkpath(support());
     const QString fifo = file(Persistence::libraryFile);
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
-    auto loading = std::async(std::launch::async, [] { return Persistence::load<LibraryDocument>(Persistence::libraryFile); });
+    auto loading = std::async(std::launch::async,
+                              [] { return Persistence::load<LibraryDocument>(Persistence::libraryFile); });
     const bool answered = loading.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
     if (!answered) {
         // Let a blocked reader go: a writer that opens and closes at once.
@@ -148,7 +156,9 @@ TEST_F(PersistenceTest, SomethingOtherThanAFileInItsPlaceReadsAsNothing) {
     ASSERT_TRUE(QDir().mkpath(file(Persistence::tagsFile)));
     EXPECT_FALSE(Persistence::load<TagStore>(Persistence::tagsFile));
     EXPECT_TRUE(QFileInfo(file(Persistence::tagsFile)).isDir());
-    EXPECT_TRUE(QDir(support()).entryList({QStringLiteral("*.unreadable-*")}, QDir::AllEntries | QDir::System).isEmpty());
+    EXPECT_TRUE(QDir(support())
+                    .entryList({QStringLiteral("*.unreadable-*")}, QDir::AllEntries | QDir::System)
+                    .isEmpty());
 
     // A link to a regular file reads through.
     ASSERT_TRUE(Persistence::save(OverrideMap{{QStringLiteral("a|b"), FileOverride{}}}).result());
@@ -187,9 +197,10 @@ TEST_F(PersistenceTest, SavesNeverWaitAndTheLatestLands) {
     const QFuture<bool> third = Persistence::save(state);
     state.watchedMovies.clear(); // after the save: not what gets written
 
-    const int ticks = ticksUntil([&] { return third.isFinished(); }, [&](int tick) {
-        if (tick == 5) held.release();
-    });
+    const int ticks = ticksUntil([&] { return third.isFinished(); },
+                                 [&](int tick) {
+                                     if (tick == 5) held.release();
+                                 });
     EXPECT_GE(ticks, 5);
     EXPECT_TRUE(first.result() && second.result() && third.result());
     ASSERT_EQ(held.seen().size(), 2);
@@ -235,7 +246,8 @@ TEST_F(PersistenceTest, FolderThatIsGoneStaysStoredButIsNotReturned) {
 }
 
 TEST_F(PersistenceTest, StoredValueOfAnotherShapeReadsAsNoFolders) {
-    UserDefaults::standard().set(Persistence::bookmarksKey, QVariantList{QByteArray("/tmp"), QStringLiteral("/tmp")});
+    UserDefaults::standard().set(Persistence::bookmarksKey,
+                                 QVariantList{QByteArray("/tmp"), QStringLiteral("/tmp")});
     EXPECT_TRUE(Persistence::resolveBookmarks().isEmpty());
     UserDefaults::standard().set(Persistence::bookmarksKey, QStringLiteral("/tmp"));
     EXPECT_TRUE(Persistence::resolveBookmarks().isEmpty());

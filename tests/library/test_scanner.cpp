@@ -1,5 +1,5 @@
-#include "library/LibraryScanner.h"
 #include "TestSupport.h"
+#include "library/LibraryScanner.h"
 
 #include <QCoreApplication>
 #include <QDir>

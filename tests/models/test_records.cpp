@@ -56,8 +56,13 @@ MediaEntry fullShow() {
     e.cast = {QStringLiteral("Damian Roche")};
     e.runtime = QStringLiteral("60 min");
     e.trailerURL = QStringLiteral("https://www.youtube.com/watch?v=abc");
-    EpisodeInfo ep{1, 1, QStringLiteral("The Tallow"), QString(), QStringLiteral("https://img/e.jpg"),
-                   utc(2002, 6, 2, 1, 0, 0), 8.1};
+    EpisodeInfo ep{1,
+                   1,
+                   QStringLiteral("The Tallow"),
+                   QString(),
+                   QStringLiteral("https://img/e.jpg"),
+                   utc(2002, 6, 2, 1, 0, 0),
+                   8.1};
     e.episodes = {ep, EpisodeInfo{0, 3, QStringLiteral("Special"), QStringLiteral("x"), {}, {}, {}}};
     e.files = {fullFile()};
     e.matchState = MatchState::Manual;
@@ -111,7 +116,8 @@ TEST(RecordJson, EveryRecordRoundTrips) {
     OverrideMap overrides{{QStringLiteral("movie:hark|Hark"), FileOverride{QStringLiteral("Cut"), 2, {}}},
                           {QStringLiteral("e|k"), FileOverride{}}};
     EXPECT_EQ(decodeJson<OverrideMap>(encoded(overrides)), overrides);
-    AttachmentMap attachments{{QStringLiteral("show:x|1|2"), {QStringLiteral("/a.mkv"), QStringLiteral("/b.mkv")}}};
+    AttachmentMap attachments{
+        {QStringLiteral("show:x|1|2"), {QStringLiteral("/a.mkv"), QStringLiteral("/b.mkv")}}};
     EXPECT_EQ(decodeJson<AttachmentMap>(encoded(attachments)), attachments);
     ArtworkMap artwork{{QStringLiteral("movie:hark"), QStringLiteral("/home/u/hark.png")}};
     EXPECT_EQ(decodeJson<ArtworkMap>(encoded(artwork)), artwork);
@@ -130,9 +136,10 @@ TEST(RecordJson, EveryRecordRoundTrips) {
 TEST(RecordJson, WrittenFormIsCompactWithWholeSecondUtcDatesAndNoEmptyOptionals) {
     MediaEntry e = bareMovie();
     e.addedAt = QDateTime(QDate(2024, 3, 5), QTime(12, 20, 30, 999), QTimeZone(2 * 3600));
-    EXPECT_EQ(encoded(e), QByteArray(R"({"id":"movie:hark:1995","kind":"movie","parsedTitle":"Hark","title":"",)"
-                                     R"("overview":"","genres":[],"cast":[],"episodes":[],"files":[],)"
-                                     R"("matchState":"unmatched","addedAt":"2024-03-05T10:20:30Z"})"));
+    EXPECT_EQ(encoded(e),
+              QByteArray(R"({"id":"movie:hark:1995","kind":"movie","parsedTitle":"Hark","title":"",)"
+                         R"("overview":"","genres":[],"cast":[],"episodes":[],"files":[],)"
+                         R"("matchState":"unmatched","addedAt":"2024-03-05T10:20:30Z"})"));
     EXPECT_EQ(encoded(FileOverride{}), QByteArray("{}"));
 
     WatchState empty;
@@ -166,7 +173,8 @@ TEST(RecordJson, NonFiniteNumbersAreNotWritten) {
         doc.entries = {bareMovie(), e};
         EXPECT_FALSE(encodeJson(doc));
         WatchState w;
-        w.resume.insert(QStringLiteral("x"), PlaybackMark{0, 0, QStringLiteral("/f"), utc(2024, 1, 1), bad, 10});
+        w.resume.insert(QStringLiteral("x"),
+                        PlaybackMark{0, 0, QStringLiteral("/f"), utc(2024, 1, 1), bad, 10});
         EXPECT_FALSE(encodeJson(w));
     }
 }
@@ -192,28 +200,33 @@ TEST(RecordJson, StrictReadingRefusesTheWholeFile) {
         {"wrong type: string for a list", with(R"("genres":[])", R"("genres":"Drama")")},
         {"wrong type: number for a string", with(R"("parsedTitle":"Hark")", R"("parsedTitle":7)")},
         {"required key null", with(R"("title":"")", R"("title":null)")},
-        {"fraction in an integer", with(R"("parsedTitle":"Hark")", R"("parsedTitle":"Hark","parsedYear":1995.5)")},
-        {"integer beyond 64 bits", with(R"("parsedTitle":"Hark")", R"("parsedTitle":"Hark","voteCount":18446744073709551615)")},
+        {"fraction in an integer",
+         with(R"("parsedTitle":"Hark")", R"("parsedTitle":"Hark","parsedYear":1995.5)")},
+        {"integer beyond 64 bits",
+         with(R"("parsedTitle":"Hark")", R"("parsedTitle":"Hark","voteCount":18446744073709551615)")},
         {"unknown kind", with(R"("kind":"movie")", R"("kind":"series")")},
         {"unknown match state", with(R"("matchState":"unmatched")", R"("matchState":"pending")")},
         {"date with a fraction", with("2024-01-01T00:00:00Z", "2024-01-01T00:00:00.5Z")},
         {"date without a zone", with("2024-01-01T00:00:00Z", "2024-01-01T00:00:00")},
         {"date that is not a day", with("2024-01-01T00:00:00Z", "2023-02-29T00:00:00Z")},
         {"date as a number", with(R"("2024-01-01T00:00:00Z")", "726000000")},
-        {"trailer that is not a URL", with(R"("parsedTitle":"Hark")", R"("parsedTitle":"Hark","trailerURL":"not a url")")},
+        {"trailer that is not a URL",
+         with(R"("parsedTitle":"Hark")", R"("parsedTitle":"Hark","trailerURL":"not a url")")},
         {"document missing skippedFiles", R"({"entries":[],"scannedFolders":[]})"},
         {"not JSON", "{\"entries\":["},
         {"trailing content", doc(movie) + "{}"},
         {"another shape", "[]"},
         {"empty", ""},
     };
-    for (const Case& c : cases) EXPECT_FALSE(decodeJson<LibraryDocument>(c.json)) << c.name;
+    for (const Case& c : cases)
+        EXPECT_FALSE(decodeJson<LibraryDocument>(c.json)) << c.name;
 }
 
 TEST(RecordJson, LenientWhereTheFormAllows) {
     const QByteArray movie = encoded(bareMovie());
     auto doc = [](const QByteArray& entry) {
-        return QByteArray(R"({"entries":[)") + entry + R"(],"scannedFolders":[],"skippedFiles":[],"extra":{"a":[1]}})";
+        return QByteArray(R"({"entries":[)") + entry +
+               R"(],"scannedFolders":[],"skippedFiles":[],"extra":{"a":[1]}})";
     };
     QByteArray m = movie;
     m.replace(R"("parsedTitle":"Hark")",
@@ -228,7 +241,8 @@ TEST(RecordJson, LenientWhereTheFormAllows) {
     EXPECT_EQ(back->entries[0].addedAt, utc(2024, 1, 1));
 
     // Escapes in keys and values read as what they stand for.
-    auto file = decodeJson<MediaFileRef>(R"({"p\u0061th":"/a\/b\u00e9\ud83c\udfac\n","filename":"b","sizeBytes":1})");
+    auto file =
+        decodeJson<MediaFileRef>(R"({"p\u0061th":"/a\/b\u00e9\ud83c\udfac\n","filename":"b","sizeBytes":1})");
     ASSERT_TRUE(file);
     EXPECT_EQ(file->path, QStringLiteral("/a/b\u00e9\U0001F3AC\n"));
 }
@@ -245,7 +259,8 @@ TEST(RecordJson, WatchFileNeedsEveryKey) {
         {R"("watchlist":[])", R"("watchlist":[3])"},
         {R"("resume":{})", R"("resume":{"a":{"season":1.5,"episode":1,"filePath":"/f",)"
                            R"("openedAt":"2024-01-01T00:00:00Z","position":1,"duration":2}})"},
-        {R"("resume":{})", R"("resume":{"a":{"season":1,"episode":1,"filePath":"/f","position":1,"duration":2}})"},
+        {R"("resume":{})",
+         R"("resume":{"a":{"season":1,"episode":1,"filePath":"/f","position":1,"duration":2}})"},
         {"2024-01-01T00:00:00Z", "yesterday"},
     };
     for (auto [from, to] : breaks) {
@@ -260,7 +275,8 @@ TEST(RecordJson, TagStoreKeysMayBeMissing) {
     ASSERT_TRUE(empty);
     EXPECT_TRUE(empty->tags.isEmpty() && empty->assignments.isEmpty() && empty->pinned.isEmpty());
 
-    auto noPins = decodeJson<TagStore>(R"({"tags":[{"name":"A","colorID":"red"}],"assignments":{"x":["A","A"]},"pinned":null})");
+    auto noPins = decodeJson<TagStore>(
+        R"({"tags":[{"name":"A","colorID":"red"}],"assignments":{"x":["A","A"]},"pinned":null})");
     ASSERT_TRUE(noPins);
     EXPECT_EQ(noPins->tags.size(), 1);
     EXPECT_EQ(noPins->assignments.value(QStringLiteral("x")), QSet<QString>{QStringLiteral("A")});
@@ -271,8 +287,14 @@ TEST(RecordJson, TagStoreKeysMayBeMissing) {
 }
 
 TEST(RecordJson, WishlistInTheDefaultsUsesReferenceSeconds) {
-    WishlistItem plex{QStringLiteral("plex:5d77"), QStringLiteral("Loam"), QStringLiteral("2021"), MediaKind::Movie,
-                      {}, QString(), utc(2001, 1, 2), WishlistItem::Source::Plex};
+    WishlistItem plex{QStringLiteral("plex:5d77"),
+                      QStringLiteral("Loam"),
+                      QStringLiteral("2021"),
+                      MediaKind::Movie,
+                      {},
+                      QString(),
+                      utc(2001, 1, 2),
+                      WishlistItem::Source::Plex};
     WishlistItem own = plex;
     own.id = QStringLiteral("tt1160419");
     own.source = WishlistItem::Source::Vantile;
@@ -316,7 +338,8 @@ TEST(RecordIdentity, IdsEqualityAndHashing) {
     EXPECT_EQ(zero, negativeZero);
     EXPECT_EQ(qHash(zero), qHash(negativeZero));
 
-    LibraryTag t1{QStringLiteral("A"), QStringLiteral("red")}, t2{QStringLiteral("A"), QStringLiteral("blue")};
+    LibraryTag t1{QStringLiteral("A"), QStringLiteral("red")},
+        t2{QStringLiteral("A"), QStringLiteral("blue")};
     EXPECT_NE(t1, t2);
     EXPECT_EQ(t1.id(), t2.id());
 }
@@ -333,5 +356,6 @@ TEST(TagPaletteTest, ColorsByExactId) {
     EXPECT_EQ(TagPalette::all().at(4).id, QStringLiteral("blue"));
     EXPECT_EQ(TagPalette::color(QStringLiteral("teal")), (TagColor{0.15, 0.65, 0.65}));
     const TagColor blue{0.23, 0.46, 0.94};
-    for (const char* id : {"Teal", "", "magenta"}) EXPECT_EQ(TagPalette::color(QString::fromLatin1(id)), blue) << id;
+    for (const char* id : {"Teal", "", "magenta"})
+        EXPECT_EQ(TagPalette::color(QString::fromLatin1(id)), blue) << id;
 }

@@ -30,37 +30,51 @@ public:
     explicit RecordGenerator(uint64_t seed) : m(seed) {}
 
     QString text() {
-        static const char16_t* const pieces[] = {u"", u"Harbour Lights", u"a\"b\\c", u"\n\t\r\b\f", u"\u0001\u001f",
-                                                 u"é", u"—", u"\U0001F3AC", u"/media/tv/S01E01.mkv", u"|", u"x"};
+        static const char16_t* const pieces[] = {
+            u"",           u"Harbour Lights",       u"a\"b\\c", u"\n\t\r\b\f", u"\u0001\u001f", u"é", u"—",
+            u"\U0001F3AC", u"/media/tv/S01E01.mkv", u"|",       u"x"};
         QString out;
-        for (int i = int(m.below(4)); i > 0; --i) out += QString::fromUtf16(pieces[m.below(std::size(pieces))]);
+        for (int i = int(m.below(4)); i > 0; --i)
+            out += QString::fromUtf16(pieces[m.below(std::size(pieces))]);
         if (m.below(8) == 0) out += QChar(char16_t(0x20 + m.below(0xD7FF - 0x20)));
-        if (!canonical && m.below(8) == 0) out += QChar(char16_t(0xD800 + m.below(0x800))); // a lone surrogate
+        if (!canonical && m.below(8) == 0)
+            out += QChar(char16_t(0xD800 + m.below(0x800))); // a lone surrogate
         return out;
     }
     qint64 integer() {
         switch (m.below(5)) {
-        case 0: return std::numeric_limits<qint64>::max();
-        case 1: return std::numeric_limits<qint64>::min();
-        case 2: return 0;
-        case 3: return qint64(m.next());
-        default: return qint64(m.below(200)) - 10;
+        case 0:
+            return std::numeric_limits<qint64>::max();
+        case 1:
+            return std::numeric_limits<qint64>::min();
+        case 2:
+            return 0;
+        case 3:
+            return qint64(m.next());
+        default:
+            return qint64(m.below(200)) - 10;
         }
     }
     double real() {
         switch (m.below(7)) {
-        case 0: return -0.0;
-        case 1: return std::numeric_limits<double>::max();
-        case 2: return std::numeric_limits<double>::denorm_min();
-        case 3: return 123456789012345678901.0;
-        case 4: return 1e-300 * double(m.below(1000));
+        case 0:
+            return -0.0;
+        case 1:
+            return std::numeric_limits<double>::max();
+        case 2:
+            return std::numeric_limits<double>::denorm_min();
+        case 3:
+            return 123456789012345678901.0;
+        case 4:
+            return 1e-300 * double(m.below(1000));
         case 5: {
             double d;
             const uint64_t bits = m.next();
             std::memcpy(&d, &bits, sizeof d);
             return std::isfinite(d) ? d : 0.5;
         }
-        default: return double(m.below(100000)) / 8.0;
+        default:
+            return double(m.below(100000)) / 8.0;
         }
     }
     // Whole seconds unless `withMilliseconds`, which a save drops.
@@ -69,16 +83,23 @@ public:
         static const qint64 last = utc(9999, 12, 31, 23, 59, 59).toMSecsSinceEpoch();
         qint64 ms;
         switch (m.below(4)) {
-        case 0: ms = first; break;
-        case 1: ms = last; break;
-        default: ms = first + qint64(m.next() % uint64_t(last - first)); break;
+        case 0:
+            ms = first;
+            break;
+        case 1:
+            ms = last;
+            break;
+        default:
+            ms = first + qint64(m.next() % uint64_t(last - first));
+            break;
         }
         ms -= ms % 1000 < 0 ? ms % 1000 + 1000 : ms % 1000;
         if (withMilliseconds) ms += qint64(m.below(1000));
         return QDateTime::fromMSecsSinceEpoch(std::min(ms, last + 999), Qt::UTC);
     }
     QString address() {
-        static const char* const good[] = {"https://video.example/watch?v=Hx9_aQ2", "http://a.example:8080/p%20q",
+        static const char* const good[] = {"https://video.example/watch?v=Hx9_aQ2",
+                                           "http://a.example:8080/p%20q",
                                            "https://img.example/p.jpg?x=1&y=%C3%A9"};
         static const char* const bad[] = {"https://video.example/watch?v=170 min", "relative/path", "",
                                           "https://a.example/%zz"};
@@ -91,7 +112,8 @@ public:
     }
     QStringList texts() {
         QStringList out;
-        for (int i = int(m.below(4)); i > 0; --i) out.append(text());
+        for (int i = int(m.below(4)); i > 0; --i)
+            out.append(text());
         return out;
     }
     QSet<QString> textSet() {
@@ -143,36 +165,41 @@ public:
         e.cast = texts();
         e.runtime = maybe<QString>([&] { return text(); });
         e.trailerURL = maybe<QString>([&] { return address(); });
-        for (int i = int(m.below(3)); i > 0; --i) e.episodes.append(episode());
-        for (int i = int(m.below(3)); i > 0; --i) e.files.append(file());
+        for (int i = int(m.below(3)); i > 0; --i)
+            e.episodes.append(episode());
+        for (int i = int(m.below(3)); i > 0; --i)
+            e.files.append(file());
         e.matchState = std::array{MatchState::Matched, MatchState::Manual, MatchState::Unmatched}[m.below(3)];
         e.addedAt = date();
         return e;
     }
     LibraryDocument document() {
         LibraryDocument d;
-        for (int i = int(m.below(4)); i > 0; --i) d.entries.append(entry());
+        for (int i = int(m.below(4)); i > 0; --i)
+            d.entries.append(entry());
         d.lastScan = maybe<QDateTime>([&] { return date(); });
         d.scannedFolders = texts();
         d.skippedFiles = texts();
         return d;
     }
-    PlaybackMark mark() {
-        return PlaybackMark{integer(), integer(), text(), date(), real(), real()};
-    }
+    PlaybackMark mark() { return PlaybackMark{integer(), integer(), text(), date(), real(), real()}; }
     WatchState watch() {
         WatchState w;
         w.watchedEpisodes = textSet();
         w.watchedMovies = textSet();
         w.watchlist = textSet();
-        for (int i = int(m.below(3)); i > 0; --i) w.lastOpened.insert(text(), date());
-        for (int i = int(m.below(3)); i > 0; --i) w.resume.insert(text(), mark());
+        for (int i = int(m.below(3)); i > 0; --i)
+            w.lastOpened.insert(text(), date());
+        for (int i = int(m.below(3)); i > 0; --i)
+            w.resume.insert(text(), mark());
         return w;
     }
     TagStore tags() {
         TagStore t;
-        for (int i = int(m.below(3)); i > 0; --i) t.tags.append(LibraryTag{text(), text()});
-        for (int i = int(m.below(3)); i > 0; --i) t.assignments.insert(text(), textSet());
+        for (int i = int(m.below(3)); i > 0; --i)
+            t.tags.append(LibraryTag{text(), text()});
+        for (int i = int(m.below(3)); i > 0; --i)
+            t.assignments.insert(text(), textSet());
         t.pinned = texts();
         return t;
     }
@@ -182,17 +209,20 @@ public:
     }
     OverrideMap overrides() {
         OverrideMap out;
-        for (int i = int(m.below(3)); i > 0; --i) out.insert(text(), fileOverride());
+        for (int i = int(m.below(3)); i > 0; --i)
+            out.insert(text(), fileOverride());
         return out;
     }
     AttachmentMap attachments() {
         AttachmentMap out;
-        for (int i = int(m.below(3)); i > 0; --i) out.insert(text(), texts());
+        for (int i = int(m.below(3)); i > 0; --i)
+            out.insert(text(), texts());
         return out;
     }
     ArtworkMap artwork() {
         ArtworkMap out;
-        for (int i = int(m.below(3)); i > 0; --i) out.insert(text(), text());
+        for (int i = int(m.below(3)); i > 0; --i)
+            out.insert(text(), text());
         return out;
     }
     WishlistItem wish() {
@@ -207,7 +237,8 @@ public:
     }
     Wishlist wishlist() {
         Wishlist out;
-        for (int i = int(m.below(3)); i > 0; --i) out.append(wish());
+        for (int i = int(m.below(3)); i > 0; --i)
+            out.append(wish());
         return out;
     }
 
@@ -222,12 +253,12 @@ constexpr int kRecordsPerType = 300;
 constexpr int kMutationsPerRecord = 20;
 
 // decode -> encode -> decode gives the same value; false (with a message) when not.
-template <class T>
-testing::AssertionResult readsBackTheSame(const QByteArray& bytes, DateForm form) {
+template <class T> testing::AssertionResult readsBackTheSame(const QByteArray& bytes, DateForm form) {
     const std::optional<T> first = decodeJson<T>(bytes, form);
     if (!first) return testing::AssertionSuccess(); // refused as a whole: nothing to keep
     const std::optional<QByteArray> written = encodeJson(*first, form);
-    if (!written) return testing::AssertionFailure() << "decoded but cannot be written: " << bytes.constData();
+    if (!written)
+        return testing::AssertionFailure() << "decoded but cannot be written: " << bytes.constData();
     const std::optional<T> second = decodeJson<T>(*written, form);
     if (!second)
         return testing::AssertionFailure() << "written as " << written->constData()
@@ -282,7 +313,8 @@ TEST(RoundTrip, EveryRecordTypeOverGeneratedAndMutatedInput) {
 // no longer reads.
 TEST(RoundTrip, DatesStayWithinTheYearsTheFormWrites) {
     auto lastScan = [](const char* date) {
-        return QByteArray(R"({"entries":[],"lastScan":")") + date + R"(","scannedFolders":[],"skippedFiles":[]})";
+        return QByteArray(R"({"entries":[],"lastScan":")") + date +
+               R"(","scannedFolders":[],"skippedFiles":[]})";
     };
     const struct {
         const char* text;
@@ -305,12 +337,14 @@ TEST(RoundTrip, DatesStayWithinTheYearsTheFormWrites) {
     }
 
     // The writer refuses what the reader would refuse, in both date forms.
-    for (const QDateTime& outside : {utc(1, 1, 1).addMSecs(-1), utc(9999, 12, 31, 23, 59, 59).addMSecs(1000)}) {
+    for (const QDateTime& outside :
+         {utc(1, 1, 1).addMSecs(-1), utc(9999, 12, 31, 23, 59, 59).addMSecs(1000)}) {
         LibraryDocument doc;
         doc.lastScan = outside;
         EXPECT_FALSE(encodeJson(doc)) << outside.toString(Qt::ISODateWithMs).toStdString();
-        WishlistItem wish{QStringLiteral("w"), QStringLiteral("Night Ferry"), {}, MediaKind::Show, {}, {},
-                          outside, WishlistItem::Source::Plex};
+        WishlistItem wish{
+            QStringLiteral("w"),       QStringLiteral("Night Ferry"), {}, MediaKind::Show, {}, {}, outside,
+            WishlistItem::Source::Plex};
         EXPECT_FALSE(encodeJson(Wishlist{wish}, DateForm::referenceSeconds));
         EXPECT_FALSE(fromReferenceSeconds(referenceSeconds(outside)).isValid());
     }
@@ -330,7 +364,8 @@ TEST(RoundTrip, AnAddressTheReaderRefusesIsNotWritten) {
     e.id = QStringLiteral("movie:copper sky:2011");
     e.parsedTitle = QStringLiteral("Copper Sky");
     e.addedAt = utc(2024, 1, 1);
-    for (const char* bad : {"https://video.example/watch?v=170 min", "", "watch?v=1", "https://a.example/%zz"}) {
+    for (const char* bad :
+         {"https://video.example/watch?v=170 min", "", "watch?v=1", "https://a.example/%zz"}) {
         e.trailerURL = QString::fromLatin1(bad);
         const std::optional<QByteArray> bytes = encodeJson(e);
         ASSERT_TRUE(bytes) << bad;

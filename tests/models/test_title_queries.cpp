@@ -22,7 +22,9 @@ EpisodeInfo guide(qint64 season, qint64 number, const QString& title = {}) {
     return Records::episode(season, number, title);
 }
 
-MediaFileRef named(const QString& filename) { return Records::file(QStringLiteral("/m/") + filename); }
+MediaFileRef named(const QString& filename) {
+    return Records::file(QStringLiteral("/m/") + filename);
+}
 
 } // namespace
 

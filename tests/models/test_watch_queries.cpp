@@ -17,7 +17,9 @@ MediaEntry show(QList<EpisodeInfo> guide) {
     return e;
 }
 
-MediaEntry movie() { return Records::entry(QStringLiteral("movie:heat")); }
+MediaEntry movie() {
+    return Records::entry(QStringLiteral("movie:heat"));
+}
 
 PlaybackMark mark(qint64 season, qint64 episode, double position, double duration) {
     return PlaybackMark{season, episode, QStringLiteral("/f.mkv"), kNow, position, duration};
@@ -69,7 +71,7 @@ TEST(WatchQueries, MovieProgress) {
         bool watched;
         double position, duration, expected;
     } cases[] = {
-        {true, 10, 120, 1.0}, {false, 30, 120, 0.25}, {false, 30, 0, 0.0},
+        {true, 10, 120, 1.0},   {false, 30, 120, 0.25}, {false, 30, 0, 0.0},
         {false, 150, 120, 1.0}, {false, -5, 120, 0.0},
     };
     for (const Case& c : cases) {

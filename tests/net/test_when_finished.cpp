@@ -73,7 +73,9 @@ struct Case {
     std::chrono::milliseconds delay;
 };
 
-void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class WhenFinishedTest : public ::testing::TestWithParam<Case> {};
 

@@ -1,5 +1,5 @@
-#include "platform/core/Bookmarks.h"
 #include "TestSupport.h"
+#include "platform/core/Bookmarks.h"
 
 #include <QDir>
 #include <QTemporaryDir>

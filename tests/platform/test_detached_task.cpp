@@ -1,7 +1,7 @@
 #include "platform/DetachedTask.h"
 
-#include <QEventLoop>
 #include <QCoro/QCoroTimer>
+#include <QEventLoop>
 #include <QList>
 #include <QMutex>
 #include <QTimer>
@@ -25,9 +25,10 @@ class CapturedLog {
 public:
     CapturedLog() {
         s_lines.clear();
-        m_previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
-            s_lines.append({type, QString::fromUtf8(context.category), text});
-        });
+        m_previous = qInstallMessageHandler(
+            [](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+                s_lines.append({type, QString::fromUtf8(context.category), text});
+            });
     }
     ~CapturedLog() { qInstallMessageHandler(m_previous); }
     const QList<Line>& lines() const { return s_lines; }
@@ -84,7 +85,9 @@ struct Case {
     QString text; // empty: nothing is logged
 };
 
-void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class DetachedTaskTest : public ::testing::TestWithParam<Case> {};
 

@@ -162,9 +162,10 @@ TEST_F(FileWriterTest, ASaveReturnsAtOnceAndTheEventLoopTurnsWhileItsWriteIsHeld
     EXPECT_FALSE(saved.isFinished());
 
     // The write lands only when the fifth tick lets it through.
-    const int ticks = ticksUntil([&] { return saved.isFinished(); }, [&](int tick) {
-        if (tick == 5) held.release();
-    });
+    const int ticks = ticksUntil([&] { return saved.isFinished(); },
+                                 [&](int tick) {
+                                     if (tick == 5) held.release();
+                                 });
     EXPECT_GE(ticks, 5);
     EXPECT_TRUE(saved.result());
     EXPECT_EQ(readFile(path("a.json")), "{\"a\":1}");

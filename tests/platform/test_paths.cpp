@@ -1,5 +1,5 @@
-#include "platform/core/Paths.h"
 #include "TestSupport.h"
+#include "platform/core/Paths.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -24,8 +24,9 @@ const QString key = QStringLiteral("enable-animations");
 class PrivateBus {
 public:
     PrivateBus() {
-        m_daemon.start(QStringLiteral("dbus-daemon"),
-                       {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+        m_daemon.start(
+            QStringLiteral("dbus-daemon"),
+            {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
         if (m_daemon.waitForStarted(5000) && m_daemon.waitForReadyRead(5000))
             m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
     }
@@ -57,7 +58,8 @@ public:
 
     FakePortal(PrivateBus& bus, std::optional<QVariant> initial, bool readOne = true)
         : animations(std::move(initial)), hasReadOne(readOne), m_bus(bus.connect()) {
-        registered = m_bus.registerObject(path, this, QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals) &&
+        registered = m_bus.registerObject(
+                         path, this, QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals) &&
                      m_bus.registerService(service);
     }
     ~FakePortal() override {
@@ -91,7 +93,8 @@ Q_SIGNALS:
 private:
     QDBusVariant value(const QString& nameSpace, const QString& name) {
         if (nameSpace != gnome || name != key || !animations) {
-            sendErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"), QStringLiteral("no such setting"));
+            sendErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"),
+                           QStringLiteral("no such setting"));
             return {};
         }
         return QDBusVariant(*animations);

@@ -41,7 +41,6 @@ protected:
     QTemporaryDir m_dir;
 };
 
-
 QByteArray allBytes() {
     QByteArray bytes;
     for (int i = 0; i < 256; ++i)
@@ -96,7 +95,8 @@ TEST_F(UserDefaultsTest, EveryTypeSurvivesARestart) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QVariant back = reader.value(QString::fromUtf8(c.name));
-        EXPECT_TRUE(UserDefaults::sameValue(back, c.value)) << back.typeName() << " " << qPrintable(back.toString());
+        EXPECT_TRUE(UserDefaults::sameValue(back, c.value))
+            << back.typeName() << " " << qPrintable(back.toString());
     }
     EXPECT_EQ(reader.date(QStringLiteral("date")).toMSecsSinceEpoch(), 1714557600250);
     EXPECT_EQ(reader.integer(QStringLiteral("int64 min")), std::numeric_limits<qint64>::min());
@@ -209,7 +209,8 @@ TEST_F(UserDefaultsTest, TypedKeysReadTheirOwnFallbackAndWriteWhatTheRawFormWrit
     defaults.set(names, {QStringLiteral("a"), QStringLiteral("b")});
     EXPECT_EQ(defaults.value(QStringLiteral("flag")), QVariant(false));
     EXPECT_EQ(defaults.value(QStringLiteral("text")), QVariant(QStringLiteral("a")));
-    EXPECT_EQ(defaults.value(QStringLiteral("names")), QVariant(QVariantList{QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_EQ(defaults.value(QStringLiteral("names")),
+              QVariant(QVariantList{QStringLiteral("a"), QStringLiteral("b")}));
     EXPECT_FALSE(defaults.get(flag));
     EXPECT_EQ(defaults.get(names), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
     EXPECT_EQ(defaults.value(names), defaults.value(QStringLiteral("names")));
@@ -328,9 +329,10 @@ TEST_F(UserDefaultsTest, AChangeNeverWaitsForItsWrite) {
     EXPECT_EQ(defaults.integer(QStringLiteral("c")), 3);
     EXPECT_FALSE(QFileInfo::exists(path()));
 
-    const int ticks = ticksUntil([&] { return held.seen().size() == 2; }, [&](int tick) {
-        if (tick == 5) held.release();
-    });
+    const int ticks = ticksUntil([&] { return held.seen().size() == 2; },
+                                 [&](int tick) {
+                                     if (tick == 5) held.release();
+                                 });
     EXPECT_GE(ticks, 5);
     defaults.flush();
     EXPECT_EQ(held.seen().size(), 2);

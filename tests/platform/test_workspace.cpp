@@ -10,7 +10,9 @@
 
 namespace {
 
-Workspace::Application entry(const QString& exec) { return {QStringLiteral("/x/app.desktop"), QStringLiteral("App"), exec, true}; }
+Workspace::Application entry(const QString& exec) {
+    return {QStringLiteral("/x/app.desktop"), QStringLiteral("App"), exec, true};
+}
 
 } // namespace
 
@@ -24,15 +26,25 @@ TEST(Workspace, ExecLinesBecomeArgumentLists) {
         QStringList expected;
     };
     const Case cases[] = {
-        {"list of addresses", "vlc --started-from-file %U", {local, remote},
+        {"list of addresses",
+         "vlc --started-from-file %U",
+         {local, remote},
          {"vlc", "--started-from-file", "/films/a b.mkv", remote.toString(QUrl::FullyEncoded)}},
         {"one file", "player %f", {local}, {"player", "/films/a b.mkv"}},
         {"one file inside a word", "player --file=%f", {local}, {"player", "--file=/films/a b.mkv"}},
         {"no field code: appended", "player", {local}, {"player", "/films/a b.mkv"}},
-        {"quoted words and escapes", "\"/opt/my player/run\" \"--title=a \\\"b\\\"\" %F", {local},
+        {"quoted words and escapes",
+         "\"/opt/my player/run\" \"--title=a \\\"b\\\"\" %F",
+         {local},
          {"/opt/my player/run", "--title=a \"b\"", "/films/a b.mkv"}},
-        {"a literal percent", "player 100%% %u", {remote}, {"player", "100%", remote.toString(QUrl::FullyEncoded)}},
-        {"icon, name and location codes dropped", "player %i %c %k %u", {local}, {"player", "/films/a b.mkv"}},
+        {"a literal percent",
+         "player 100%% %u",
+         {remote},
+         {"player", "100%", remote.toString(QUrl::FullyEncoded)}},
+        {"icon, name and location codes dropped",
+         "player %i %c %k %u",
+         {local},
+         {"player", "/films/a b.mkv"}},
         {"a file code without addresses", "player %f", {}, {"player"}},
         {"an unclosed quote", "player \"--x %U", {local}, {}},
         {"nothing to run", "%U", {}, {}},

@@ -16,8 +16,9 @@ using Crop = PlaybackController::CropMode;
 
 TEST(EngineFormats, PositionsAreShortestRoundTripWithAFraction) {
     const std::pair<double, const char*> cases[] = {
-        {754.5, "754.5"}, {90, "90.0"}, {1.5, "1.5"}, {0, "0.0"}, {3000.7, "3000.7"},
-        {0.1 + 0.2, "0.30000000000000004"}, {1e7, "10000000.0"}, {12.25, "12.25"},
+        {754.5, "754.5"},    {90, "90.0"},       {1.5, "1.5"},
+        {0, "0.0"},          {3000.7, "3000.7"}, {0.1 + 0.2, "0.30000000000000004"},
+        {1e7, "10000000.0"}, {12.25, "12.25"},
     };
     for (const auto& [value, text] : cases) {
         EXPECT_EQ(PlaybackController::formatPosition(value), QString::fromLatin1(text)) << value;
@@ -26,9 +27,12 @@ TEST(EngineFormats, PositionsAreShortestRoundTripWithAFraction) {
 }
 
 TEST(EngineFormats, EarlyEndsNameTheMissingWholeSeconds) {
-    EXPECT_EQ(PlaybackController::earlyEndMessage(3600, 3000.7), "the stream ended 599s early and couldn't be recovered");
-    EXPECT_EQ(PlaybackController::earlyEndMessage(60, 3.2), "the stream ended 56s early and couldn't be recovered");
-    EXPECT_EQ(PlaybackController::earlyEndMessage(100.9, 89.0), "the stream ended 11s early and couldn't be recovered");
+    EXPECT_EQ(PlaybackController::earlyEndMessage(3600, 3000.7),
+              "the stream ended 599s early and couldn't be recovered");
+    EXPECT_EQ(PlaybackController::earlyEndMessage(60, 3.2),
+              "the stream ended 56s early and couldn't be recovered");
+    EXPECT_EQ(PlaybackController::earlyEndMessage(100.9, 89.0),
+              "the stream ended 11s early and couldn't be recovered");
 }
 
 TEST(EngineFormats, PhasesCompareByKindAndPayload) {
@@ -42,21 +46,29 @@ TEST(EngineFormats, PhasesCompareByKindAndPayload) {
 
 TEST(EngineAddresses, OnlyFileAndWebAddressesArePlayable) {
     const std::pair<const char*, bool> cases[] = {
-        {"file:///media/film.mkv", true},   {"http://10.0.0.2:32400/a.mkv", true},
-        {"https://plex.example/a.mkv", true}, {"HTTP://10.0.0.2/a.mkv", true},
-        {"ftp://host/a.mkv", false},        {"edl:///media/film.mkv", false},
-        {"mf:///media/*.png", false},       {"av://lavfi:testsrc", false},
-        {"data:video/mp4;base64,AA", false}, {"http:///a.mkv", false},
-        {"file:", false},                   {"relative/a.mkv", false},
+        {"file:///media/film.mkv", true},
+        {"http://10.0.0.2:32400/a.mkv", true},
+        {"https://plex.example/a.mkv", true},
+        {"HTTP://10.0.0.2/a.mkv", true},
+        {"ftp://host/a.mkv", false},
+        {"edl:///media/film.mkv", false},
+        {"mf:///media/*.png", false},
+        {"av://lavfi:testsrc", false},
+        {"data:video/mp4;base64,AA", false},
+        {"http:///a.mkv", false},
+        {"file:", false},
+        {"relative/a.mkv", false},
         {"", false},
     };
     for (const auto& [address, playable] : cases)
-        EXPECT_EQ(PlaybackController::isPlayableAddress(QUrl(QString::fromLatin1(address))), playable) << address;
+        EXPECT_EQ(PlaybackController::isPlayableAddress(QUrl(QString::fromLatin1(address))), playable)
+            << address;
 }
 
 TEST(EngineAddresses, LogLinesHaveTheirTokensMasked) {
     const std::pair<const char*, const char*> cases[] = {
-        {"Opening http://h/a.mkv?X-Plex-Token=abc123&x=1", "Opening http://h/a.mkv?X-Plex-Token=xxxxxxxxxx&x=1"},
+        {"Opening http://h/a.mkv?X-Plex-Token=abc123&x=1",
+         "Opening http://h/a.mkv?X-Plex-Token=xxxxxxxxxx&x=1"},
         {"header X-Plex-Token: abc123", "header X-Plex-Token: xxxxxxxxxx"},
         {"x-plex-token=abc def", "x-plex-token=xxxxxxxxxx def"},
         {"url X-Plex-Token%3Dabc123", "url X-Plex-Token%3Dxxxxxxxxxx"},
@@ -75,20 +87,39 @@ TEST(VideoSurfaceGuard, RefusesSizesUnderTwoPixels) {
         double w, h;
         QSize expected;
     } cases[] = {
-        {1, 800, previous}, {1.9, 800, previous}, {800, 1.9, previous}, {0, 0, previous},
-        {-4, 300, previous}, {nan, 300, previous}, {300, inf, previous},
-        {2, 2, QSize(2, 2)}, {640.7, 360.2, QSize(640, 360)}, {1920, 1080, QSize(1920, 1080)},
+        {1, 800, previous},
+        {1.9, 800, previous},
+        {800, 1.9, previous},
+        {0, 0, previous},
+        {-4, 300, previous},
+        {nan, 300, previous},
+        {300, inf, previous},
+        {2, 2, QSize(2, 2)},
+        {640.7, 360.2, QSize(640, 360)},
+        {1920, 1080, QSize(1920, 1080)},
     };
     for (const auto& c : cases)
         EXPECT_EQ(VideoSurface::guardedSize(c.w, c.h, previous), c.expected) << c.w << " x " << c.h;
 }
 
 TEST(EngineOptions, TheTableInItsOrder) {
-    const QStringList plain{"vo", "hwdec", "cache", "demuxer-max-bytes", "demuxer-max-back-bytes",
-                            "demuxer-readahead-secs", "stream-lavf-o", "network-timeout", "keep-open",
-                            "hr-seek", "input-default-bindings", "osc", "ytdl", "load-scripts"};
+    const QStringList plain{"vo",
+                            "hwdec",
+                            "cache",
+                            "demuxer-max-bytes",
+                            "demuxer-max-back-bytes",
+                            "demuxer-readahead-secs",
+                            "stream-lavf-o",
+                            "network-timeout",
+                            "keep-open",
+                            "hr-seek",
+                            "input-default-bindings",
+                            "osc",
+                            "ytdl",
+                            "load-scripts"};
     QStringList names;
-    for (const auto& option : PlaybackController::engineOptions(false)) names.append(option.first);
+    for (const auto& option : PlaybackController::engineOptions(false))
+        names.append(option.first);
     EXPECT_EQ(names, plain);
     const auto options = PlaybackController::engineOptions(false);
     EXPECT_EQ(options[0].second, "libmpv");
@@ -136,8 +167,11 @@ TEST(CropModes, RawTextsLabelsAndCycle) {
 TEST(CropModes, NewControllersStartInTheStoredDefault) {
     auto& defaults = UserDefaults::standard();
     const std::pair<QVariant, Crop> cases[] = {
-        {QVariant(), Crop::Fit}, {QString("fill"), Crop::Fill}, {QString("force169"), Crop::Force169},
-        {QString("nonsense"), Crop::Fit}, {true, Crop::Fit},
+        {QVariant(), Crop::Fit},
+        {QString("fill"), Crop::Fill},
+        {QString("force169"), Crop::Force169},
+        {QString("nonsense"), Crop::Fit},
+        {true, Crop::Fit},
     };
     for (const auto& [stored, expected] : cases) {
         defaults.set("defaultCropMode", stored);
@@ -165,8 +199,9 @@ TEST(ControllerWithoutEngine, OpenWaitsAndStopEndsIt) {
     EXPECT_EQ(controller.phase(), Phase::idle());
     int progress = 0, finished = 0;
     SignalCount phaseChanges(&controller, &PlaybackController::phaseChanged);
-    controller.open(QUrl::fromLocalFile("/nowhere/film.mkv"), 30, 5400, nullptr,
-                    [&](double, double) { ++progress; }, [&] { ++finished; });
+    controller.open(
+        QUrl::fromLocalFile("/nowhere/film.mkv"), 30, 5400, nullptr, [&](double, double) { ++progress; },
+        [&] { ++finished; });
     EXPECT_EQ(controller.phase(), Phase::opening());
     EXPECT_EQ(phaseChanges.count(), 1);
     EXPECT_DOUBLE_EQ(controller.positionTotal(), 5400);

@@ -6,10 +6,10 @@
 // Media Server, and running coroutines to completion.
 
 #include "FakeHttpServer.h"
-#include "plex/PlexClient.h"
-#include "plex/PlexHosts.h"
 #include "TestSupport.h"
 #include "platform/core/UserDefaults.h"
+#include "plex/PlexClient.h"
+#include "plex/PlexHosts.h"
 
 #include <QCoro/QCoroTask>
 #include <QTcpServer>
@@ -37,7 +37,6 @@ namespace plex_test {
 
 inline const QString kToken = QStringLiteral("tok-SECRET_123");
 inline const QString kClientID = QStringLiteral("11111111-2222-3333-4444-555555555555");
-
 
 // A body shaped like a server reply: {"MediaContainer": {...}}.
 inline QByteArray container(const QByteArray& members) {

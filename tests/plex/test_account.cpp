@@ -1,12 +1,12 @@
 #include "FakeHttpServer.h"
-#include "library/Keychain.h"
-#include "plex/PlexAccount.h"
-#include "plex/PlexClient.h"
 #include "SilentSecrets.h"
-#include "plex/PlexServerListModel.h"
 #include "TestSupport.h"
 #include "Ticks.h"
+#include "library/Keychain.h"
 #include "platform/core/UserDefaults.h"
+#include "plex/PlexAccount.h"
+#include "plex/PlexClient.h"
+#include "plex/PlexServerListModel.h"
 
 #include <QCoro/QCoroTask>
 #include <QEventLoop>
@@ -34,7 +34,6 @@ const bool noSecretService = [] {
     return true;
 }();
 
-
 const QString tokenAccount = QStringLiteral("plexToken");
 
 // Runs the event loop until `done` holds or the time is up.
@@ -49,7 +48,6 @@ bool waitUntil(const std::function<bool()>& done, int ms = 20000) {
     }
     return true;
 }
-
 
 // Every log line of the program while alive, with its category.
 class LogCapture {
@@ -553,7 +551,8 @@ TEST_F(PlexAccountTest, ServerListKeepsServersAndOrdersTheirAddresses) {
     ASSERT_EQ(list, a.serverList());
     ASSERT_EQ(list->rowCount(), 4);
     for (int row = 0; row < 4; ++row)
-        EXPECT_EQ(list->data(list->index(row), PlexServerListModel::IdentifierRole).toString(), a.servers()[row].id);
+        EXPECT_EQ(list->data(list->index(row), PlexServerListModel::IdentifierRole).toString(),
+                  a.servers()[row].id);
     EXPECT_EQ(list->data(list->index(0), PlexServerListModel::ConnectionsRole).toStringList().first(),
               "http://192.168.1.5:32400");
 }

@@ -1,6 +1,6 @@
 #include "TestSupport.h"
-#include "plex/Connectivity.h"
 #include "platform/NetworkPath.h"
+#include "plex/Connectivity.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -15,7 +15,6 @@
 #include <thread>
 
 namespace {
-
 
 // A network path the test drives.
 class FakePath : public NetworkPathSource {

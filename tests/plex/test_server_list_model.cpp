@@ -50,12 +50,14 @@ class ModelLog {
 public:
     explicit ModelLog(QAbstractItemModel* model) {
         const auto add = [this](std::string line) { m_lines.push_back(std::move(line)); };
-        QObject::connect(model, &QAbstractItemModel::rowsInserted, [add](const QModelIndex&, int first, int last) {
-            add("insert " + std::to_string(first) + "-" + std::to_string(last));
-        });
-        QObject::connect(model, &QAbstractItemModel::rowsRemoved, [add](const QModelIndex&, int first, int last) {
-            add("remove " + std::to_string(first) + "-" + std::to_string(last));
-        });
+        QObject::connect(model, &QAbstractItemModel::rowsInserted,
+                         [add](const QModelIndex&, int first, int last) {
+                             add("insert " + std::to_string(first) + "-" + std::to_string(last));
+                         });
+        QObject::connect(model, &QAbstractItemModel::rowsRemoved,
+                         [add](const QModelIndex&, int first, int last) {
+                             add("remove " + std::to_string(first) + "-" + std::to_string(last));
+                         });
         QObject::connect(model, &QAbstractItemModel::rowsMoved,
                          [add](const QModelIndex&, int first, int last, const QModelIndex&, int to) {
                              add("move " + std::to_string(first) + "-" + std::to_string(last) + " to " +

@@ -4,8 +4,8 @@
 // and of the Plex account service (resources): a library described by the test, served with a
 // delay the test chooses, every request recorded.
 
-#include "StoreTestSupport.h"
 #include "../plex/PlexTestSupport.h"
+#include "StoreTestSupport.h"
 
 #include "plex/Connectivity.h"
 #include "store/PlexLibrary.h"
@@ -68,9 +68,9 @@ public:
     FakeHttpServer http;
     QString machineID;
     FakeLibrary library;
-    int delayMs = 0;          // every reply waits this long
-    int sectionsDelayMs = 0;  // the sections reply waits this long besides
-    int identityDelayMs = 0;  // the identity reply waits this long besides
+    int delayMs = 0;         // every reply waits this long
+    int sectionsDelayMs = 0; // the sections reply waits this long besides
+    int identityDelayMs = 0; // the identity reply waits this long besides
     QSet<QString> failingSections;
     QSet<QString> failingShows; // rating keys whose episodes answer 500
     bool identityFails = false;
@@ -100,11 +100,14 @@ private:
             QJsonArray items;
             for (qsizetype i = 0; i < s.titles.size(); ++i) {
                 const QString key = ratingKey(s, i);
-                QJsonObject item{{"ratingKey", key}, {"title", s.titles[i]}, {"type", s.type}, {"year", 2000 + int(i)}};
+                QJsonObject item{
+                    {"ratingKey", key}, {"title", s.titles[i]}, {"type", s.type}, {"year", 2000 + int(i)}};
                 if (s.type == "movie")
-                    item.insert("Media", QJsonArray{QJsonObject{
-                                             {"Part", QJsonArray{QJsonObject{{"key", "/library/parts/" + key + "/f.mkv"},
-                                                                             {"size", 1000}}}}}});
+                    item.insert(
+                        "Media",
+                        QJsonArray{QJsonObject{
+                            {"Part", QJsonArray{QJsonObject{{"key", "/library/parts/" + key + "/f.mkv"},
+                                                            {"size", 1000}}}}}});
                 items.append(item);
             }
             return Reply::json(mediaContainer({{"Metadata", items}}));
@@ -120,7 +123,8 @@ private:
                     {"title", QStringLiteral("Episode %1").arg(n)},
                     {"index", n},
                     {"parentIndex", 1},
-                    {"Media", QJsonArray{QJsonObject{{"Part", QJsonArray{QJsonObject{{"key", part}, {"size", 10}}}}}}}});
+                    {"Media", QJsonArray{QJsonObject{
+                                  {"Part", QJsonArray{QJsonObject{{"key", part}, {"size", 10}}}}}}}});
             }
             return Reply::json(mediaContainer({{"Metadata", episodes}}));
         }
@@ -180,7 +184,8 @@ inline FakeLibrary::Section series(QStringList titles, QString key = QStringLite
 
 inline QStringList titlesOf(const QList<MediaEntry>& entries) {
     QStringList out;
-    for (const MediaEntry& e : entries) out.append(e.title);
+    for (const MediaEntry& e : entries)
+        out.append(e.title);
     return out;
 }
 

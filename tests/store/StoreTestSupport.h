@@ -6,10 +6,10 @@
 #include "metadata/MetadataProvider.h"
 #include "models/Json.h"
 #include "platform/core/UserDefaults.h"
-#include "store/LibraryScan.h"
 #include "store/FileChooser.h"
-#include "store/LibraryStore.h"
 #include "store/LibraryQueries.h"
+#include "store/LibraryScan.h"
+#include "store/LibraryStore.h"
 #include "store/PlayLauncher.h"
 #include "store/PlexLibrary.h"
 #include "store/StoreSecrets.h"
@@ -30,7 +30,9 @@ struct PlexLibraryTesting {
 
 // The store's private members, for the tests.
 struct LibraryStoreTesting {
-    static QList<MediaEntry> hidingBoxed(const LibraryStore& s, const QList<MediaEntry>& l) { return s.hidingBoxed(l); }
+    static QList<MediaEntry> hidingBoxed(const LibraryStore& s, const QList<MediaEntry>& l) {
+        return s.hidingBoxed(l);
+    }
     static QList<MediaEntry> pinningLanded(const LibraryStore& s, const QList<MediaEntry>& l) {
         return s.pinningLanded(l);
     }
@@ -45,7 +47,9 @@ struct LibraryStoreTesting {
     static const QDateTime& lastPlexRefresh(const LibraryStore& s) { return s.plex().lastRefresh(); }
     static bool handingOff(const LibraryStore& s) { return s.m_handingOff; }
     static bool hasScanTask(const LibraryStore& s) { return s.libraryScan().task().has_value(); }
-    static void setReconnectingPlex(LibraryStore& s, bool v) { PlexLibraryTesting::setReconnecting(s.plex(), v); }
+    static void setReconnectingPlex(LibraryStore& s, bool v) {
+        PlexLibraryTesting::setReconnecting(s.plex(), v);
+    }
     static void setLastPlexRefresh(LibraryStore& s, const QDateTime& v) {
         PlexLibraryTesting::setLastRefresh(s.plex(), v);
     }
@@ -100,7 +104,8 @@ struct TestPlayHost {
             edit(watch);
             ++watchEdits;
         };
-        h.recordProgress = [this](const QString& id, const MediaFileRef& file, double position, double duration) {
+        h.recordProgress = [this](const QString& id, const MediaFileRef& file, double position,
+                                  double duration) {
             progress.append({id, file.path, position, duration});
         };
         h.flushProgress = [this] { ++progressFlushes; };
@@ -146,13 +151,13 @@ protected:
             },
             [this](const QString& value, const QString& account) {
                 keychainWrites.append({account, value});
-                if (value.isEmpty()) keychain.remove(account);
-                else keychain.insert(account, value);
+                if (value.isEmpty())
+                    keychain.remove(account);
+                else
+                    keychain.insert(account, value);
             });
     }
-    void TearDown() override {
-        StoreSecrets::setBackendForTesting({}, {});
-    }
+    void TearDown() override { StoreSecrets::setBackendForTesting({}, {}); }
 
     UserDefaults& defaults() { return UserDefaults::standard(); }
     QString support() const { return home.dataHome() + QStringLiteral("/VantilePlex"); }
@@ -171,7 +176,9 @@ protected:
         return store;
     }
 
-    template <class T> std::optional<T> saved(const QString& name) { return decodeJson<T>(readFile(file(name))); }
+    template <class T> std::optional<T> saved(const QString& name) {
+        return decodeJson<T>(readFile(file(name)));
+    }
 };
 
 using Records::movie;

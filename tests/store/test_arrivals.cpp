@@ -16,18 +16,21 @@ protected:
     void SetUp() override {
         StoreTest::SetUp();
         LibraryDocument d;
-        for (const char* id : {"movie:a", "movie:b", "movie:c", "movie:d"}) d.entries.append(movie(QString::fromLatin1(id)));
+        for (const char* id : {"movie:a", "movie:b", "movie:c", "movie:d"})
+            d.entries.append(movie(QString::fromLatin1(id)));
         putJson(Persistence::libraryFile, d);
         store = started();
     }
 
     static QStringList ids(const QList<MediaEntry>& list) {
         QStringList out;
-        for (const MediaEntry& e : list) out.append(e.id);
+        for (const MediaEntry& e : list)
+            out.append(e.id);
         return out;
     }
     QList<Arrival> storedQueue() {
-        return LibraryStore::decodeArrivals(defaults().data(QStringLiteral("arrivals"))).value_or(QList<Arrival>());
+        return LibraryStore::decodeArrivals(defaults().data(QStringLiteral("arrivals")))
+            .value_or(QList<Arrival>());
     }
 };
 
@@ -35,8 +38,9 @@ protected:
 
 TEST_F(ArrivalsTest, TheQueueRoundTripsWithReferenceDatesAndNoLandingWhileBoxed) {
     const QDateTime queued = QDateTime::fromMSecsSinceEpoch(1'740'000'000'250, Qt::UTC);
-    const QList<Arrival> queue{Arrival{QStringLiteral("movie:a"), QStringLiteral("A"), queued, std::nullopt},
-                               Arrival{QStringLiteral("movie:b"), QStringLiteral("B"), queued, queued.addSecs(60)}};
+    const QList<Arrival> queue{
+        Arrival{QStringLiteral("movie:a"), QStringLiteral("A"), queued, std::nullopt},
+        Arrival{QStringLiteral("movie:b"), QStringLiteral("B"), queued, queued.addSecs(60)}};
     const QByteArray bytes = *LibraryStore::encodeArrivals(queue);
     const QJsonArray json = QJsonDocument::fromJson(bytes).array();
     ASSERT_EQ(json.size(), 2);
@@ -54,7 +58,8 @@ TEST_F(ArrivalsTest, TheQueueRoundTripsWithReferenceDatesAndNoLandingWhileBoxed)
 }
 
 TEST_F(ArrivalsTest, LandingStampsNowAndPersists) {
-    store->setArrivals({Arrival{QStringLiteral("movie:a"), QStringLiteral("A"), clock.addDays(-1), std::nullopt}});
+    store->setArrivals(
+        {Arrival{QStringLiteral("movie:a"), QStringLiteral("A"), clock.addDays(-1), std::nullopt}});
     store->landArrival(QStringLiteral("movie:x")); // not queued: nothing written
     EXPECT_FALSE(defaults().contains(QStringLiteral("arrivals")));
     store->landArrival(QStringLiteral("movie:a"));
@@ -69,7 +74,8 @@ TEST_F(ArrivalsTest, BoxedTitlesHideUntilTheyFlyAndLand) {
                         Arrival{QStringLiteral("movie:gone"), QStringLiteral("G"), clock, std::nullopt}});
     EXPECT_EQ(ids(store->pendingArrivals()), QStringList{QStringLiteral("movie:c")});
     EXPECT_EQ(LibraryStoreTesting::pendingArrivalIDs(*store), (QSet<QString>{"movie:c", "movie:gone"}));
-    EXPECT_EQ(ids(LibraryStoreTesting::hidingBoxed(*store, store->entries())), (QStringList{"movie:a", "movie:b", "movie:d"}));
+    EXPECT_EQ(ids(LibraryStoreTesting::hidingBoxed(*store, store->entries())),
+              (QStringList{"movie:a", "movie:b", "movie:d"}));
 
     store->setArrivalInFlight(QStringLiteral("movie:c"));
     EXPECT_EQ(ids(LibraryStoreTesting::hidingBoxed(*store, store->entries())),
@@ -87,10 +93,11 @@ TEST_F(ArrivalsTest, BoxedTitlesHideUntilTheyFlyAndLand) {
 TEST_F(ArrivalsTest, PinningOrdersByLandingAndEndsAtFourteenDays) {
     const double window = LibraryStore::landingWindowSeconds;
     EXPECT_EQ(window, 14 * day);
-    store->setArrivals({Arrival{QStringLiteral("movie:b"), QStringLiteral("B"), clock, clock.addDays(-13)},
-                        Arrival{QStringLiteral("movie:c"), QStringLiteral("C"), clock, clock.addDays(-2)},
-                        Arrival{QStringLiteral("movie:d"), QStringLiteral("D"), clock, clock.addDays(-15)},
-                        Arrival{QStringLiteral("movie:a"), QStringLiteral("A"), clock, clock.addSecs(-14 * day + 1)}});
+    store->setArrivals(
+        {Arrival{QStringLiteral("movie:b"), QStringLiteral("B"), clock, clock.addDays(-13)},
+         Arrival{QStringLiteral("movie:c"), QStringLiteral("C"), clock, clock.addDays(-2)},
+         Arrival{QStringLiteral("movie:d"), QStringLiteral("D"), clock, clock.addDays(-15)},
+         Arrival{QStringLiteral("movie:a"), QStringLiteral("A"), clock, clock.addSecs(-14 * day + 1)}});
     store->setArrivalInFlight(QStringLiteral("movie:d"));
     // In flight first, then latest landing first; 15 days ago is not pinned.
     EXPECT_EQ(ids(LibraryStoreTesting::pinningLanded(*store, store->entries())),
@@ -99,7 +106,9 @@ TEST_F(ArrivalsTest, PinningOrdersByLandingAndEndsAtFourteenDays) {
     EXPECT_EQ(ids(LibraryStoreTesting::pinningLanded(*store, store->entries())),
               (QStringList{"movie:c", "movie:b", "movie:a", "movie:d"}));
 
-    const auto landed = [&](const char* id) { return LibraryStoreTesting::recentlyLanded(*store, *store->entry(QString::fromLatin1(id))); };
+    const auto landed = [&](const char* id) {
+        return LibraryStoreTesting::recentlyLanded(*store, *store->entry(QString::fromLatin1(id)));
+    };
     EXPECT_EQ(landed("movie:b"), clock.addDays(-13));
     EXPECT_EQ(landed("movie:a"), clock.addSecs(-14 * day + 1));
     EXPECT_FALSE(landed("movie:d"));
@@ -108,13 +117,15 @@ TEST_F(ArrivalsTest, PinningOrdersByLandingAndEndsAtFourteenDays) {
 }
 
 TEST_F(ArrivalsTest, PruningDropsVanishedAndLongLandedTitlesButKeepsTheEdge) {
-    store->setArrivals({Arrival{QStringLiteral("movie:a"), QStringLiteral("A"), clock, clock.addSecs(-14 * day)},
-                        Arrival{QStringLiteral("movie:b"), QStringLiteral("B"), clock, clock.addSecs(-14 * day - 1)},
-                        Arrival{QStringLiteral("movie:gone"), QStringLiteral("G"), clock, std::nullopt},
-                        Arrival{QStringLiteral("movie:c"), QStringLiteral("C"), clock, std::nullopt}});
+    store->setArrivals(
+        {Arrival{QStringLiteral("movie:a"), QStringLiteral("A"), clock, clock.addSecs(-14 * day)},
+         Arrival{QStringLiteral("movie:b"), QStringLiteral("B"), clock, clock.addSecs(-14 * day - 1)},
+         Arrival{QStringLiteral("movie:gone"), QStringLiteral("G"), clock, std::nullopt},
+         Arrival{QStringLiteral("movie:c"), QStringLiteral("C"), clock, std::nullopt}});
     LibraryStoreTesting::pruneArrivals(*store);
     QStringList kept;
-    for (const Arrival& a : storedQueue()) kept.append(a.entryID);
+    for (const Arrival& a : storedQueue())
+        kept.append(a.entryID);
     EXPECT_EQ(kept, (QStringList{"movie:a", "movie:c"}));
 
     // Nothing to drop: nothing written.

@@ -43,8 +43,10 @@ TEST_F(ArtworkTest, PosterAndBackdropAddresses) {
         {QString("https://bad host/%zz"), std::nullopt}, // no address, and no fallback either
     };
     for (const auto& c : posters) {
-        if (c.custom) store->setArtwork(*c.custom, title);
-        else store->clearArtwork(title);
+        if (c.custom)
+            store->setArtwork(*c.custom, title);
+        else
+            store->clearArtwork(title);
         EXPECT_EQ(text(store->posterURL(title)), c.expected) << c.custom.value_or("none").toStdString();
     }
     // No backdrop: the poster stands in, and leads the options.
@@ -54,7 +56,8 @@ TEST_F(ArtworkTest, PosterAndBackdropAddresses) {
     s.episodes[0].thumbnail = "https://img.example/e1.jpg";
     s.episodes[1].thumbnail = "https://img.example/b.jpg";
     s.episodes[2].thumbnail = "https://img.example/e1.jpg";
-    EXPECT_EQ(store->backdropOptions(s), (QStringList{"https://img.example/b.jpg", "https://img.example/e1.jpg"}));
+    EXPECT_EQ(store->backdropOptions(s),
+              (QStringList{"https://img.example/b.jpg", "https://img.example/e1.jpg"}));
     EXPECT_EQ(store->backdropOptions(title), QStringList{"https://img.example/poster.jpg"});
 }
 
@@ -66,7 +69,8 @@ TEST_F(ArtworkTest, ReferencesAreStoredWithoutTheTokenAndGetItBack) {
     EXPECT_EQ(store->customBackdrops().value("m"), "https://plex.example:32400/art/1");
     const QVariantMap saved = defaults().value("customBackdrops").toMap();
     EXPECT_EQ(saved.value("m").toString(), "https://plex.example:32400/art/1");
-    EXPECT_EQ(text(store->backdropURL(title)), QString("https://plex.example:32400/art/1?X-Plex-Token=secret"));
+    EXPECT_EQ(text(store->backdropURL(title)),
+              QString("https://plex.example:32400/art/1?X-Plex-Token=secret"));
     store->clearBackdrop(title);
     EXPECT_TRUE(defaults().value("customBackdrops").toMap().isEmpty());
 }
@@ -84,7 +88,8 @@ TEST_F(ArtworkTest, FramingByHandAndFromTheSaliencyResult) {
     const struct {
         double focus, focal;
     } mapping[] = {{0.88, 0.75}, {0.15, 0.1}, {0.5, 0.37}, {1.2, 0.8}, {std::nan(""), 0.1}};
-    for (const auto& c : mapping) EXPECT_NEAR(LibraryStore::focalFromSaliency(c.focus), c.focal, 1e-12) << c.focus;
+    for (const auto& c : mapping)
+        EXPECT_NEAR(LibraryStore::focalFromSaliency(c.focus), c.focal, 1e-12) << c.focus;
 }
 
 // The store's one open-panel seam serves the image choices too.
@@ -103,7 +108,8 @@ TEST_F(ArtworkTest, ChoosingAFileUsesThePanelsPathAndSavesTheFile) {
     EXPECT_TRUE(poster.nameFilters[0].startsWith("Images (") && poster.nameFilters[0].contains("*.jpg"));
     EXPECT_EQ(store->customArtwork().value("m"), "/home/u/ember.jpg");
     Persistence::flush();
-    EXPECT_EQ(saved<ArtworkMap>(Persistence::artworkFile).value_or(ArtworkMap()).value("m"), "/home/u/ember.jpg");
+    EXPECT_EQ(saved<ArtworkMap>(Persistence::artworkFile).value_or(ArtworkMap()).value("m"),
+              "/home/u/ember.jpg");
 
     chooser.answer = {QUrl::fromLocalFile("/home/u/coast.png")};
     awaitTask(store->chooseBackdropFile(title));
@@ -140,12 +146,15 @@ TEST_F(ArtworkTest, PosterChoicesOutliveTheStore) {
         putJson(Persistence::artworkFile, c.before);
         store = started();
         ASSERT_EQ(store->customArtwork(), c.before);
-        if (c.custom) store->setArtwork(*c.custom, title);
-        else store->clearArtwork(title);
+        if (c.custom)
+            store->setArtwork(*c.custom, title);
+        else
+            store->clearArtwork(title);
         store->flushSaves();
         store.reset();
         store = started();
-        EXPECT_EQ(store->customArtwork().value("m"), c.custom.value_or(QString())) << c.custom.value_or("none").toStdString();
+        EXPECT_EQ(store->customArtwork().value("m"), c.custom.value_or(QString()))
+            << c.custom.value_or("none").toStdString();
     }
 }
 
@@ -160,7 +169,8 @@ TEST(ArtworkChoicesTest, AReferenceAsksForTheTokenOnlyForTheSavedServer) {
     } cases[] = {
         {"/home/u/ember.png", QString("file:///home/u/ember.png"), false},
         {"https://other.example/p.jpg", QString("https://other.example/p.jpg"), false},
-        {"https://plex.example:32400/art/1", QString("https://plex.example:32400/art/1?X-Plex-Token=secret"), true},
+        {"https://plex.example:32400/art/1", QString("https://plex.example:32400/art/1?X-Plex-Token=secret"),
+         true},
         {"https://bad host/%zz", std::nullopt, false},
     };
     for (const auto& c : cases) {

@@ -1,8 +1,8 @@
+#include "AwaitTask.h"
 #include "FakeHttpServer.h"
 #include "StoreTestSupport.h"
 #include "artwork/ArtworkFocus.h"
 #include "artwork/ImageCache.h"
-#include "AwaitTask.h"
 #include "store/StoreInternal.h"
 
 #include <QBuffer>
@@ -31,9 +31,10 @@ Reply picture(const QByteArray& body, const QByteArray& type = "image/png") {
     return reply;
 }
 
-
 // Lets queued calls and loads under way run, so nothing reaches the next test.
-void settle(int ms = 200) { spinFor(ms); }
+void settle(int ms = 200) {
+    spinFor(ms);
+}
 
 class WarmUpTest : public StoreTest {
 protected:
@@ -45,8 +46,8 @@ protected:
 
     void SetUp() override {
         StoreTest::SetUp();
-        prefix = QStringLiteral("/") + QString::fromLatin1(
-                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        prefix = QStringLiteral("/") +
+                 QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
         const QByteArray tiny = encoded(solidImage(Qt::darkCyan, QSize(4, 3)), "png");
         server.setFallback([tiny](const FakeHttpServer::Request&) { return picture(tiny); });
         store = std::make_unique<LibraryStore>();
@@ -71,12 +72,14 @@ protected:
 
     QStringList requestedPaths() const {
         QStringList paths;
-        for (const auto& request : server.requests()) paths.append(request.path);
+        for (const auto& request : server.requests())
+            paths.append(request.path);
         return paths;
     }
     QStringList locals(const QStringList& paths) const {
         QStringList out;
-        for (const QString& p : paths) out.append(local(p));
+        for (const QString& p : paths)
+            out.append(local(p));
         return out;
     }
 
@@ -133,7 +136,8 @@ TEST_F(WarmUpTest, WarmUpTakesTenBackdropsInProgressThenEveryPosterInStoredOrder
     ASSERT_EQ(store->currentlyWatching().first().id, "w0");
 
     QStringList expected;
-    for (int i = 0; i < 10; ++i) expected.append(local(QStringLiteral("/backdrop/w%1.png").arg(i)));
+    for (int i = 0; i < 10; ++i)
+        expected.append(local(QStringLiteral("/backdrop/w%1.png").arg(i)));
     expected.append(local("/custom/chosen.png"));
     for (int i = 11; i >= 0; --i) {
         expected.append(local(QStringLiteral("/poster/w%1.png").arg(i)));
@@ -194,7 +198,8 @@ TEST_F(WarmUpTest, PrefetchAheadTakesThePostersAfterThePosition) {
             list.append(e);
         }
         QStringList expected;
-        for (int i : c.expected) expected.append(local(QStringLiteral("/%1/%2.png").arg(c.name).arg(i)));
+        for (int i : c.expected)
+            expected.append(local(QStringLiteral("/%1/%2.png").arg(c.name).arg(i)));
         server.clearRequests();
         store->prefetchAhead(list, c.from, c.count);
         if (!expected.isEmpty()) {
@@ -214,9 +219,17 @@ TEST_F(WarmUpTest, PrefetchDetailTakesTheBackdropAndTheFirstEightEpisodesThumbna
         QStringList expected;
     } cases[] = {
         // Episode 3 has no thumbnail; episodes 9 and 10 are beyond the first eight.
-        {"backdrops-on", true, true, 10, {"/b.png", "/e1.png", "/e2.png", "/e4.png", "/e5.png", "/e6.png", "/e7.png", "/e8.png"}},
+        {"backdrops-on",
+         true,
+         true,
+         10,
+         {"/b.png", "/e1.png", "/e2.png", "/e4.png", "/e5.png", "/e6.png", "/e7.png", "/e8.png"}},
         {"poster-stands-in", true, false, 2, {"/p.png", "/e1.png", "/e2.png"}},
-        {"backdrops-off", false, true, 10, {"/e1.png", "/e2.png", "/e4.png", "/e5.png", "/e6.png", "/e7.png", "/e8.png"}},
+        {"backdrops-off",
+         false,
+         true,
+         10,
+         {"/e1.png", "/e2.png", "/e4.png", "/e5.png", "/e6.png", "/e7.png", "/e8.png"}},
         {"backdrops-off-no-episodes", false, true, 0, {}},
     };
     for (const auto& c : cases) {
@@ -232,7 +245,8 @@ TEST_F(WarmUpTest, PrefetchDetailTakesTheBackdropAndTheFirstEightEpisodesThumbna
         s.poster = at(folder + "/p.png");
         if (c.hasBackdrop) s.backdrop = at(folder + "/b.png");
         QStringList expected;
-        for (const QString& p : c.expected) expected.append(local(folder + p));
+        for (const QString& p : c.expected)
+            expected.append(local(folder + p));
 
         store->setShowsBackdrops(c.backdrops);
         server.clearRequests();
@@ -298,7 +312,8 @@ TEST_F(AutoFramingTest, AHandMadeFramingStays) {
     store->setBackdropFraming(0.6, 1.0, other);
     awaitTask(std::move(running));
     EXPECT_EQ(store->framing(other), (QList<double>{0.6, 1.0}));
-    EXPECT_EQ(readNumberListMap(defaults().value("backdropFraming")).value("late"), (QList<double>{0.6, 1.0}));
+    EXPECT_EQ(readNumberListMap(defaults().value("backdropFraming")).value("late"),
+              (QList<double>{0.6, 1.0}));
 }
 
 TEST_F(AutoFramingTest, ABackdropThatDoesNotLoadLeavesNoFraming) {

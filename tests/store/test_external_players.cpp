@@ -55,8 +55,10 @@ protected:
         qputenv("PATH", (bin() + QStringLiteral(":/usr/bin:/bin")).toUtf8());
         // The system's folders stay for the MIME database; a system VLC would spoil the cases
         // where it is missing.
-        qputenv("XDG_DATA_DIRS", (tools.path() + QStringLiteral("/share:/usr/local/share:/usr/share")).toUtf8());
-        if (QStandardPaths::locate(QStandardPaths::ApplicationsLocation, QStringLiteral("vlc.desktop")).size() ||
+        qputenv("XDG_DATA_DIRS",
+                (tools.path() + QStringLiteral("/share:/usr/local/share:/usr/share")).toUtf8());
+        if (QStandardPaths::locate(QStandardPaths::ApplicationsLocation, QStringLiteral("vlc.desktop"))
+                .size() ||
             QFile::exists(QStringLiteral("/usr/bin/vlc")))
             GTEST_SKIP() << "VLC is installed on this system";
         recorder(QStringLiteral("xdg-open"));
@@ -69,7 +71,8 @@ protected:
                    .arg(log(QStringLiteral("xdg-mime")), tools.path() + QStringLiteral("/mime")));
         keychain.insert(StoreSecrets::plexTokenAccount, kToken);
         // The desktop's default player for the films' type; xdg-open is the one started.
-        entry(QStringLiteral("default.desktop"), QStringLiteral("Default Player"), QStringLiteral("nothing %U"));
+        entry(QStringLiteral("default.desktop"), QStringLiteral("Default Player"),
+              QStringLiteral("nothing %U"));
         defaultFor(QStringLiteral("video/x-matroska"), QStringLiteral("default.desktop"));
     }
     void TearDown() override {
@@ -89,16 +92,18 @@ protected:
                          .arg(log(name)));
     }
     void entry(const QString& id, const QString& name, const QString& exec) {
-        ASSERT_TRUE(writeFile(applications() + QLatin1Char('/') + id,
-                              QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nName[fr]=Autre\nExec=%2\n"
-                                             "[Desktop Action extra]\nName=Not this\nExec=nothing\n")
-                                  .arg(name, exec)
-                                  .toUtf8()));
+        ASSERT_TRUE(
+            writeFile(applications() + QLatin1Char('/') + id,
+                      QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nName[fr]=Autre\nExec=%2\n"
+                                     "[Desktop Action extra]\nName=Not this\nExec=nothing\n")
+                          .arg(name, exec)
+                          .toUtf8()));
     }
     void defaultFor(const QString& type, const QString& id) {
         QString file = type;
         file.replace(QLatin1Char('/'), QLatin1Char('_'));
-        ASSERT_TRUE(writeFile(tools.path() + QStringLiteral("/mime/") + file, (id + QLatin1Char('\n')).toUtf8()));
+        ASSERT_TRUE(
+            writeFile(tools.path() + QStringLiteral("/mime/") + file, (id + QLatin1Char('\n')).toUtf8()));
     }
     // The argument lists a program was started with, in order.
     QList<QStringList> calls(const QString& program) const {
@@ -136,7 +141,8 @@ protected:
     static MediaEntry serverFilm(const QString& key) {
         MediaEntry e = movie(QStringLiteral("plex:") + key);
         e.title = QStringLiteral("Server ") + key;
-        e.files.first().path = QStringLiteral("http://127.0.0.1:9/library/parts/") + key + QStringLiteral("/file.mkv");
+        e.files.first().path =
+            QStringLiteral("http://127.0.0.1:9/library/parts/") + key + QStringLiteral("/file.mkv");
         e.files.first().filename = QStringLiteral("file.mkv");
         e.files.first().plexRatingKey = key;
         return e;
@@ -163,7 +169,8 @@ TEST_F(ExternalPlayerTest, TheStoredChoiceReadsByItsRules) {
         {"plex", QStringLiteral("plex"), std::nullopt, Player{Kind::Plex, {}}},
         {"iina", QStringLiteral("iina"), std::nullopt, Player{Kind::IINA, {}}},
         {"vlc", QStringLiteral("vlc"), std::nullopt, Player{Kind::VLC, {}}},
-        {"custom with a path", QStringLiteral("custom"), QStringLiteral("/opt/player.desktop"), Player::custom(app)},
+        {"custom with a path", QStringLiteral("custom"), QStringLiteral("/opt/player.desktop"),
+         Player::custom(app)},
         {"custom without a path", QStringLiteral("custom"), std::nullopt, Player{}},
         {"custom with a mistyped path", QStringLiteral("custom"), 7, Player{}},
         {"unknown", QStringLiteral("VLC"), std::nullopt, Player{}},
@@ -193,15 +200,18 @@ TEST_F(ExternalPlayerTest, TheStoredChoiceReadsByItsRules) {
 // Token-bearing addresses go only to a player the user chose and has installed.
 TEST_F(ExternalPlayerTest, WhatEachPlayerCanOpen) {
     library({});
-    entry(QStringLiteral("chosen.desktop"), QStringLiteral("Chosen"), bin() + QStringLiteral("/fakeplayer %U"));
+    entry(QStringLiteral("chosen.desktop"), QStringLiteral("Chosen"),
+          bin() + QStringLiteral("/fakeplayer %U"));
     const MediaFileRef local = movie(QStringLiteral("movie:a")).files.first();
     const MediaFileRef keyed = serverFilm(QStringLiteral("1")).files.first();
     const MediaFileRef unkeyed = serverFilmWithoutKey(QStringLiteral("1")).files.first();
     MediaFileRef upperCase = keyed;
     upperCase.path.replace(0, 4, QStringLiteral("HTTP")); // not a server address: the test is case-sensitive
     upperCase.plexRatingKey.reset();
-    const Player chosen = Player::custom(QUrl::fromLocalFile(applications() + QStringLiteral("/chosen.desktop")));
-    const Player deleted = Player::custom(QUrl::fromLocalFile(applications() + QStringLiteral("/gone.desktop")));
+    const Player chosen =
+        Player::custom(QUrl::fromLocalFile(applications() + QStringLiteral("/chosen.desktop")));
+    const Player deleted =
+        Player::custom(QUrl::fromLocalFile(applications() + QStringLiteral("/gone.desktop")));
     struct Case {
         const char* name;
         Player player;
@@ -220,7 +230,9 @@ TEST_F(ExternalPlayerTest, WhatEachPlayerCanOpen) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QFile::remove(applications() + QStringLiteral("/vlc.desktop"));
-        if (c.vlcInstalled) entry(QStringLiteral("vlc.desktop"), QStringLiteral("VLC media player"), QStringLiteral("vlc %U"));
+        if (c.vlcInstalled)
+            entry(QStringLiteral("vlc.desktop"), QStringLiteral("VLC media player"),
+                  QStringLiteral("vlc %U"));
         EXPECT_EQ(c.player.canOpen(local), c.local);
         EXPECT_EQ(c.player.canOpen(keyed), c.keyed);
         EXPECT_EQ(c.player.canOpen(unkeyed), c.unkeyed);
@@ -238,13 +250,16 @@ TEST_F(ExternalPlayerTest, VlcIsFoundByItsDesktopEntryOrOnThePath) {
 
     // The entry's Exec line, quoting and field codes read as the desktop entry rules say.
     entry(QStringLiteral("vlc.desktop"), QStringLiteral("VLC media player"),
-          QStringLiteral("\"%1\" --started-from-file \"--title=a \\\\\\\"b\\\\\\\"\" %U %%").arg(bin() + QStringLiteral("/fakeplayer")));
-    EXPECT_EQ((Player{Kind::VLC, {}}.applicationURL()), QUrl::fromLocalFile(applications() + QStringLiteral("/vlc.desktop")));
+          QStringLiteral("\"%1\" --started-from-file \"--title=a \\\\\\\"b\\\\\\\"\" %U %%")
+              .arg(bin() + QStringLiteral("/fakeplayer")));
+    EXPECT_EQ((Player{Kind::VLC, {}}.applicationURL()),
+              QUrl::fromLocalFile(applications() + QStringLiteral("/vlc.desktop")));
     store->openExternally(film);
     auto got = awaitCalls(QStringLiteral("fakeplayer"), 1);
     ASSERT_EQ(got.size(), 1);
-    EXPECT_EQ(got[0], (QStringList{QStringLiteral("--started-from-file"), QStringLiteral("--title=a \\\"b\\\""),
-                                   film.files.first().path, QStringLiteral("%")}));
+    EXPECT_EQ(got[0],
+              (QStringList{QStringLiteral("--started-from-file"), QStringLiteral("--title=a \\\"b\\\""),
+                           film.files.first().path, QStringLiteral("%")}));
     EXPECT_TRUE(store->watch().watchedMovies.contains(film.id)) << "autoMarkWatched is on by default";
 
     // The explicitly chosen, installed player gets the server address with the token.
@@ -283,7 +298,8 @@ TEST_F(ExternalPlayerTest, AMissingPlayerOpensLocalFilesWithTheDefaultAndServerF
         store->setHandOffNotice(std::nullopt);
         store->openExternally(server);
         EXPECT_EQ(settledCalls(QStringLiteral("xdg-open")).size(), 1);
-        EXPECT_EQ(store->watch().lastOpened, before.lastOpened) << "nothing recorded for a file the player cannot take";
+        EXPECT_EQ(store->watch().lastOpened, before.lastOpened)
+            << "nothing recorded for a file the player cannot take";
         EXPECT_EQ(store->watch().watchedMovies, before.watchedMovies);
         ASSERT_TRUE(store->handOffNotice());
         EXPECT_EQ(store->handOffNotice()->title, QStringLiteral("No player for server files"));
@@ -297,7 +313,8 @@ TEST_F(ExternalPlayerTest, AMissingPlayerOpensLocalFilesWithTheDefaultAndServerF
 TEST_F(ExternalPlayerTest, AMissingPlayerOrDefaultIsSaid) {
     const MediaEntry film = movie(QStringLiteral("movie:a"));
     library({film});
-    const Player deleted = Player::custom(QUrl::fromLocalFile(applications() + QStringLiteral("/gone.desktop")));
+    const Player deleted =
+        Player::custom(QUrl::fromLocalFile(applications() + QStringLiteral("/gone.desktop")));
     struct Case {
         const char* name;
         Player player;
@@ -308,15 +325,19 @@ TEST_F(ExternalPlayerTest, AMissingPlayerOrDefaultIsSaid) {
     const Case cases[] = {
         {"the default player", Player{}, true, "", ""},
         {"no default player", Player{}, false, "No player for this file",
-         "Nothing on this computer is set to open \u201Cmovie:a\u201D. Install a video player such as VLC, or choose "
+         "Nothing on this computer is set to open \u201Cmovie:a\u201D. Install a video player such as VLC, "
+         "or choose "
          "one in Settings."},
         {"vlc missing", Player{Kind::VLC, {}}, true, "VLC isn't installed",
-         "\u201Cmovie:a\u201D opens in your default player instead. Install VLC, or choose another player in Settings."},
+         "\u201Cmovie:a\u201D opens in your default player instead. Install VLC, or choose another player in "
+         "Settings."},
         {"vlc and the default missing", Player{Kind::VLC, {}}, false, "VLC isn't installed",
-         "Nothing else on this computer is set to open \u201Cmovie:a\u201D either. Install VLC, or choose another "
+         "Nothing else on this computer is set to open \u201Cmovie:a\u201D either. Install VLC, or choose "
+         "another "
          "player in Settings."},
         {"a deleted custom player", deleted, true, "gone.desktop isn't installed",
-         "\u201Cmovie:a\u201D opens in your default player instead. Install gone.desktop, or choose another player in "
+         "\u201Cmovie:a\u201D opens in your default player instead. Install gone.desktop, or choose another "
+         "player in "
          "Settings."},
     };
     for (const Case& c : cases) {
@@ -330,8 +351,10 @@ TEST_F(ExternalPlayerTest, AMissingPlayerOrDefaultIsSaid) {
         store->openExternally(film);
         const QList<QStringList> opened = c.withDefault ? awaitCalls(QStringLiteral("xdg-open"), 1)
                                                         : settledCalls(QStringLiteral("xdg-open"));
-        EXPECT_EQ(opened, c.withDefault ? QList<QStringList>{{film.files.first().path}} : QList<QStringList>{});
-        EXPECT_EQ(store->watch().watchedMovies.contains(film.id), c.withDefault) << "marked only when a player takes it";
+        EXPECT_EQ(opened,
+                  c.withDefault ? QList<QStringList>{{film.files.first().path}} : QList<QStringList>{});
+        EXPECT_EQ(store->watch().watchedMovies.contains(film.id), c.withDefault)
+            << "marked only when a player takes it";
         store->setWatch(WatchState());
         if (!*c.title) {
             spinFor(100);
@@ -378,16 +401,18 @@ TEST_F(ExternalPlayerTest, ThePartAloneHandsOffByTheDefaultApplicationsAnswer) {
         PlayLauncher launcher(state.host());
         QSignalSpy notices(&launcher, &PlayLauncher::handOffNoticeChanged);
 
-        EXPECT_EQ(launcher.externalPlayerName(), QStringLiteral("your default player")) << "asked in the background";
+        EXPECT_EQ(launcher.externalPlayerName(), QStringLiteral("your default player"))
+            << "asked in the background";
         ASSERT_TRUE(spinUntil([&] { return state.configurationChanges == 1; }, 10000));
         EXPECT_EQ(launcher.externalPlayerName(), QString::fromUtf8(c.playerName));
 
         launcher.openExternally(film);
-        const QList<QStringList> opened =
-            c.withDefault ? awaitCalls(QStringLiteral("xdg-open"), 1) : settledCalls(QStringLiteral("xdg-open"));
+        const QList<QStringList> opened = c.withDefault ? awaitCalls(QStringLiteral("xdg-open"), 1)
+                                                        : settledCalls(QStringLiteral("xdg-open"));
         EXPECT_EQ(opened, c.withDefault ? QList<QStringList>{{path}} : QList<QStringList>{});
         EXPECT_EQ(state.watch.lastOpened.value(path), state.clock);
-        EXPECT_EQ(state.watch.watchedMovies.contains(film.id), c.withDefault) << "marked only when a player takes it";
+        EXPECT_EQ(state.watch.watchedMovies.contains(film.id), c.withDefault)
+            << "marked only when a player takes it";
         EXPECT_EQ(state.watchEdits, c.withDefault ? 2 : 1);
         if (*c.notice) {
             ASSERT_TRUE(spinUntil([&] { return launcher.handOffNotice().has_value(); }, 10000));
@@ -436,42 +461,49 @@ TEST_F(ExternalPlayerTest, PlexTitlesGoToTheAppByLinkOrToTheWebApp) {
 
     store->openExternally(server);
     EXPECT_EQ(awaitCalls(QStringLiteral("xdg-open"), 1),
-              QList<QStringList>{{QStringLiteral("https://app.plex.tv/desktop/#!/server/abc/details?key=%2Flibrary%2Fmetadata%2F1234")}});
+              QList<QStringList>{{QStringLiteral(
+                  "https://app.plex.tv/desktop/#!/server/abc/details?key=%2Flibrary%2Fmetadata%2F1234")}});
 
     defaultFor(QStringLiteral("x-scheme-handler/plex"), QStringLiteral("plex.desktop"));
     entry(QStringLiteral("plex.desktop"), QStringLiteral("Plex"), QStringLiteral("plex %u"));
     store->openExternally(server);
     const auto got = awaitCalls(QStringLiteral("xdg-open"), 2);
     ASSERT_EQ(got.size(), 2);
-    EXPECT_EQ(got[1], QStringList{QStringLiteral("plex://preplay/?metadataKey=%2Flibrary%2Fmetadata%2F1234&server=abc")});
-    EXPECT_TRUE(calls(QStringLiteral("xdg-mime")).contains(
-        QStringList{QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("x-scheme-handler/plex")}));
+    EXPECT_EQ(got[1], QStringList{QStringLiteral(
+                          "plex://preplay/?metadataKey=%2Flibrary%2Fmetadata%2F1234&server=abc")});
+    EXPECT_TRUE(calls(QStringLiteral("xdg-mime"))
+                    .contains(QStringList{QStringLiteral("query"), QStringLiteral("default"),
+                                          QStringLiteral("x-scheme-handler/plex")}));
 
     // A server identifier cannot add items to the link.
     defaults().set(QStringLiteral("plexServerID"), QStringLiteral("abc&evil=1"));
     store->openExternally(server);
     EXPECT_EQ(awaitCalls(QStringLiteral("xdg-open"), 3).value(2),
-              QStringList{QStringLiteral("plex://preplay/?metadataKey=%2Flibrary%2Fmetadata%2F1234&server=abc%26evil%3D1")});
+              QStringList{QStringLiteral(
+                  "plex://preplay/?metadataKey=%2Flibrary%2Fmetadata%2F1234&server=abc%26evil%3D1")});
     for (const QStringList& call : awaitCalls(QStringLiteral("xdg-open"), 3))
         EXPECT_FALSE(call.join(QString()).contains(kToken));
 }
 
 TEST_F(ExternalPlayerTest, TheNamesShown) {
-    entry(QStringLiteral("fakeplayer.desktop"), QStringLiteral("Fake Player"), bin() + QStringLiteral("/fakeplayer %F"));
+    entry(QStringLiteral("fakeplayer.desktop"), QStringLiteral("Fake Player"),
+          bin() + QStringLiteral("/fakeplayer %F"));
     defaultFor(QStringLiteral("video/x-matroska"), QStringLiteral("fakeplayer.desktop"));
     library({serverFilm(QStringLiteral("1")), movie(QStringLiteral("movie:a"))});
 
     // The default application for the first local file's type, once xdg-mime has answered.
     QSignalSpy revision(store.get(), &LibraryStore::configurationRevisionChanged);
     EXPECT_EQ(store->externalPlayerName(), QStringLiteral("your default player"));
-    ASSERT_TRUE(spinUntil([&] { return store->externalPlayerName() == QStringLiteral("Fake Player"); }, 10000))
-;
+    ASSERT_TRUE(
+        spinUntil([&] { return store->externalPlayerName() == QStringLiteral("Fake Player"); }, 10000));
     EXPECT_GT(revision.count(), 0) << "the views are told to read the name again";
     EXPECT_EQ(calls(QStringLiteral("xdg-mime")),
-              (QList<QStringList>{{QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("video/x-matroska")}}))
+              (QList<QStringList>{
+                  {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("video/x-matroska")}}))
         << "asked once";
 
-    store->setExternalPlayer(Player::custom(QUrl::fromLocalFile(applications() + QStringLiteral("/fakeplayer.desktop"))));
+    store->setExternalPlayer(
+        Player::custom(QUrl::fromLocalFile(applications() + QStringLiteral("/fakeplayer.desktop"))));
     EXPECT_EQ(store->externalPlayerName(), QStringLiteral("Fake Player"));
     store->setExternalPlayer(Player::custom(QUrl::fromLocalFile(bin() + QStringLiteral("/fakeplayer"))));
     EXPECT_EQ(store->externalPlayerName(), QStringLiteral("fakeplayer"));
@@ -514,7 +546,8 @@ TEST_F(ExternalPlayerTest, ThePlaybackProblemsActionKeepsTheTokenAtHome) {
     store->setPlaybackProblem(remote);
     store->openInExternalPlayer(remote);
     EXPECT_FALSE(store->playbackProblem());
-    EXPECT_EQ(settledCalls(QStringLiteral("xdg-open")).size(), 1) << "no server address to the default application";
+    EXPECT_EQ(settledCalls(QStringLiteral("xdg-open")).size(), 1)
+        << "no server address to the default application";
     ASSERT_TRUE(store->handOffNotice());
     EXPECT_EQ(store->handOffNotice()->title, QStringLiteral("No player for server files"));
 
@@ -542,7 +575,8 @@ TEST_F(ExternalPlayerTest, OpeningAFileWithoutATitle) {
 }
 
 TEST_F(ExternalPlayerTest, ChoosingACustomPlayer) {
-    entry(QStringLiteral("fakeplayer.desktop"), QStringLiteral("Fake Player"), bin() + QStringLiteral("/fakeplayer %U"));
+    entry(QStringLiteral("fakeplayer.desktop"), QStringLiteral("Fake Player"),
+          bin() + QStringLiteral("/fakeplayer %U"));
     library({movie(QStringLiteral("movie:a"))});
     AnsweringChooser chooser;
     store->setFileChooser(&chooser);

@@ -11,7 +11,8 @@ protected:
         StoreTest::SetUp();
         LibraryDocument d;
         for (int i = 1; i <= 5; ++i)
-            d.entries.append(movie(QStringLiteral("movie:%1").arg(i), QDateTime(QDate(2024, 1, i), QTime(0, 0), Qt::UTC)));
+            d.entries.append(
+                movie(QStringLiteral("movie:%1").arg(i), QDateTime(QDate(2024, 1, i), QTime(0, 0), Qt::UTC)));
         putJson(Persistence::libraryFile, d);
         store = started();
     }
@@ -25,7 +26,8 @@ protected:
     }
     QStringList names() const {
         QStringList out;
-        for (const LibraryTag& t : store->tagStore().tags) out.append(t.name);
+        for (const LibraryTag& t : store->tagStore().tags)
+            out.append(t.name);
         return out;
     }
 };
@@ -44,7 +46,8 @@ TEST_F(FoldersTest, CreatingTrimsReusesCaseInsensitivelyAndCyclesColours) {
     EXPECT_FALSE(QFile::exists(file(Persistence::tagsFile)));
 
     QStringList colours;
-    for (int i = 2; i <= 9; ++i) colours.append(store->createTag(QStringLiteral("F%1").arg(i))->colorID);
+    for (int i = 2; i <= 9; ++i)
+        colours.append(store->createTag(QStringLiteral("F%1").arg(i))->colorID);
     EXPECT_EQ(colours, (QStringList{"red", "pink", "purple", "blue", "teal", "green", "gold", "orange"}));
     EXPECT_TRUE(store->tagStore().pinned.isEmpty());
 }
@@ -154,9 +157,11 @@ TEST_F(FoldersTest, QueriesSortAndPreview) {
     EXPECT_EQ(store->pinnedTags(), QList<LibraryTag>{a});
 
     EXPECT_TRUE(store->folderPreview(a, 3).isEmpty());
-    for (int i = 1; i <= 5; ++i) store->toggleTag(a, title(i));
+    for (int i = 1; i <= 5; ++i)
+        store->toggleTag(a, title(i));
     QStringList preview;
-    for (const MediaEntry& e : store->folderPreview(a, 3)) preview.append(e.id);
+    for (const MediaEntry& e : store->folderPreview(a, 3))
+        preview.append(e.id);
     EXPECT_EQ(preview, (QStringList{id(5), id(4), id(3)}));
 }
 
@@ -221,8 +226,8 @@ TEST(LibraryFoldersTest, RenameMovesTheNameEverywhereOrChangesNothing) {
         QString from, to;
         bool renamed;
     } cases[] = {
-        {"Noir", " Neo-noir\n", true}, {"Noir", "NOIR", true},   {"Noir", "later", false},
-        {"Noir", "  ", false},         {"Noir", "Noir", false},   {"Gone", "Other", false},
+        {"Noir", " Neo-noir\n", true}, {"Noir", "NOIR", true},  {"Noir", "later", false},
+        {"Noir", "  ", false},         {"Noir", "Noir", false}, {"Gone", "Other", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE((c.from + " -> " + c.to).toStdString());

@@ -11,7 +11,8 @@ namespace {
 
 QStringList ids(const QList<MediaEntry>& list) {
     QStringList out;
-    for (const MediaEntry& e : list) out.append(e.id);
+    for (const MediaEntry& e : list)
+        out.append(e.id);
     return out;
 }
 
@@ -19,11 +20,16 @@ QStringList ids(const QList<MediaEntry>& list) {
 QStringList applied(QStringList rows, const QStringList& target, const QList<ListDiff::Step>& steps) {
     for (const ListDiff::Step& s : steps) {
         switch (s.kind) {
-        case ListDiff::Step::Kind::Remove: rows.remove(s.first, s.last - s.first + 1); break;
-        case ListDiff::Step::Kind::Insert:
-            for (int k = 0; k <= s.last - s.first; ++k) rows.insert(s.first + k, target.at(s.source + k));
+        case ListDiff::Step::Kind::Remove:
+            rows.remove(s.first, s.last - s.first + 1);
             break;
-        case ListDiff::Step::Kind::Move: rows.move(s.first, s.last); break;
+        case ListDiff::Step::Kind::Insert:
+            for (int k = 0; k <= s.last - s.first; ++k)
+                rows.insert(s.first + k, target.at(s.source + k));
+            break;
+        case ListDiff::Step::Kind::Move:
+            rows.move(s.first, s.last);
+            break;
         }
     }
     return rows;
@@ -68,11 +74,14 @@ TEST(ListDiffTest, RandomListsRoundTrip) {
     QRandomGenerator random(11);
     for (int round = 0; round < 500; ++round) {
         QStringList from, to;
-        for (int i = 0, n = random.bounded(12); i < n; ++i) from.append(QString::number(random.bounded(10)));
-        for (int i = 0, n = random.bounded(12); i < n; ++i) to.append(QString::number(random.bounded(10)));
+        for (int i = 0, n = random.bounded(12); i < n; ++i)
+            from.append(QString::number(random.bounded(10)));
+        for (int i = 0, n = random.bounded(12); i < n; ++i)
+            to.append(QString::number(random.bounded(10)));
         const auto steps = ListDiff::steps(from, to, 1000);
         ASSERT_TRUE(steps);
-        ASSERT_EQ(applied(from, to, *steps), to) << from.join(',').toStdString() << " -> " << to.join(',').toStdString();
+        ASSERT_EQ(applied(from, to, *steps), to)
+            << from.join(',').toStdString() << " -> " << to.join(',').toStdString();
     }
 }
 
@@ -82,7 +91,8 @@ TEST_F(ListModelTest, EntryModelAppliesSmallChangesWithoutAReset) {
     EntryListModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     QList<MediaEntry> rows;
-    for (int i = 0; i < 50; ++i) rows.append(movie(QStringLiteral("m%1").arg(i)));
+    for (int i = 0; i < 50; ++i)
+        rows.append(movie(QStringLiteral("m%1").arg(i)));
     model.apply(rows);
     ASSERT_EQ(model.rowCount(), 50);
 
@@ -107,7 +117,8 @@ TEST_F(ListModelTest, EntryModelAppliesSmallChangesWithoutAReset) {
     model.apply(next);
     EXPECT_EQ(resets.count(), 0);
     EXPECT_EQ(moves.count(), 50);
-    for (int i = 50; i < 150; ++i) next.append(movie(QStringLiteral("m%1").arg(i)));
+    for (int i = 50; i < 150; ++i)
+        next.append(movie(QStringLiteral("m%1").arg(i)));
     model.apply(next);
     std::reverse(next.begin(), next.end());
     model.apply(next);
@@ -121,7 +132,8 @@ TEST_F(ListModelTest, StoreModelsFollowRandomLibraryChanges) {
     QRandomGenerator random(5);
     QList<MediaEntry> list;
     for (int i = 0; i < 60; ++i) {
-        MediaEntry e = movie(QStringLiteral("m%1").arg(i), QDateTime(QDate(2025, 1, 1), QTime(0, 0), Qt::UTC).addDays(i));
+        MediaEntry e = movie(QStringLiteral("m%1").arg(i),
+                             QDateTime(QDate(2025, 1, 1), QTime(0, 0), Qt::UTC).addDays(i));
         e.title = QStringLiteral("Title %1").arg(random.bounded(40));
         e.genres = {QStringList{"Drama", "Crime", "Comedy"}.at(i % 3)};
         e.rating = random.bounded(10.0);
@@ -135,12 +147,24 @@ TEST_F(ListModelTest, StoreModelsFollowRandomLibraryChanges) {
         QList<MediaEntry> changed = store->entries();
         const int at = int(random.bounded(qint64(changed.size())));
         switch (random.bounded(6)) {
-        case 0: changed[at].title = QStringLiteral("Title %1").arg(random.bounded(40)); break;
-        case 1: changed.removeAt(at); break;
-        case 2: changed.insert(at, movie(QStringLiteral("n%1").arg(step))); break;
-        case 3: changed[at].rating = random.bounded(10.0); break;
-        case 4: store->toggleWatched(changed[at]); break;
-        case 5: store->setSortOrder(allSortOrders[random.bounded(int(allSortOrders.size()))]); break;
+        case 0:
+            changed[at].title = QStringLiteral("Title %1").arg(random.bounded(40));
+            break;
+        case 1:
+            changed.removeAt(at);
+            break;
+        case 2:
+            changed.insert(at, movie(QStringLiteral("n%1").arg(step)));
+            break;
+        case 3:
+            changed[at].rating = random.bounded(10.0);
+            break;
+        case 4:
+            store->toggleWatched(changed[at]);
+            break;
+        case 5:
+            store->setSortOrder(allSortOrders[random.bounded(int(allSortOrders.size()))]);
+            break;
         }
         store->setEntries(changed);
         QCoreApplication::processEvents();
@@ -160,8 +184,10 @@ QSet<int> rolesSeen(const QSignalSpy& spy, int rows, bool* allRows = nullptr) {
     QSet<int> roles;
     if (allRows) *allRows = true;
     for (const QList<QVariant>& args : spy) {
-        for (const int r : args.at(2).value<QList<int>>()) roles.insert(r);
-        const bool spans = args.at(0).value<QModelIndex>().row() == 0 && args.at(1).value<QModelIndex>().row() == rows - 1;
+        for (const int r : args.at(2).value<QList<int>>())
+            roles.insert(r);
+        const bool spans =
+            args.at(0).value<QModelIndex>().row() == 0 && args.at(1).value<QModelIndex>().row() == rows - 1;
         if (allRows && !spans) *allRows = false;
     }
     return roles;
@@ -185,7 +211,9 @@ TEST_F(ListModelTest, AStoreChangeTouchesJustTheCardRolesItChanges) {
     EntryListModel model(store.get());
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     model.apply(store->entries());
-    const auto value = [&](const QString& id, int role) { return model.data(model.index(rowOf(model, id)), role); };
+    const auto value = [&](const QString& id, int role) {
+        return model.data(model.index(rowOf(model, id)), role);
+    };
     EXPECT_EQ(value("a", Title), "Alder");
     EXPECT_EQ(value("a", Year), "") << "an unknown year is empty text";
     EXPECT_EQ(value("c", IsShow), true);
@@ -204,18 +232,32 @@ TEST_F(ListModelTest, AStoreChangeTouchesJustTheCardRolesItChanges) {
         QVariant after;
     } cases[] = {
         {"watched", [&] { store->toggleWatched(store->entries().at(1)); }, watchRoles, "b", IsWatched, true},
-        {"watch later", [&] { store->toggleWatchlist(store->entries().at(0)); }, watchRoles, "a", IsWatchLater, true},
+        {"watch later", [&] { store->toggleWatchlist(store->entries().at(0)); }, watchRoles, "a",
+         IsWatchLater, true},
         {"filed in a folder",
          [&] {
              const std::optional<LibraryTag> tag = store->createTag(QStringLiteral("Noir"));
              ASSERT_TRUE(tag);
              store->toggleTag(*tag, store->entries().at(0));
          },
-         {TagColors}, "a", TagColors, QVariant()},
-        {"custom poster", [&] { store->setArtwork(QStringLiteral("/pictures/a.png"), store->entries().at(0)); },
-         {PosterURL, HasCustomPoster}, "a", PosterURL, "file:///pictures/a.png"},
-        {"landed", [&] { store->setArrivals({{QStringLiteral("b"), QStringLiteral("b"), clock, clock}}); }, {IsNew},
-         "b", IsNew, QVariant()},
+         {TagColors},
+         "a",
+         TagColors,
+         QVariant()},
+        {"custom poster",
+         [&] { store->setArtwork(QStringLiteral("/pictures/a.png"), store->entries().at(0)); },
+         {PosterURL, HasCustomPoster},
+         "a",
+         PosterURL,
+         "file:///pictures/a.png"},
+        {"landed",
+         [&] {
+             store->setArrivals({{QStringLiteral("b"), QStringLiteral("b"), clock, clock}});
+         },
+         {IsNew},
+         "b",
+         IsNew,
+         QVariant()},
     };
     for (const auto& c : cases) {
         QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
@@ -239,10 +281,12 @@ TEST_F(ListModelTest, AStoreChangeTouchesJustTheCardRolesItChanges) {
         {"renamed", [](MediaEntry& e) { e.title = QStringLiteral("Birch"); }, {Qt::DisplayRole, Title}},
         {"match state",
          [](MediaEntry& e) {
-             e.matchState = e.matchState == MatchState::Unmatched ? MatchState::Matched : MatchState::Unmatched;
+             e.matchState =
+                 e.matchState == MatchState::Unmatched ? MatchState::Matched : MatchState::Unmatched;
          },
          {Unmatched}},
-        {"a poster", [](MediaEntry& e) { e.poster = QStringLiteral("https://images.invalid/b.jpg"); },
+        {"a poster",
+         [](MediaEntry& e) { e.poster = QStringLiteral("https://images.invalid/b.jpg"); },
          {Poster, PosterURL}},
         {"a year", [](MediaEntry& e) { e.year = QStringLiteral("1999"); }, {Year}},
     };

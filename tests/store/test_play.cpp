@@ -54,11 +54,13 @@ MediaFileRef serverFile(const QString& base, const QString& key, const QString& 
     return f;
 }
 
-MediaFileRef localFile(const QString& path, std::optional<qint64> season = {}, std::optional<qint64> episode = {}) {
+MediaFileRef localFile(const QString& path, std::optional<qint64> season = {},
+                       std::optional<qint64> episode = {}) {
     return Records::file(path, season, episode);
 }
 
-PlaybackMark mark(const QString& path, double position, double duration, qint64 season = 0, qint64 episode = 0) {
+PlaybackMark mark(const QString& path, double position, double duration, qint64 season = 0,
+                  qint64 episode = 0) {
     PlaybackMark m;
     m.season = season;
     m.episode = episode;
@@ -108,8 +110,9 @@ protected:
     static MediaEntry series(const QString& id) {
         MediaEntry s = show(id, {episode(1, 1), episode(1, 2), episode(1, 3), episode(2, 1)});
         for (const EpisodeInfo& e : s.episodes)
-            s.files.append(localFile(QStringLiteral("/shows/%1/%2x%3.mkv").arg(id).arg(e.season).arg(e.number),
-                                     e.season, e.number));
+            s.files.append(
+                localFile(QStringLiteral("/shows/%1/%2x%3.mkv").arg(id).arg(e.season).arg(e.number), e.season,
+                          e.number));
         return s;
     }
 };
@@ -271,7 +274,8 @@ TEST_F(PlayTest, SubtitlesNameTheEpisodeOrTheYear) {
 }
 
 TEST_F(PlayTest, TheNextEpisodeSkipsSpecialsAndEpisodesWithoutFiles) {
-    MediaEntry s = show(QStringLiteral("show:s"), {episode(1, 10), episode(1, 11), episode(2, 1), episode(0, 5)});
+    MediaEntry s =
+        show(QStringLiteral("show:s"), {episode(1, 10), episode(1, 11), episode(2, 1), episode(0, 5)});
     s.files = {localFile("/s/1x10.mkv", 1, 10), localFile("/s/2x1.mkv", 2, 1), localFile("/s/0x5.mkv", 0, 5),
                localFile("/s/3x1.mkv", 3, 1)};
     library({s});
@@ -306,10 +310,13 @@ TEST_F(PlayTest, AutoplayStartsTheNextEpisodeOnlyWhilePlaying) {
         store->launch(*s.file(1, 2), s, 1, 2);
         ASSERT_EQ(player.requests.size(), 1u);
         bool handingOffDuringLaunch = false;
-        player.onPresent = [&](const PlayRequest&) { handingOffDuringLaunch = LibraryStoreTesting::handingOff(*store); };
+        player.onPresent = [&](const PlayRequest&) {
+            handingOffDuringLaunch = LibraryStoreTesting::handingOff(*store);
+        };
         player.requests.front().onFinished();
         player.onPresent = nullptr;
-        EXPECT_TRUE(store->watch().watchedEpisodes.contains(WatchState::episodeKey(id, 1, 2))) << "marked in every case";
+        EXPECT_TRUE(store->watch().watchedEpisodes.contains(WatchState::episodeKey(id, 1, 2)))
+            << "marked in every case";
         ASSERT_EQ(player.requests.size(), c.next ? 2u : 1u);
         if (c.next) {
             EXPECT_EQ(player.requests.back().season, 1);
@@ -355,7 +362,8 @@ TEST_F(PlayTest, AFailedPresentationReportsAProblemAndMarksNothing) {
     player.requests.front().onFailed(QStringLiteral("the stream didn't start"));
     EXPECT_TRUE(store->watch().watchedMovies.isEmpty());
     ASSERT_TRUE(store->playbackProblem());
-    EXPECT_EQ(*store->playbackProblem(), (LibraryStore::PlaybackProblem{QStringLiteral("Arrival"), film.files.first(), film.id}));
+    EXPECT_EQ(*store->playbackProblem(),
+              (LibraryStore::PlaybackProblem{QStringLiteral("Arrival"), film.files.first(), film.id}));
 
     // A real end marks it.
     player.requests.front().onFinished();
@@ -383,7 +391,8 @@ TEST_F(PlayTest, AReplacedPresentationIsNotClosedByTheStore) {
     const double saves = LibraryStoreTesting::lastProgressSave(*store);
     clock = clock.addSecs(1);
     store->resume(b); // the recording player tells the outgoing caller it was closed
-    EXPECT_DOUBLE_EQ(LibraryStoreTesting::lastProgressSave(*store), saves) << "the replaced close flushed progress";
+    EXPECT_DOUBLE_EQ(LibraryStoreTesting::lastProgressSave(*store), saves)
+        << "the replaced close flushed progress";
     ASSERT_EQ(player.requests.size(), 2u);
     player.requests.front().onFailed(QStringLiteral("late"));
     EXPECT_FALSE(store->playbackProblem()) << "a replaced presentation's failure is not reported";
@@ -414,12 +423,36 @@ TEST_F(PlayLauncherTest, ALaunchCommitsTheMarkAndReachesThePlayer) {
         QSet<QString> watchedEpisodes;
     };
     const Case cases[] = {
-        {"a film from the start", film, film.files.first(), std::nullopt, std::nullopt, std::nullopt, false, 0,
-         QStringLiteral("1999"), {}},
-        {"a film from its mark", film, film.files.first(), std::nullopt, std::nullopt, mark(filmPath, 600, 5400), true,
-         600, QStringLiteral("1999"), {}},
-        {"the next episode", s, *s.file(1, 2), 1, 2, mark(s.file(1, 1)->path, 50, 0, 1, 1), false, 0,
-         QStringLiteral("S01E02 \u00B7 Episode 1x2"), {WatchState::episodeKey(s.id, 1, 1)}},
+        {"a film from the start",
+         film,
+         film.files.first(),
+         std::nullopt,
+         std::nullopt,
+         std::nullopt,
+         false,
+         0,
+         QStringLiteral("1999"),
+         {}},
+        {"a film from its mark",
+         film,
+         film.files.first(),
+         std::nullopt,
+         std::nullopt,
+         mark(filmPath, 600, 5400),
+         true,
+         600,
+         QStringLiteral("1999"),
+         {}},
+        {"the next episode",
+         s,
+         *s.file(1, 2),
+         1,
+         2,
+         mark(s.file(1, 1)->path, 50, 0, 1, 1),
+         false,
+         0,
+         QStringLiteral("S01E02 \u00B7 Episode 1x2"),
+         {WatchState::episodeKey(s.id, 1, 1)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -483,8 +516,8 @@ TEST_F(PlayLauncherTest, ThePresentationsCallbacksCommitThroughTheHost) {
     player.requests.front().onFailed(QStringLiteral("replaced"));
     EXPECT_TRUE(state.failures.isEmpty()) << "a replaced presentation reports nothing";
     player.requests.back().onFailed(QStringLiteral("broken"));
-    EXPECT_EQ(state.failures, (QList<std::tuple<QString, QString, QString>>{
-                                  {s.displayTitle(), s.file(1, 3)->path, s.id}}));
+    EXPECT_EQ(state.failures,
+              (QList<std::tuple<QString, QString, QString>>{{s.displayTitle(), s.file(1, 3)->path, s.id}}));
     EXPECT_EQ(state.progressFlushes, 0);
     player.requests.back().onClosed();
     EXPECT_EQ(state.progressFlushes, 1);
@@ -504,8 +537,9 @@ protected:
         defaults().set(QStringLiteral("librarySource"), QStringLiteral("plex"));
         server.route("GET", kDecision, [this](const FakeHttpServer::Request&) {
             ++decisions;
-            return Reply::json(R"({"MediaContainer":{"size":1,"generalDecisionCode":1001,"transcodeDecisionCode":1001,)"
-                               R"("Metadata":[{"Media":[{"container":"mp4"}]}]}})");
+            return Reply::json(
+                R"({"MediaContainer":{"size":1,"generalDecisionCode":1001,"transcodeDecisionCode":1001,)"
+                R"("Metadata":[{"Media":[{"container":"mp4"}]}]}})");
         });
         server.route("GET", kStop, Reply::json("{}"));
         server.route("GET", "/identity",
@@ -526,7 +560,8 @@ protected:
     }
     QStringList stoppedSessions() const {
         QStringList ids;
-        for (const auto& r : server.requests(kStop)) ids.append(r.queryValue(QStringLiteral("session")));
+        for (const auto& r : server.requests(kStop))
+            ids.append(r.queryValue(QStringLiteral("session")));
         return ids;
     }
     // The session id the player's fallback started, by calling it as the player would.
@@ -549,7 +584,8 @@ TEST_F(ServerPlayTest, AServerStreamCarriesTheTokenOnlyWhenHandedOver) {
     EXPECT_EQ(QUrlQuery(r.url).queryItemValue(QStringLiteral("X-Plex-Token")), kToken);
     EXPECT_TRUE(r.fallback);
     EXPECT_FALSE(store->watch().resume.value(film.id).filePath.contains(kToken));
-    for (const QString& key : store->watch().lastOpened.keys()) EXPECT_FALSE(key.contains(kToken));
+    for (const QString& key : store->watch().lastOpened.keys())
+        EXPECT_FALSE(key.contains(kToken));
 }
 
 // The session a fallback started is stopped by its own id: on close, and when replaced.
@@ -589,7 +625,8 @@ TEST_F(ServerPlayTest, TheFallbackSessionIsStoppedByItsId) {
 TEST_F(ServerPlayTest, AutoplayStopsOnlyTheOutgoingEpisodesSession) {
     MediaEntry s = show(QStringLiteral("plex:20"), {episode(1, 1), episode(1, 2)});
     for (const EpisodeInfo& e : s.episodes) {
-        MediaFileRef f = serverFile(server.baseUrl().toString(), QStringLiteral("2%1").arg(e.number), QStringLiteral("e.mkv"));
+        MediaFileRef f = serverFile(server.baseUrl().toString(), QStringLiteral("2%1").arg(e.number),
+                                    QStringLiteral("e.mkv"));
         f.season = e.season;
         f.episode = e.number;
         s.files.append(f);
@@ -663,8 +700,9 @@ TEST_F(ServerPlayTest, LocalCopiesWhenOfflineOrPreferred) {
             spinFor(300);
             EXPECT_TRUE(player.requests.empty());
             EXPECT_EQ(store->offlineNotice(),
-                      QStringLiteral("You're offline and there's no copy of \u201CNine (parsed)\u201D in your local "
-                                     "folders, so it can't play until the server is back."));
+                      QStringLiteral(
+                          "You're offline and there's no copy of \u201CNine (parsed)\u201D in your local "
+                          "folders, so it can't play until the server is back."));
             continue;
         }
         ASSERT_TRUE(spinUntil([&] { return !player.requests.empty(); }, 10000));
@@ -684,10 +722,11 @@ TEST_F(ServerPlayTest, LocalCopiesWhenOfflineOrPreferred) {
 }
 
 TEST_F(ServerPlayTest, ExtrasFromTheServerOrBesideTheFiles) {
-    server.route("GET", "/library/metadata/7/extras",
-                 Reply::json(R"({"MediaContainer":{"size":1,"Metadata":[{"ratingKey":"e1","title":"Making of",)"
-                             R"("subtype":"behindTheScenes","duration":90500,)"
-                             R"("Media":[{"Part":[{"key":"/library/parts/500/file.mp4"}]}]}]}})"));
+    server.route(
+        "GET", "/library/metadata/7/extras",
+        Reply::json(R"({"MediaContainer":{"size":1,"Metadata":[{"ratingKey":"e1","title":"Making of",)"
+                    R"("subtype":"behindTheScenes","duration":90500,)"
+                    R"("Media":[{"Part":[{"key":"/library/parts/500/file.mp4"}]}]}]}})"));
     const MediaEntry film = plexFilm(QStringLiteral("7"), QStringLiteral("Seven.mkv"));
     library({film});
 
@@ -713,7 +752,8 @@ TEST_F(ServerPlayTest, ExtrasFromTheServerOrBesideTheFiles) {
     EXPECT_DOUBLE_EQ(r.knownDuration, 90.5);
     EXPECT_EQ(QUrlQuery(r.url).queryItemValue(QStringLiteral("X-Plex-Token")), kToken);
     const QString session = runFallback(r);
-    EXPECT_EQ(server.requests(kDecision).last().queryValue(QStringLiteral("path")), QStringLiteral("/library/metadata/e1"));
+    EXPECT_EQ(server.requests(kDecision).last().queryValue(QStringLiteral("path")),
+              QStringLiteral("/library/metadata/e1"));
     r.onProgress(80, 90);
     r.onFinished();
     r.onClosed();
@@ -747,7 +787,8 @@ class UrlSchemeTest : public PlayTest {
 protected:
     static inline QStringList lines;
     static void capture(QtMsgType, const QMessageLogContext& context, const QString& message) {
-        if (context.category && QByteArray(context.category) == "com.morvane.vantile.url") lines.append(message);
+        if (context.category && QByteArray(context.category) == "com.morvane.vantile.url")
+            lines.append(message);
     }
     QtMessageHandler previous = nullptr;
 
@@ -785,8 +826,14 @@ TEST_F(UrlSchemeTest, PlayRequests) {
         {"vantile://play?id=x&season=2&episode=1", true, "vantile:// play id=x found=1", "x", 2, 1},
         {"vantile://play?episode=3&season=%2B1&id=x", true, "vantile:// play id=x found=1", "x", 1, 3},
         {"vantile://play?id=x&season=1.0&episode=2", true, "vantile:// play id=x found=1", "x", 1, 1},
-        {"vantile://play?id=x&season=1&episode=99", true, "vantile:// play id=x found=1", std::nullopt, {}, {}},
-        {"vantile://play?id=x&season=1&episode=99999999999999999999", true, "vantile:// play id=x found=1", "x", 1, 1},
+        {"vantile://play?id=x&season=1&episode=99",
+         true,
+         "vantile:// play id=x found=1",
+         std::nullopt,
+         {},
+         {}},
+        {"vantile://play?id=x&season=1&episode=99999999999999999999", true, "vantile:// play id=x found=1",
+         "x", 1, 1},
         {"vantile://play?id=y&id=x", true, "vantile:// play id=y found=1", "y", {}, {}},
         {"vantile://play?id=nobody", true, "vantile:// play id=nobody found=0", std::nullopt, {}, {}},
         {"vantile://play?id", true, "vantile:// play id=- found=0", std::nullopt, {}, {}},
@@ -800,8 +847,10 @@ TEST_F(UrlSchemeTest, PlayRequests) {
         lines.clear();
         player.requests.clear();
         store->handle(QString::fromUtf8(c.url));
-        if (c.logged) EXPECT_EQ(lines, QStringList{c.logLine});
-        else EXPECT_TRUE(lines.isEmpty());
+        if (c.logged)
+            EXPECT_EQ(lines, QStringList{c.logLine});
+        else
+            EXPECT_TRUE(lines.isEmpty());
         if (!c.played) {
             EXPECT_TRUE(player.requests.empty());
             continue;

@@ -65,10 +65,16 @@ TEST_F(PlexLibraryTest, ALoadCommitsOnlyAnAnsweredLibraryAndFollowsUpEveryAnswer
         int ended; // demo mode does not start a load
     };
     const Case cases[] = {
-        {"answered", [](RecordingHost&, FakePlexServer&) {},
-         {"progress", "progress", "progress", "commit", "loaded", "index"}, true, 1},
-        {"a section fails", [](RecordingHost&, FakePlexServer& s) { s.failingSections = {"2"}; },
-         {"progress", "progress", "progress", "failed", "index"}, false, 1},
+        {"answered",
+         [](RecordingHost&, FakePlexServer&) {},
+         {"progress", "progress", "progress", "commit", "loaded", "index"},
+         true,
+         1},
+        {"a section fails",
+         [](RecordingHost&, FakePlexServer& s) { s.failingSections = {"2"}; },
+         {"progress", "progress", "progress", "failed", "index"},
+         false,
+         1},
         {"no server", [](RecordingHost& h, FakePlexServer&) { h.base.clear(); }, {"failed"}, false, 1},
         {"demo mode", [](RecordingHost& h, FakePlexServer&) { h.demoMode = true; }, {}, false, 0},
     };

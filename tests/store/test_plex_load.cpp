@@ -15,7 +15,8 @@ namespace {
 
 QStringList numbered(const QString& stem, int count) {
     QStringList out;
-    for (int i = 0; i < count; ++i) out.append(QStringLiteral("%1 %2").arg(stem).arg(i, 2, 10, QLatin1Char('0')));
+    for (int i = 0; i < count; ++i)
+        out.append(QStringLiteral("%1 %2").arg(stem).arg(i, 2, 10, QLatin1Char('0')));
     return out;
 }
 
@@ -23,7 +24,8 @@ struct PhaseLog {
     QList<LibraryStore::Phase> phases;
     QMetaObject::Connection connection;
     explicit PhaseLog(LibraryStore& store) {
-        connection = QObject::connect(&store, &LibraryStore::phaseChanged, [this, &store] { phases.append(store.phase()); });
+        connection = QObject::connect(&store, &LibraryStore::phaseChanged,
+                                      [this, &store] { phases.append(store.phase()); });
     }
     ~PhaseLog() { QObject::disconnect(connection); }
 };
@@ -160,10 +162,14 @@ TEST_F(PlexLoadTest, WithoutAServerOrTokenTheLoadFailsWithoutARequest) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.base) defaults().set("plexBaseURL", *c.base);
-        else defaults().remove("plexBaseURL");
-        if (c.token) keychain.insert("plexToken", *c.token);
-        else keychain.remove("plexToken");
+        if (c.base)
+            defaults().set("plexBaseURL", *c.base);
+        else
+            defaults().remove("plexBaseURL");
+        if (c.token)
+            keychain.insert("plexToken", *c.token);
+        else
+            keychain.remove("plexToken");
         if (QString::fromUtf8(c.name).contains("token")) defaults().set("plexBaseURL", pms.base());
         start();
         EXPECT_FALSE(store->plexClient().has_value());

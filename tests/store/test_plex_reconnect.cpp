@@ -14,13 +14,16 @@ VANTILE_LOCAL_LOG(lcTest, "test")
 
 namespace {
 
-QString nobody() { return QStringLiteral("http://127.0.0.1:%1").arg(closedPort()); }
+QString nobody() {
+    return QStringLiteral("http://127.0.0.1:%1").arg(closedPort());
+}
 
 PlexAccount::Server serverOf(const QString& id, const QStringList& addresses) {
     PlexAccount::Server s;
     s.id = id;
     s.name = QStringLiteral("Server");
-    for (const QString& a : addresses) s.connections.append(QUrl(a));
+    for (const QString& a : addresses)
+        s.connections.append(QUrl(a));
     return s;
 }
 
@@ -111,7 +114,8 @@ TEST_F(PlexReconnectTest, AServerThatMovedIsFoundAgainAtItsLocalAddressFirst) {
     defaults().set("plexBaseURL", nobody());
     account.resources = {
         {"machine-B", {{pms.base(), true, false}}},
-        {"machine-A", {{relay.base().replace("http://", "https://"), false, true}, {moved.base(), true, false}}},
+        {"machine-A",
+         {{relay.base().replace("http://", "https://"), false, true}, {moved.base(), true, false}}},
     };
     start();
     reconnect();
@@ -166,7 +170,8 @@ TEST_F(PlexReconnectTest, DiscoveryTriesEveryServerWhenTheSavedOneIsNotListedAnd
     };
     start();
     // The address comes back exactly as the account wrote it.
-    EXPECT_EQ(run(store->plex().discoverServerAddress(CancelToken())), std::optional<QString>(other.base() + "/"));
+    EXPECT_EQ(run(store->plex().discoverServerAddress(CancelToken())),
+              std::optional<QString>(other.base() + "/"));
     EXPECT_EQ(unnamed.http.requestCount(), 0);
 }
 
@@ -199,7 +204,8 @@ TEST_F(PlexReconnectTest, WhenNoAddressAnswersTheSavedOneStaysAndTheServerIsUnre
     const QString saved = nobody();
     defaults().set("plexBaseURL", saved);
     pms.identityFails = true;
-    account.resources = {{"machine-A", {{saved, true, false}, {pms.base(), true, false}, {nobody(), false, true}}}};
+    account.resources = {
+        {"machine-A", {{saved, true, false}, {pms.base(), true, false}, {nobody(), false, true}}}};
     start();
     reconnect();
     EXPECT_EQ(savedAddress(), saved);
@@ -214,7 +220,8 @@ TEST_F(PlexReconnectTest, ConnectingSavesTheFirstAddressThatAnswersWithTheToken)
     defaults().remove("plexServerID");
     start();
     QSignalSpy revisions(store.get(), &LibraryStore::configurationRevisionChanged);
-    const bool connected = run(store->plex().connectTo(serverOf("machine-A", {nobody(), pms.base()}), kToken));
+    const bool connected =
+        run(store->plex().connectTo(serverOf("machine-A", {nobody(), pms.base()}), kToken));
 
     EXPECT_TRUE(connected);
     EXPECT_EQ(savedAddress(), QUrl(pms.base()).toString(QUrl::FullyEncoded));
@@ -240,9 +247,11 @@ TEST_F(PlexReconnectTest, ASupersededConnectionNeverCommitsAfterTheNewerOne) {
     start();
 
     std::optional<bool> first;
-    startDetached([](LibraryStore* s, PlexAccount::Server server, std::optional<bool>* out) -> QCoro::Task<> {
-        *out = co_await s->plex().connectTo(server, kToken);
-    }(store.get(), serverOf("machine-S", {slow.base()}), &first), lcTest());
+    startDetached(
+        [](LibraryStore* s, PlexAccount::Server server, std::optional<bool>* out) -> QCoro::Task<> {
+            *out = co_await s->plex().connectTo(server, kToken);
+        }(store.get(), serverOf("machine-S", {slow.base()}), &first),
+        lcTest());
     ASSERT_TRUE(spinUntil([&] { return slow.count("/identity") == 1; }));
     EXPECT_TRUE(run(store->plex().connectTo(serverOf("machine-A", {pms.base()}), kToken)));
     ASSERT_TRUE(spinUntil([&] { return first.has_value(); }));
@@ -266,10 +275,12 @@ TEST_F(PlexReconnectTest, AConnectionDuringDiscoveryIsNotUndoneByIt) {
     start();
 
     bool reconnected = false;
-    startDetached([](LibraryStore* s, bool* done) -> QCoro::Task<> {
-        co_await s->reconnectPlexIfNeeded();
-        *done = true;
-    }(store.get(), &reconnected), lcTest());
+    startDetached(
+        [](LibraryStore* s, bool* done) -> QCoro::Task<> {
+            co_await s->reconnectPlexIfNeeded();
+            *done = true;
+        }(store.get(), &reconnected),
+        lcTest());
     ASSERT_TRUE(spinUntil([&] { return account.http.requestCount() == 1; }));
     EXPECT_TRUE(run(store->plex().connectTo(serverOf("machine-B", {chosen.base()}), kToken)));
     ASSERT_TRUE(spinUntil([&] { return reconnected; }));

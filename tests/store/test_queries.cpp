@@ -11,11 +11,14 @@ using Kind = LibraryFilter::Kind;
 
 QStringList ids(const QList<MediaEntry>& list) {
     QStringList out;
-    for (const MediaEntry& e : list) out.append(e.id);
+    for (const MediaEntry& e : list)
+        out.append(e.id);
     return out;
 }
 
-QDateTime day(int d) { return QDateTime(QDate(2025, 1, 1), QTime(0, 0), Qt::UTC).addDays(d); }
+QDateTime day(int d) {
+    return QDateTime(QDate(2025, 1, 1), QTime(0, 0), Qt::UTC).addDays(d);
+}
 
 MediaEntry titled(const QString& id, const QString& title, const QString& parsed = {}) {
     return Records::titled(id, title, parsed);
@@ -41,7 +44,8 @@ protected:
     // filtered() take their general path for it.
     static QList<MediaEntry> detached(const QList<MediaEntry>& list) {
         QList<MediaEntry> out;
-        for (const MediaEntry& e : list) out.append(e);
+        for (const MediaEntry& e : list)
+            out.append(e);
         out.detach();
         return out;
     }
@@ -114,7 +118,8 @@ TEST_F(QueryTest, EveryFilterSelectsItsTitlesInLibraryOrder) {
 }
 
 TEST_F(QueryTest, EmptyLibraryAnswersNothing) {
-    for (const LibraryFilter& f : {LibraryFilter(), LibraryFilter(Kind::InProgress), LibraryFilter::genre("Drama")})
+    for (const LibraryFilter& f :
+         {LibraryFilter(), LibraryFilter(Kind::InProgress), LibraryFilter::genre("Drama")})
         EXPECT_TRUE(store->filtered(store->entries(), f).isEmpty());
     EXPECT_TRUE(store->visibleEntries().isEmpty());
     EXPECT_TRUE(store->genres().isEmpty());
@@ -132,8 +137,8 @@ TEST_F(QueryTest, EmptyLibraryAnswersNothing) {
 // ---- sort orders
 
 TEST_F(QueryTest, EverySortOrderWithItsTiesAndMissingValues) {
-    MediaEntry a = titled("a", "Zulu"), b = titled("b", "", "alpha"), c = titled("c", "ALPHA"), d = titled("d", "Film 10"),
-               e = titled("e", "Film 9"), f = titled("f", "Éclair");
+    MediaEntry a = titled("a", "Zulu"), b = titled("b", "", "alpha"), c = titled("c", "ALPHA"),
+               d = titled("d", "Film 10"), e = titled("e", "Film 9"), f = titled("f", "Éclair");
     a.addedAt = day(5);
     b.addedAt = day(1);
     c.addedAt = day(5);
@@ -214,12 +219,12 @@ TEST_F(QueryTest, SidebarListsAndFooterTotals) {
     a.files.first().sizeBytes = 3'000'000'000;
     b.files.first().sizeBytes = 2'000'000'000;
     s.episodes = {
-        episode(1, 1, day(-5)),         // has a file
-        episode(1, 2, day(-5)),         // covered by the file's range
-        episode(1, 3),                  // no air date, no file: missing
+        episode(1, 1, day(-5)),          // has a file
+        episode(1, 2, day(-5)),          // covered by the file's range
+        episode(1, 3),                   // no air date, no file: missing
         episode(1, 4, clock.addDays(1)), // airs tomorrow
-        episode(0, 1, day(-5)),         // special
-        episode(2, 1, day(-5)),         // missing
+        episode(0, 1, day(-5)),          // special
+        episode(2, 1, day(-5)),          // missing
     };
     MediaFileRef f;
     f.path = "/shows/s/s01e01-02.mkv";
@@ -245,7 +250,8 @@ TEST_F(QueryTest, SidebarListsAndFooterTotals) {
 TEST_F(QueryTest, RailsOfAnUnwatchedLocalLibrary) {
     QList<MediaEntry> list;
     for (int i = 0; i < 30; ++i) {
-        MediaEntry e = titled(QStringLiteral("m%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("Title %1").arg(i));
+        MediaEntry e =
+            titled(QStringLiteral("m%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("Title %1").arg(i));
         e.addedAt = day(i);
         e.genres = {i % 2 ? "Comedy" : "Drama"};
         if (i == 0) e.genres.append("Solo");
@@ -254,10 +260,11 @@ TEST_F(QueryTest, RailsOfAnUnwatchedLocalLibrary) {
     store->setEntries(list);
     const QList<LibraryStore::HomeRail> rails = store->homeRails();
     QStringList names;
-    for (const auto& r : rails) names.append(r.id);
+    for (const auto& r : rails)
+        names.append(r.id);
     EXPECT_EQ(names, (QStringList{"Suggested To Watch", "Recently Added", "Comedy", "Drama"}));
     EXPECT_EQ(rails[0].entries.size(), 24);
-    EXPECT_EQ(store->count(rails[0].filter), 30); // the rail shows 24, its filter selects all
+    EXPECT_EQ(store->count(rails[0].filter), 30);  // the rail shows 24, its filter selects all
     EXPECT_EQ(rails[0].entries.first().id, "m00"); // in the title order
     EXPECT_EQ(rails[1].entries.first().id, "m29"); // newest first, whatever the sort order
     EXPECT_EQ(rails[1].filter, LibraryFilter());
@@ -276,7 +283,8 @@ TEST_F(QueryTest, RailsAtTheirEdges) {
     store->setOfflineAvailableIDs({"local"});
     auto railIDs = [&] {
         QStringList out;
-        for (const auto& r : store->homeRails()) out.append(r.id);
+        for (const auto& r : store->homeRails())
+            out.append(r.id);
         return out;
     };
     auto rail = [&](const QString& id) {
@@ -285,7 +293,8 @@ TEST_F(QueryTest, RailsAtTheirEdges) {
         return QStringList();
     };
     // A show with every episode watched is neither suggested nor continued.
-    EXPECT_EQ(railIDs(), (QStringList{"Continue Watching", "Suggested To Watch", "Recently Added", "Watch Later"}));
+    EXPECT_EQ(railIDs(),
+              (QStringList{"Continue Watching", "Suggested To Watch", "Recently Added", "Watch Later"}));
     EXPECT_EQ(rail("Continue Watching"), QStringList{"going"});
     EXPECT_EQ(rail("Suggested To Watch"), (QStringList{"later", "local"}));
 
@@ -324,7 +333,8 @@ TEST_F(QueryTest, PinnedFoldersFollowThePinList) {
     store->togglePinned(LibraryTag{"Jazz", ""});
     store->togglePinned(LibraryTag{"Noir", ""});
     QStringList names;
-    for (const LibraryTag& t : store->pinnedTags()) names.append(t.name);
+    for (const LibraryTag& t : store->pinnedTags())
+        names.append(t.name);
     EXPECT_EQ(names, (QStringList{"Jazz", "Noir"}));
     store->togglePinned(LibraryTag{"Jazz", ""});
     ASSERT_EQ(store->pinnedTags().size(), 1);
@@ -332,7 +342,8 @@ TEST_F(QueryTest, PinnedFoldersFollowThePinList) {
 }
 
 TEST_F(QueryTest, CurrentlyWatchingByLastActivityThenProgress) {
-    MediaEntry s1 = show("s1", {episode(1, 1, day(-9)), episode(1, 2, day(-9)), episode(1, 3, day(-9)), episode(1, 4, day(-9))});
+    MediaEntry s1 = show("s1", {episode(1, 1, day(-9)), episode(1, 2, day(-9)), episode(1, 3, day(-9)),
+                                episode(1, 4, day(-9))});
     MediaEntry s2 = s1, s3 = s1;
     s2.id = "s2";
     s3.id = "s3";
@@ -342,7 +353,7 @@ TEST_F(QueryTest, CurrentlyWatchingByLastActivityThenProgress) {
     w.watchedEpisodes = {WatchState::episodeKey("s1", 1, 1), WatchState::episodeKey("s2", 1, 1),
                          WatchState::episodeKey("s2", 1, 2), WatchState::episodeKey("s3", 1, 1)};
     w.resume.insert("m1", mark(100, 1000, day(-3)));
-    w.resume.insert("m2", mark(0, 1000, day(-1))); // progress 0, but a mark
+    w.resume.insert("m2", mark(0, 1000, day(-1)));   // progress 0, but a mark
     w.resume.insert("m3", mark(1000, 1000, day(0))); // played through: not in progress
     store->setWatch(w);
     // Marks first (latest first), then further along first, equal ones in library order.
@@ -358,7 +369,8 @@ TEST_F(QueryTest, IsNewAndTheArrivalPin) {
         QString id;
         bool expected;
     } before[] = {{"fresh", true}, {"old", false}, {"landed", true}};
-    for (const auto& c : before) EXPECT_EQ(store->isNew(*store->entry(c.id)), c.expected) << c.id.toStdString();
+    for (const auto& c : before)
+        EXPECT_EQ(store->isNew(*store->entry(c.id)), c.expected) << c.id.toStdString();
     WatchState w;
     w.resume.insert("fresh", mark(0, 0)); // opened, nothing played
     store->setWatch(w);
@@ -372,8 +384,8 @@ TEST_F(QueryTest, RecommendationWeights) {
     f.genres = {"Drama", "Crime"};
     f.year = "2000";
     f.plexLibrary = "Films";
-    auto candidate = [](const QString& id, QStringList genres, std::optional<QString> year, std::optional<QString> library,
-                        std::optional<double> rating) {
+    auto candidate = [](const QString& id, QStringList genres, std::optional<QString> year,
+                        std::optional<QString> library, std::optional<double> rating) {
         MediaEntry e = movie(id);
         e.title = id;
         e.genres = std::move(genres);
@@ -384,14 +396,14 @@ TEST_F(QueryTest, RecommendationWeights) {
     };
     const QList<MediaEntry> list{
         f,
-        candidate("genre", {"drama"}, std::nullopt, std::nullopt, std::nullopt),         // 3
-        candidate("two", {"DRAMA", "crime", "Drama"}, std::nullopt, std::nullopt, 0.0),  // 6
-        candidate("library", {}, std::nullopt, QString("Films"), 9.0),                   // 1.9
-        candidate("years", {}, QString("2010"), std::nullopt, 9.5),                      // 1.95
-        candidate("far", {}, QString("2011"), QString("films"), 9.0),                    // 0.9
-        candidate("B", {}, std::nullopt, std::nullopt, std::nullopt),                    // 0
-        candidate("A", {}, std::nullopt, std::nullopt, std::nullopt),                    // 0, first by code point
-        candidate("a", {}, std::nullopt, std::nullopt, std::nullopt),                    // 0
+        candidate("genre", {"drama"}, std::nullopt, std::nullopt, std::nullopt),        // 3
+        candidate("two", {"DRAMA", "crime", "Drama"}, std::nullopt, std::nullopt, 0.0), // 6
+        candidate("library", {}, std::nullopt, QString("Films"), 9.0),                  // 1.9
+        candidate("years", {}, QString("2010"), std::nullopt, 9.5),                     // 1.95
+        candidate("far", {}, QString("2011"), QString("films"), 9.0),                   // 0.9
+        candidate("B", {}, std::nullopt, std::nullopt, std::nullopt),                   // 0
+        candidate("A", {}, std::nullopt, std::nullopt, std::nullopt), // 0, first by code point
+        candidate("a", {}, std::nullopt, std::nullopt, std::nullopt), // 0
         show("show", {}),
     };
     MediaEntry noFiles = candidate("nofiles", {"Drama"}, QString("2000"), QString("Films"), 10.0);
@@ -399,7 +411,8 @@ TEST_F(QueryTest, RecommendationWeights) {
     QList<MediaEntry> all = list;
     all.insert(1, noFiles);
     store->setEntries(all);
-    EXPECT_EQ(ids(store->recommendations(f, 20)), (QStringList{"two", "genre", "years", "library", "far", "A", "B", "a"}));
+    EXPECT_EQ(ids(store->recommendations(f, 20)),
+              (QStringList{"two", "genre", "years", "library", "far", "A", "B", "a"}));
     EXPECT_TRUE(store->recommendations(show("show", {}), 3).isEmpty());
 }
 
@@ -419,8 +432,8 @@ TEST_F(QueryTest, TwoUnwatchedFilmsAndALimitOfThreeTakeTheBestWatchedOne) {
 TEST_F(QueryTest, RelatedTitlesShareExactGenres) {
     MediaEntry t = movie("t");
     t.genres = {"Drama", "Crime"};
-    MediaEntry sameKind = movie("same"), otherKind = show("other", {}), both = show("both", {}), lower = movie("lower"),
-               rated = movie("rated"), none = movie("none");
+    MediaEntry sameKind = movie("same"), otherKind = show("other", {}), both = show("both", {}),
+               lower = movie("lower"), rated = movie("rated"), none = movie("none");
     sameKind.genres = {"Drama"};
     otherKind.genres = {"Crime"};
     both.genres = {"Drama", "Crime", "Drama"};
@@ -436,8 +449,9 @@ TEST_F(QueryTest, RelatedTitlesShareExactGenres) {
 
 TEST_F(QueryTest, SearchRanks) {
     MediaEntry exact = titled("exact", "The Lattice"), prefix = titled("prefix", "Lattice Reloaded"),
-               inside = titled("inside", "Prolattice"), genre = titled("genre", "Quiet"), cast = titled("cast", "Loud"),
-               ep = titled("ep", "Series"), none = titled("none", "Nothing"), bare = titled("bare", "!!!");
+               inside = titled("inside", "Prolattice"), genre = titled("genre", "Quiet"),
+               cast = titled("cast", "Loud"), ep = titled("ep", "Series"), none = titled("none", "Nothing"),
+               bare = titled("bare", "!!!");
     genre.genres = {"LATTICE films"};
     cast.cast = {"Neo Latticeson"};
     ep.kind = MediaKind::Show;
@@ -472,7 +486,8 @@ TEST_F(QueryTest, KeptAnswersEqualFreshOnesAfterRandomChanges) {
     QList<MediaEntry> list;
     for (int i = 0; i < 40; ++i) {
         MediaEntry e = i % 4 ? movie(QStringLiteral("m%1").arg(i), day(-(i % 20)))
-                             : show(QStringLiteral("s%1").arg(i), {episode(1, 1, day(-30)), episode(1, 2, clock.addSecs(3600 * (i + 1)))});
+                             : show(QStringLiteral("s%1").arg(i),
+                                    {episode(1, 1, day(-30)), episode(1, 2, clock.addSecs(3600 * (i + 1)))});
         e.title = QStringLiteral("Title %1").arg(i % 13);
         e.genres = {QStringList{"Drama", "Crime", "Comedy"}.at(i % 3)};
         e.rating = i % 5 ? std::optional<double>(i % 7) : std::nullopt;
@@ -488,10 +503,13 @@ TEST_F(QueryTest, KeptAnswersEqualFreshOnesAfterRandomChanges) {
         QList<QStringList> out;
         out << ids(store->visibleEntries()) << store->genres() << ids(store->currentlyWatching())
             << store->railGenres() << ids(store->movies()) << ids(store->shows());
-        for (const auto& r : store->homeRails()) out << (QStringList{r.id} + ids(r.entries));
-        for (const QString& t : texts) out << ids(store->results(t));
-        for (const LibraryFilter& f : {LibraryFilter(Kind::InProgress), LibraryFilter(Kind::Unwatched), LibraryFilter::tag("Noir"),
-                                       LibraryFilter(Kind::AvailableOffline), LibraryFilter(Kind::Watchlist)})
+        for (const auto& r : store->homeRails())
+            out << (QStringList{r.id} + ids(r.entries));
+        for (const QString& t : texts)
+            out << ids(store->results(t));
+        for (const LibraryFilter& f :
+             {LibraryFilter(Kind::InProgress), LibraryFilter(Kind::Unwatched), LibraryFilter::tag("Noir"),
+              LibraryFilter(Kind::AvailableOffline), LibraryFilter(Kind::Watchlist)})
             out << ids(store->filtered(store->entries(), f)) << QStringList{QString::number(store->count(f))};
         out << QStringList{QString::number(store->totalMissing()), QString::number(store->totalSize())};
         return out;
@@ -499,8 +517,12 @@ TEST_F(QueryTest, KeptAnswersEqualFreshOnesAfterRandomChanges) {
     for (int step = 0; step < 300; ++step) {
         const MediaEntry e = store->entries().at(int(random.bounded(qint64(store->entries().size()))));
         switch (random.bounded(10)) {
-        case 0: store->toggleWatched(e); break;
-        case 1: store->recordProgress(e.id, e.files.value(0), random.bounded(100.0), 100); break;
+        case 0:
+            store->toggleWatched(e);
+            break;
+        case 1:
+            store->recordProgress(e.id, e.files.value(0), random.bounded(100.0), 100);
+            break;
         case 2: {
             QList<MediaEntry> changed = store->entries();
             MediaEntry& m = changed[int(random.bounded(qint64(changed.size())))];
@@ -510,13 +532,31 @@ TEST_F(QueryTest, KeptAnswersEqualFreshOnesAfterRandomChanges) {
             store->setEntries(changed);
             break;
         }
-        case 3: store->setSortOrder(allSortOrders[random.bounded(int(allSortOrders.size()))]); break;
-        case 4: store->toggleTag(LibraryTag{"Noir", "blue"}, e); break;
-        case 5: store->toggleWatchlist(e); break;
-        case 6: clock = clock.addSecs(random.bounded(4 * 3600)); break;
-        case 7: store->setArrivals({{e.id, e.id, clock, random.bounded(2) ? std::optional<QDateTime>(clock.addDays(-13)) : std::nullopt}}); break;
-        case 8: store->setOfflineAvailableIDs({e.id}); break;
-        case 9: store->setBrowseFilter(random.bounded(2) ? std::optional<LibraryFilter>(LibraryFilter(Kind::Unwatched)) : std::nullopt); break;
+        case 3:
+            store->setSortOrder(allSortOrders[random.bounded(int(allSortOrders.size()))]);
+            break;
+        case 4:
+            store->toggleTag(LibraryTag{"Noir", "blue"}, e);
+            break;
+        case 5:
+            store->toggleWatchlist(e);
+            break;
+        case 6:
+            clock = clock.addSecs(random.bounded(4 * 3600));
+            break;
+        case 7:
+            store->setArrivals(
+                {{e.id, e.id, clock,
+                  random.bounded(2) ? std::optional<QDateTime>(clock.addDays(-13)) : std::nullopt}});
+            break;
+        case 8:
+            store->setOfflineAvailableIDs({e.id});
+            break;
+        case 9:
+            store->setBrowseFilter(random.bounded(2)
+                                       ? std::optional<LibraryFilter>(LibraryFilter(Kind::Unwatched))
+                                       : std::nullopt);
+            break;
         }
         const QList<QStringList> kept = snapshot();
         LibraryStoreTesting::keepAnswers(*store, false);
@@ -531,7 +571,8 @@ TEST_F(QueryTest, KeptAnswersEqualFreshOnesAfterRandomChanges) {
 TEST(LibraryQueriesTest, AChangeItIsToldOfReachesEveryAnswerThatReadsIt) {
     const QDateTime now(QDate(2025, 3, 1), QTime(12, 0), Qt::UTC);
     QuerySnapshot base;
-    MediaEntry a = movie("a"), b = movie("b"), s = show("s", {episode(1, 1, now.addDays(-1)), episode(1, 2, now.addDays(1))});
+    MediaEntry a = movie("a"), b = movie("b"),
+               s = show("s", {episode(1, 1, now.addDays(-1)), episode(1, 2, now.addDays(1))});
     a.genres = {"Drama"};
     b.genres = {"Drama"};
     base.entries = {a, b, s};
@@ -547,7 +588,9 @@ TEST(LibraryQueriesTest, AChangeItIsToldOfReachesEveryAnswerThatReadsIt) {
         {"a film is filed", Tags, [](QuerySnapshot& q) { q.tags.assignments["b"].insert("Noir"); }},
         {"a film is offline", Offline, [](QuerySnapshot& q) { q.offlineAvailableIDs.insert("b"); }},
         {"an arrival is boxed", Arrivals,
-         [now](QuerySnapshot& q) { q.arrivals = {LibraryStore::Arrival{"a", "a", now, std::nullopt}}; }},
+         [now](QuerySnapshot& q) {
+             q.arrivals = {LibraryStore::Arrival{"a", "a", now, std::nullopt}};
+         }},
         {"it lands", Arrivals, [now](QuerySnapshot& q) { q.arrivals[0].landedAt = now.addDays(-13); }},
         {"the landing window ends", 0, [](QuerySnapshot& q) { q.now = q.now.addDays(2); }},
         {"the order changes", 0, [](QuerySnapshot& q) { q.sortOrder = SortOrder::RecentlyAdded; }},
@@ -555,16 +598,20 @@ TEST(LibraryQueriesTest, AChangeItIsToldOfReachesEveryAnswerThatReadsIt) {
         {"the server is offline", 0, [](QuerySnapshot& q) { q.offlinePlex = true; }},
         {"it is watched", Watch, [](QuerySnapshot& q) { q.watch.watchlist.insert("s"); }},
     };
-    const QList<LibraryFilter> filters{LibraryFilter(LibraryFilter::Kind::InProgress), LibraryFilter(LibraryFilter::Kind::Unwatched),
-                                       LibraryFilter::tag("Noir"), LibraryFilter(LibraryFilter::Kind::AvailableOffline),
-                                       LibraryFilter(LibraryFilter::Kind::Watchlist), LibraryFilter::genre("Drama")};
+    const QList<LibraryFilter> filters{LibraryFilter(LibraryFilter::Kind::InProgress),
+                                       LibraryFilter(LibraryFilter::Kind::Unwatched),
+                                       LibraryFilter::tag("Noir"),
+                                       LibraryFilter(LibraryFilter::Kind::AvailableOffline),
+                                       LibraryFilter(LibraryFilter::Kind::Watchlist),
+                                       LibraryFilter::genre("Drama")};
     QuerySnapshot in;
     const auto answers = [&](LibraryQueries& q) {
         QList<QStringList> out;
         out << ids(q.visibleEntries(in)) << ids(q.currentlyWatching(in)) << q.genres(in) << q.railGenres(in)
             << ids(q.movies(in)) << ids(q.shows(in)) << ids(q.results(in, "a"))
             << QStringList{QString::number(q.totalMissing(in)), QString::number(q.totalSize(in))};
-        for (const auto& r : q.homeRails(in)) out << (QStringList{r.id} + ids(r.entries));
+        for (const auto& r : q.homeRails(in))
+            out << (QStringList{r.id} + ids(r.entries));
         for (const LibraryFilter& f : filters)
             out << ids(q.filtered(in, in.entries, f)) << QStringList{QString::number(q.count(in, f))};
         return out;
@@ -579,7 +626,8 @@ TEST(LibraryQueriesTest, AChangeItIsToldOfReachesEveryAnswerThatReadsIt) {
             c.make(in);
             kept.changed(c.inputs);
             LibraryQueries fresh;
-            EXPECT_EQ(answers(kept), answers(fresh)) << c.change << ", the grid showing " << int(grid.kind) << " " << grid.name.toStdString();
+            EXPECT_EQ(answers(kept), answers(fresh))
+                << c.change << ", the grid showing " << int(grid.kind) << " " << grid.name.toStdString();
         }
     }
 }

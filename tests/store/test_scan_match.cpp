@@ -31,7 +31,9 @@ namespace {
 using Reply = FakeHttpServer::Reply;
 constexpr qint64 big = 30 * 1024 * 1024;
 
-QByteArray json(const QJsonObject& o) { return QJsonDocument(o).toJson(QJsonDocument::Compact); }
+QByteArray json(const QJsonObject& o) {
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
 
 // Answers the queued panel with folders or files of the test's choosing.
 class ChosenFiles : public FileChooser {
@@ -53,10 +55,10 @@ template <class T> void finish(QCoro::Task<T>&& task) {
     auto running = body();
     QElapsedTimer t;
     t.start();
-    while (!done && t.elapsed() < 30000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    while (!done && t.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     ASSERT_TRUE(done);
 }
-
 
 class ScanTest : public StoreTest {
 protected:
@@ -126,7 +128,9 @@ protected:
         return Reply::json("{}", 404);
     }
 
-    void add(const QString& relative, qint64 size = big) { ASSERT_TRUE(makeSparseFile(media + "/" + relative, size)); }
+    void add(const QString& relative, qint64 size = big) {
+        ASSERT_TRUE(makeSparseFile(media + "/" + relative, size));
+    }
 
     void start(const QStringList& roots = {QString()}) {
         store = started();
@@ -174,7 +178,8 @@ protected:
     }
     QStringList ids() const {
         QStringList out;
-        for (const MediaEntry& e : store->document().entries) out.append(e.id);
+        for (const MediaEntry& e : store->document().entries)
+            out.append(e.id);
         return out;
     }
 };
@@ -279,8 +284,11 @@ TEST_F(ScanTest, CancelledRunsCommitNothing) {
                 store->cancelScan();
             } else if (how != How::cancelWhileScanning && kind == LibraryPhase::Kind::Matching) {
                 acted = true;
-                if (how == How::cancelWhileMatching) store->cancelScan();
-                else QMetaObject::invokeMethod(store.get(), [&] { store->rescan(); }, Qt::QueuedConnection);
+                if (how == How::cancelWhileMatching)
+                    store->cancelScan();
+                else
+                    QMetaObject::invokeMethod(
+                        store.get(), [&] { store->rescan(); }, Qt::QueuedConnection);
             }
         });
         const int expectedEnds = how == How::rescanWhileMatching ? 2 : 1;
@@ -401,8 +409,12 @@ TEST_F(ScanTest, UnreachableRootKeepsItsTitles) {
         store->flushSaves();
 
         switch (how) {
-        case How::removed: ASSERT_TRUE(QDir().rename(media + "/B", home.path() + "/away")); break;
-        case How::unreadable: ASSERT_TRUE(QFile::setPermissions(media + "/B", QFileDevice::Permissions())); break;
+        case How::removed:
+            ASSERT_TRUE(QDir().rename(media + "/B", home.path() + "/away"));
+            break;
+        case How::unreadable:
+            ASSERT_TRUE(QFile::setPermissions(media + "/B", QFileDevice::Permissions()));
+            break;
         case How::bookmarkUnresolved:
             ASSERT_TRUE(QDir().rename(media + "/B", home.path() + "/away"));
             store.reset();
@@ -412,9 +424,11 @@ TEST_F(ScanTest, UnreachableRootKeepsItsTitles) {
         }
         add("A/Paper Comets (2004).mkv");
         scanned();
-        QFile::setPermissions(media + "/B", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(media + "/B",
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
-        EXPECT_EQ(ids(), (QStringList{"movie:alder creek:2001", "movie:paper comets:2004", "show:tin harbor"}));
+        EXPECT_EQ(ids(),
+                  (QStringList{"movie:alder creek:2001", "movie:paper comets:2004", "show:tin harbor"}));
         const MediaEntry* kept = title("show:tin harbor");
         ASSERT_TRUE(kept);
         EXPECT_EQ(kept->files.size(), 2);
@@ -481,8 +495,8 @@ TEST_F(ScanTest, FilmBecomesSeriesWithItsUserData) {
         tags.assignments.insert(film, {"Crime"});
         if (seriesExists) tags.assignments.insert(series, {"Later"});
         store->setTagStore(tags);
-        store->setOverride(FileOverride{QStringLiteral("Both parts"), std::nullopt, std::nullopt}, *title(film),
-                           FileGroup{"Ember (1995)", "Ember", {}});
+        store->setOverride(FileOverride{QStringLiteral("Both parts"), std::nullopt, std::nullopt},
+                           *title(film), FileGroup{"Ember (1995)", "Ember", {}});
         ChosenFiles chooser;
         store->setFileChooser(&chooser);
         add("Elsewhere/Ember extra.mkv");
@@ -550,9 +564,10 @@ TEST_F(ScanTest, OverridesAndAttachmentsSurviveRescans) {
                         QUrl::fromLocalFile(media + "/Other/Stray Episode.mkv")}};
     finish(store->attachFiles(tin, 2, 4));
     ASSERT_EQ(chooser.shown.size(), 1);
-    EXPECT_EQ(chooser.shown[0].message,
-              QStringLiteral("Choose the file (or files) for S02E04 of Tin Harbor. Nothing is copied or renamed — "
-                             "Vantile just remembers where it is."));
+    EXPECT_EQ(
+        chooser.shown[0].message,
+        QStringLiteral("Choose the file (or files) for S02E04 of Tin Harbor. Nothing is copied or renamed — "
+                       "Vantile just remembers where it is."));
     EXPECT_FALSE(chooser.shown[0].directories);
 
     const auto check = [&] {
@@ -572,7 +587,8 @@ TEST_F(ScanTest, OverridesAndAttachmentsSurviveRescans) {
     scanned();
     check();
     store->flushSaves();
-    EXPECT_TRUE(saved<OverrideMap>(Persistence::overridesFile)->contains("show:tin harbor|Tin.Harbor.S01E02"));
+    EXPECT_TRUE(
+        saved<OverrideMap>(Persistence::overridesFile)->contains("show:tin harbor|Tin.Harbor.S01E02"));
     EXPECT_EQ(saved<AttachmentMap>(Persistence::attachmentsFile)->value("show:tin harbor|2|4").size(), 1);
 
     // Reset removes the override.
@@ -601,7 +617,8 @@ TEST_F(ScanTest, AddAndRemoveFolders) {
 }
 
 TEST(NumberedAsEpisodes, NaturalOrderKeepsOwnNumbers) {
-    const auto ref = [](const QString& name, std::optional<qint64> season = {}, std::optional<qint64> ep = {}) {
+    const auto ref = [](const QString& name, std::optional<qint64> season = {},
+                        std::optional<qint64> ep = {}) {
         MediaFileRef f;
         f.path = "/x/" + name;
         f.filename = name;
@@ -609,8 +626,8 @@ TEST(NumberedAsEpisodes, NaturalOrderKeepsOwnNumbers) {
         f.episode = ep;
         return f;
     };
-    const QList<MediaFileRef> out =
-        LibraryScan::numberedAsEpisodes({ref("Ember 10.mkv"), ref("Ember 2.mkv"), ref("Ember 3.mkv", 4, std::nullopt)});
+    const QList<MediaFileRef> out = LibraryScan::numberedAsEpisodes(
+        {ref("Ember 10.mkv"), ref("Ember 2.mkv"), ref("Ember 3.mkv", 4, std::nullopt)});
     ASSERT_EQ(out.size(), 3);
     EXPECT_EQ(out[0].filename, "Ember 2.mkv");
     EXPECT_EQ(out[0].season, 1);
@@ -649,7 +666,8 @@ TEST_F(ScanTest, PartBuildsTheDocumentFromRootsAndAProvider) {
 
     ASSERT_TRUE(document);
     QStringList ids;
-    for (const MediaEntry& e : document->entries) ids.append(e.id);
+    for (const MediaEntry& e : document->entries)
+        ids.append(e.id);
     EXPECT_EQ(ids, (QStringList{"movie:alder creek:2001", "show:ember", "movie:paper comets:2004",
                                 "movie:salt ferry:1990"}));
     const MediaEntry& alder = document->entries[0];
@@ -699,7 +717,8 @@ TEST_F(ScanTest, PartGivesNothingWhenCancelledOrRefused) {
         QList<LibraryPhase> phases;
         const auto report = [&](const LibraryPhase& phase) {
             phases.append(phase);
-            if (how == How::cancelledWhileMatching && phase.kind == LibraryPhase::Kind::Matching) cancel.cancel();
+            if (how == How::cancelledWhileMatching && phase.kind == LibraryPhase::Kind::Matching)
+                cancel.cancel();
         };
         const auto inputs = [&]() -> std::optional<LibraryScan::Matching> {
             if (how == How::noInputs) return std::nullopt;
@@ -710,7 +729,9 @@ TEST_F(ScanTest, PartGivesNothingWhenCancelledOrRefused) {
         EXPECT_FALSE(awaitTask(LibraryScan::run({QUrl::fromLocalFile(media)}, inputs, report, cancel)));
 
         switch (how) {
-        case How::cancelledBefore: EXPECT_TRUE(phases.isEmpty()); break;
+        case How::cancelledBefore:
+            EXPECT_TRUE(phases.isEmpty());
+            break;
         case How::cancelledWhileMatching:
             ASSERT_FALSE(phases.isEmpty());
             EXPECT_EQ(phases.last(), LibraryPhase::matching(0, 2, "Alder Creek"));

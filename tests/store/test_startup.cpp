@@ -57,7 +57,8 @@ TEST_F(StartupTest, FirstLaunchGivesEveryDefault) {
     EXPECT_EQ(store->searchText(), QString());
     EXPECT_EQ(store->configurationRevision(), 0);
     EXPECT_EQ(store->logoRevision(), 0);
-    EXPECT_LT(LibraryStoreTesting::lastPlexRefresh(*store), QDateTime(QDate(1900, 1, 1), QTime(0, 0), Qt::UTC));
+    EXPECT_LT(LibraryStoreTesting::lastPlexRefresh(*store),
+              QDateTime(QDate(1900, 1, 1), QTime(0, 0), Qt::UTC));
     EXPECT_EQ(LibraryStoreTesting::lastProgressSave(*store), 0);
     // Nothing was written by starting.
     EXPECT_FALSE(QFile::exists(file(Persistence::watchFile)));
@@ -66,7 +67,9 @@ TEST_F(StartupTest, FirstLaunchGivesEveryDefault) {
 
 TEST_F(StartupTest, ValidFilesAndKeysAreLoaded) {
     const QDateTime scanned(QDate(2025, 2, 1), QTime(8, 30), Qt::UTC);
-    putJson(Persistence::libraryFile, libraryWith({movie(QStringLiteral("movie:alder")), movie(QStringLiteral("movie:ember"))}, scanned));
+    putJson(
+        Persistence::libraryFile,
+        libraryWith({movie(QStringLiteral("movie:alder")), movie(QStringLiteral("movie:ember"))}, scanned));
     WatchState watch;
     watch.watchedMovies = {QStringLiteral("movie:ember")};
     putJson(Persistence::watchFile, watch);
@@ -74,11 +77,15 @@ TEST_F(StartupTest, ValidFilesAndKeysAreLoaded) {
     tags.tags = {LibraryTag{QStringLiteral("Noir"), QStringLiteral("red")}};
     tags.assignments[QStringLiteral("movie:ember")] = {QStringLiteral("Noir")};
     putJson(Persistence::tagsFile, tags);
-    putJson(Persistence::artworkFile, ArtworkMap{{QStringLiteral("movie:ember"), QStringLiteral("/posters/ember.jpg")}});
-    putJson(Persistence::attachmentsFile, AttachmentMap{{QStringLiteral("movie:alder|1|2"), {QStringLiteral("/x/extra.mkv")}}});
-    putJson(Persistence::overridesFile, OverrideMap{{QStringLiteral("movie:ember|movie:ember"), FileOverride{std::nullopt, 2, 5}}});
-    Wishlist wishlist{WishlistItem{QStringLiteral("w1"), QStringLiteral("Rook"), QStringLiteral("1985"), MediaKind::Movie,
-                                   std::nullopt, QString(), scanned, WishlistItem::Source::Vantile}};
+    putJson(Persistence::artworkFile,
+            ArtworkMap{{QStringLiteral("movie:ember"), QStringLiteral("/posters/ember.jpg")}});
+    putJson(Persistence::attachmentsFile,
+            AttachmentMap{{QStringLiteral("movie:alder|1|2"), {QStringLiteral("/x/extra.mkv")}}});
+    putJson(Persistence::overridesFile,
+            OverrideMap{{QStringLiteral("movie:ember|movie:ember"), FileOverride{std::nullopt, 2, 5}}});
+    Wishlist wishlist{WishlistItem{QStringLiteral("w1"), QStringLiteral("Rook"), QStringLiteral("1985"),
+                                   MediaKind::Movie, std::nullopt, QString(), scanned,
+                                   WishlistItem::Source::Vantile}};
     defaults().set(QStringLiteral("wishlist"), *encodeJson(wishlist, DateForm::referenceSeconds));
     defaults().set(QStringLiteral("librarySource"), QStringLiteral("plex"));
     defaults().set(QStringLiteral("sortOrder"), QStringLiteral("recentlyAdded"));
@@ -86,7 +93,8 @@ TEST_F(StartupTest, ValidFilesAndKeysAreLoaded) {
     defaults().set(QStringLiteral("showsBackdrops"), false);
     defaults().set(QStringLiteral("appearance"), QStringLiteral("dark"));
     defaults().set(QStringLiteral("metadataSource"), QStringLiteral("tvmaze"));
-    defaults().set(QStringLiteral("customBackdrops"), QVariantMap{{QStringLiteral("movie:ember"), QStringLiteral("/b.jpg")}});
+    defaults().set(QStringLiteral("customBackdrops"),
+                   QVariantMap{{QStringLiteral("movie:ember"), QStringLiteral("/b.jpg")}});
     defaults().set(QStringLiteral("backdropFraming"),
                    QVariantMap{{QStringLiteral("movie:ember"), QVariantList{0.25, qint64(1)}}});
     keychain.insert(QStringLiteral("tmdb"), QStringLiteral("key-123"));
@@ -97,7 +105,8 @@ TEST_F(StartupTest, ValidFilesAndKeysAreLoaded) {
     EXPECT_EQ(store->watch().watchedMovies, QSet<QString>{QStringLiteral("movie:ember")});
     EXPECT_EQ(store->tagStore().tags, tags.tags);
     EXPECT_EQ(store->tagStore().assignments, tags.assignments);
-    EXPECT_EQ(store->customArtwork().value(QStringLiteral("movie:ember")), QStringLiteral("/posters/ember.jpg"));
+    EXPECT_EQ(store->customArtwork().value(QStringLiteral("movie:ember")),
+              QStringLiteral("/posters/ember.jpg"));
     EXPECT_EQ(store->wishlist(), wishlist);
     EXPECT_EQ(store->librarySource(), LibrarySource::Plex);
     EXPECT_EQ(store->sortOrder(), SortOrder::RecentlyAdded);
@@ -124,14 +133,17 @@ TEST_F(StartupTest, ValidFilesAndKeysAreLoaded) {
 }
 
 TEST_F(StartupTest, UnreadableFilesAndValuesGiveEmptyValues) {
-    for (const QString& name : {Persistence::libraryFile, Persistence::watchFile, Persistence::tagsFile,
-                                Persistence::overridesFile, Persistence::attachmentsFile, Persistence::artworkFile})
+    for (const QString& name :
+         {Persistence::libraryFile, Persistence::watchFile, Persistence::tagsFile, Persistence::overridesFile,
+          Persistence::attachmentsFile, Persistence::artworkFile})
         put(name, "{\"entries\": [");
     defaults().set(QStringLiteral("wishlist"), QByteArray("[{\"id\": 1}]"));
     defaults().set(QStringLiteral("arrivals"), QByteArray("not json"));
-    defaults().set(QStringLiteral("customBackdrops"), QVariantMap{{QStringLiteral("a"), QStringLiteral("/a.jpg")},
-                                                                  {QStringLiteral("b"), qint64(3)}});
-    defaults().set(QStringLiteral("backdropFraming"), QVariantMap{{QStringLiteral("a"), QVariantList{0.5, QStringLiteral("x")}}});
+    defaults().set(
+        QStringLiteral("customBackdrops"),
+        QVariantMap{{QStringLiteral("a"), QStringLiteral("/a.jpg")}, {QStringLiteral("b"), qint64(3)}});
+    defaults().set(QStringLiteral("backdropFraming"),
+                   QVariantMap{{QStringLiteral("a"), QVariantList{0.5, QStringLiteral("x")}}});
 
     auto store = started();
     EXPECT_TRUE(store->document().entries.isEmpty());
@@ -157,7 +169,8 @@ TEST_F(StartupTest, SavedServerArtworkGetsTheTokenBack) {
 
     auto store = started();
     const MediaEntry& loaded = store->document().entries.at(0);
-    EXPECT_EQ(*loaded.poster, QStringLiteral("http://10.0.0.2:32400/photo/:/transcode?url=%2Fposter&X-Plex-Token=tok"));
+    EXPECT_EQ(*loaded.poster,
+              QStringLiteral("http://10.0.0.2:32400/photo/:/transcode?url=%2Fposter&X-Plex-Token=tok"));
     EXPECT_EQ(*loaded.backdrop, QStringLiteral("https://elsewhere.example/b.jpg"));
     EXPECT_EQ(loaded.files.at(0).path, e.files.at(0).path); // file addresses stay without it
 }
@@ -166,8 +179,9 @@ TEST_F(StartupTest, FoldersComeFromBookmarksAndAreClaimed) {
     const QString kept = home.path() + QStringLiteral("/Films");
     QDir().mkpath(kept);
     Persistence::saveBookmark(QUrl::fromLocalFile(kept));
-    defaults().set(QStringLiteral("folderBookmarks"),
-                   QVariantList{defaults().array(QStringLiteral("folderBookmarks")).at(0), QByteArray("/gone/folder")});
+    defaults().set(
+        QStringLiteral("folderBookmarks"),
+        QVariantList{defaults().array(QStringLiteral("folderBookmarks")).at(0), QByteArray("/gone/folder")});
     auto store = started();
     ASSERT_EQ(store->folders().size(), 1);
     EXPECT_EQ(store->folders().at(0).toLocalFile(), kept);
@@ -182,11 +196,15 @@ TEST_F(StartupTest, MistypedSettingsReadAsDefaults) {
         QVariant stored;
     };
     const Case cases[] = {
-        {"librarySource", QStringLiteral("Plex")}, {"sortOrder", QStringLiteral("Title")},
-        {"uiStyle", qint64(3)},                    {"showsBackdrops", QStringLiteral("false")},
-        {"appearance", QStringLiteral("DARK")},   {"metadataSource", true},
+        {"librarySource", QStringLiteral("Plex")},
+        {"sortOrder", QStringLiteral("Title")},
+        {"uiStyle", qint64(3)},
+        {"showsBackdrops", QStringLiteral("false")},
+        {"appearance", QStringLiteral("DARK")},
+        {"metadataSource", true},
     };
-    for (const Case& c : cases) defaults().set(QString::fromLatin1(c.key), c.stored);
+    for (const Case& c : cases)
+        defaults().set(QString::fromLatin1(c.key), c.stored);
     auto store = started();
     EXPECT_EQ(store->librarySource(), LibrarySource::Local);
     EXPECT_EQ(store->sortOrder(), SortOrder::Title);
@@ -217,7 +235,8 @@ TEST_F(StartupTest, ComputedSettingsReadTheirKeysEveryTime) {
     defaults().set(QStringLiteral("offlineFolders"), QVariantList{QStringLiteral("/a"), qint64(2)});
     defaults().set(QStringLiteral("showPins"), QStringLiteral("movie:x"));
     defaults().set(QStringLiteral("manualMatches"),
-                   QVariantMap{{QStringLiteral("movie:a"), QStringLiteral("tt1")}, {QStringLiteral("movie:b"), qint64(2)}});
+                   QVariantMap{{QStringLiteral("movie:a"), QStringLiteral("tt1")},
+                               {QStringLiteral("movie:b"), qint64(2)}});
     EXPECT_TRUE(store->autoplayNext());
     EXPECT_FALSE(store->alwaysExternal());
     EXPECT_FALSE(store->preferLocalCopies());
@@ -226,10 +245,12 @@ TEST_F(StartupTest, ComputedSettingsReadTheirKeysEveryTime) {
     EXPECT_TRUE(store->manualMatches().isEmpty());
 
     // Well-typed values are read as they are, without a restart.
-    defaults().set(QStringLiteral("manualMatches"), QVariantMap{{QStringLiteral("movie:a"), QStringLiteral("tt1")}});
+    defaults().set(QStringLiteral("manualMatches"),
+                   QVariantMap{{QStringLiteral("movie:a"), QStringLiteral("tt1")}});
     defaults().set(QStringLiteral("showPins"), QStringList{QStringLiteral("movie:x")});
     defaults().set(QStringLiteral("autoplayNext"), false);
-    EXPECT_EQ(store->manualMatches(), (QHash<QString, QString>{{QStringLiteral("movie:a"), QStringLiteral("tt1")}}));
+    EXPECT_EQ(store->manualMatches(),
+              (QHash<QString, QString>{{QStringLiteral("movie:a"), QStringLiteral("tt1")}}));
     EXPECT_EQ(store->showPins(), QStringList{QStringLiteral("movie:x")});
     EXPECT_FALSE(store->autoplayNext());
 }
@@ -277,9 +298,10 @@ TEST_F(StartupTest, StoredSettingsAreWrittenOnEveryAssignment) {
     store->setTmdbKey(QStringLiteral("k"));
     store->setTmdbKey(QStringLiteral("k"));
     store->setTmdbKey(QString());
-    EXPECT_EQ(keychainWrites, (QList<std::pair<QString, QString>>{{QStringLiteral("tmdb"), QStringLiteral("k")},
-                                                                {QStringLiteral("tmdb"), QStringLiteral("k")},
-                                                                {QStringLiteral("tmdb"), QString()}}));
+    EXPECT_EQ(keychainWrites,
+              (QList<std::pair<QString, QString>>{{QStringLiteral("tmdb"), QStringLiteral("k")},
+                                                  {QStringLiteral("tmdb"), QStringLiteral("k")},
+                                                  {QStringLiteral("tmdb"), QString()}}));
     EXPECT_FALSE(keychain.contains(QStringLiteral("tmdb")));
 }
 

@@ -64,9 +64,11 @@ protected:
         return saved<WatchState>(Persistence::watchFile).value_or(WatchState());
     }
 
-    void startMark(const char* id, qint64 season, qint64 episodeNumber, const QString& path, double duration = 0) {
+    void startMark(const char* id, qint64 season, qint64 episodeNumber, const QString& path,
+                   double duration = 0) {
         WatchState w = store->watch();
-        w.resume.insert(QString::fromLatin1(id), PlaybackMark{season, episodeNumber, path, clock, 0, duration});
+        w.resume.insert(QString::fromLatin1(id),
+                        PlaybackMark{season, episodeNumber, path, clock, 0, duration});
         store->setWatch(w);
     }
 
@@ -184,7 +186,9 @@ TEST_F(WatchTest, MarkOfATitleThatLeftTheLibraryMovesButMarksNothing) {
 TEST_F(WatchTest, ProgressSavesAtMostOnceEveryFiveSeconds) {
     const QString path = QStringLiteral("/films/movie:ember.mkv");
     startMark("movie:ember", 0, 0, path);
-    auto report = [&](double position) { store->recordProgress(QStringLiteral("movie:ember"), fileAt(path), position, 6000); };
+    auto report = [&](double position) {
+        store->recordProgress(QStringLiteral("movie:ember"), fileAt(path), position, 6000);
+    };
 
     report(1); // the first report after start-up saves
     EXPECT_EQ(onDisk().resume.value(QStringLiteral("movie:ember")).position, 1);
@@ -224,7 +228,8 @@ TEST_F(WatchTest, QuittingRightAfterAToggleKeepsIt) {
 TEST_F(WatchTest, SavesCoalesceToTheLatest) {
     const SlowWriter slow(std::chrono::milliseconds(50));
     const MediaEntry& wisp = title("show:wisp");
-    for (int i = 1; i <= 20; ++i) store->toggleWatched(wisp, 5, i);
+    for (int i = 1; i <= 20; ++i)
+        store->toggleWatched(wisp, 5, i);
     EXPECT_EQ(onDisk().watchedEpisodes.size(), 20);
 }
 
@@ -237,7 +242,8 @@ QtMessageHandler previousHandler = nullptr;
 void keepMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     {
         QMutexLocker lock(&logLock);
-        logged.append(QString::fromLatin1(context.category ? context.category : "") + QLatin1Char(' ') + message);
+        logged.append(QString::fromLatin1(context.category ? context.category : "") + QLatin1Char(' ') +
+                      message);
     }
     if (previousHandler) previousHandler(type, context, message);
 }
@@ -287,8 +293,8 @@ TEST(WatchEditsTest, ProgressMovesOnlyThatFilesMarkAndLooksTheTitleUpOnlyWhenWat
         SCOPED_TRACE(c.what);
         WatchState watch = base;
         int lookUps = 0;
-        const bool recorded = WatchEdits::recordProgress(watch, c.entryID, c.file, c.position, 0, LibraryStore::watchedFraction,
-                                                         [&](const QString&) {
+        const bool recorded = WatchEdits::recordProgress(watch, c.entryID, c.file, c.position, 0,
+                                                         LibraryStore::watchedFraction, [&](const QString&) {
                                                              ++lookUps;
                                                              return std::optional<MediaEntry>(film);
                                                          });

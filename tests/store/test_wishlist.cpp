@@ -27,13 +27,15 @@ WishlistItem wish(const QString& id, const QString& title, std::optional<QString
 
 QStringList idsOf(const QList<MetadataCandidate>& list) {
     QStringList out;
-    for (const MetadataCandidate& c : list) out.append(c.id);
+    for (const MetadataCandidate& c : list)
+        out.append(c.id);
     return out;
 }
 
 QStringList idsOf(const Wishlist& list) {
     QStringList out;
-    for (const WishlistItem& w : list) out.append(w.id);
+    for (const WishlistItem& w : list)
+        out.append(w.id);
     return out;
 }
 
@@ -83,13 +85,15 @@ protected:
         load();
     }
     Wishlist storedWishlist() {
-        return decodeJson<Wishlist>(defaults().data("wishlist"), DateForm::referenceSeconds).value_or(Wishlist());
+        return decodeJson<Wishlist>(defaults().data("wishlist"), DateForm::referenceSeconds)
+            .value_or(Wishlist());
     }
 };
 
 TEST_F(WishlistTest, ShortSearchTextsAskNothing) {
     startWithCatalogue();
-    for (const QString& text : {QString(), QStringLiteral("a"), QStringLiteral("   "), QStringLiteral(" \tb  ")}) {
+    for (const QString& text :
+         {QString(), QStringLiteral("a"), QStringLiteral("   "), QStringLiteral(" \tb  ")}) {
         EXPECT_TRUE(run(store->searchWishlist(text)).isEmpty()) << text.toStdString();
     }
     EXPECT_EQ(cinemeta.requestCount(), 0);
@@ -99,10 +103,9 @@ TEST_F(WishlistTest, SearchMergesFilmsAndSeriesAndLeavesOutWhatTheLibraryHolds) 
     startWithCatalogue();
     libraryOf({"The Office", "Heat"}); // years 2000 and 2001
     filmHits = {
-        {"tt1", "Dune", "2021"},
-        {"tt2", "THE OFFICE!", "2000"}, // same title key and year: held
-        {"tt3", "Heat", "1995"},        // another year: shown
-        {"tt4", "the office", ""},      // no year: held
+        {"tt1", "Dune", "2021"},   {"tt2", "THE OFFICE!", "2000"}, // same title key and year: held
+        {"tt3", "Heat", "1995"},                                   // another year: shown
+        {"tt4", "the office", ""},                                 // no year: held
         {"tt5", "Both", "2010"},
     };
     seriesHits = {{"tt5", "Both", "2010"}, {"tt6", "Severance", "2022"}, {"tt1", "Dune", "2021"}};
@@ -114,9 +117,11 @@ TEST_F(WishlistTest, SearchMergesFilmsAndSeriesAndLeavesOutWhatTheLibraryHolds) 
     // One search per kind, of the trimmed text.
     ASSERT_EQ(cinemeta.requestCount(), 2);
     QStringList paths;
-    for (const FakeHttpServer::Request& r : cinemeta.requests()) paths.append(r.path);
+    for (const FakeHttpServer::Request& r : cinemeta.requests())
+        paths.append(r.path);
     paths.sort();
-    EXPECT_EQ(paths, (QStringList{"/catalog/movie/top/search=dune.json", "/catalog/series/top/search=dune.json"}));
+    EXPECT_EQ(paths,
+              (QStringList{"/catalog/movie/top/search=dune.json", "/catalog/series/top/search=dune.json"}));
 
     // A failing kind counts as no hits. (Another text: the shared session may answer a repeated
     // address from its cache.)
@@ -148,8 +153,8 @@ TEST_F(WishlistTest, AddingAndRemovingKeepTheListNewestFirstAndStoreIt) {
     EXPECT_EQ(copied.overview, fromPlex.overview);
     const WishlistItem& added = store->wishlist().at(1);
     EXPECT_EQ(added, (WishlistItem{"tt1", "Dune", QStringLiteral("2021"), MediaKind::Movie,
-                                   QStringLiteral("https://img.example/dune.jpg"), "Sand.", clock.addSecs(-90),
-                                   WishlistItem::Source::Vantile}));
+                                   QStringLiteral("https://img.example/dune.jpg"), "Sand.",
+                                   clock.addSecs(-90), WishlistItem::Source::Vantile}));
 
     // A known id changes nothing: the item keeps its place and date.
     clock = clock.addSecs(90);
@@ -217,7 +222,8 @@ TEST_F(WishlistTest, ALoadThatBringsWishedForTitlesQueuesThemAsArrivals) {
 }
 
 TEST_F(WishlistTest, AFailedLoadDoesNotReconcile) {
-    defaults().set("wishlist", *encodeJson(QList<WishlistItem>{wish("w1", "Heat")}, DateForm::referenceSeconds));
+    defaults().set("wishlist",
+                   *encodeJson(QList<WishlistItem>{wish("w1", "Heat")}, DateForm::referenceSeconds));
     LibraryDocument cached;
     cached.entries = {movie("Heat")};
     cached.lastScan = clock;
@@ -232,8 +238,10 @@ TEST_F(WishlistTest, AFailedLoadDoesNotReconcile) {
 }
 
 TEST_F(WishlistTest, AStoredItemMissingARequiredKeyEmptiesTheWishlist) {
-    defaults().set("wishlist", QByteArray(R"([{"id":"a","title":"A","kind":"movie","overview":"x","addedAt":1,"source":"vantile"},)"
-                                          R"({"id":"b","title":"B","kind":"movie","addedAt":1,"source":"vantile"}])"));
+    defaults().set(
+        "wishlist",
+        QByteArray(R"([{"id":"a","title":"A","kind":"movie","overview":"x","addedAt":1,"source":"vantile"},)"
+                   R"({"id":"b","title":"B","kind":"movie","addedAt":1,"source":"vantile"}])"));
     start();
     EXPECT_TRUE(store->wishlist().isEmpty());
 }

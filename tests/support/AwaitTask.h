@@ -42,7 +42,9 @@ template <class T> T awaitTask(QCoro::Task<T>&& task, int timeoutMs = 120000) {
 }
 
 // Runs a task to its end, rethrowing what it threw.
-template <class T> T run(QCoro::Task<T>&& task) { return awaitTask(std::move(task)); }
+template <class T> T run(QCoro::Task<T>&& task) {
+    return awaitTask(std::move(task));
+}
 
 // The exception a task ends with, or nullptr.
 template <class T> std::exception_ptr failure(QCoro::Task<T>&& task) {

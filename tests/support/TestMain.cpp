@@ -17,7 +17,6 @@
 
 #include "TestServices.h"
 
-
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     // Listing needs neither (the build lists the tests, with no display).

@@ -17,13 +17,20 @@ TEST(UpdaterTest, VersionsCompareComponentByComponent) {
         bool newer;
     };
     const Case cases[] = {
-        {"1.10", "1.9", true},  {"1.2", "1.2.0", false}, {"1.2.1", "1.2", true}, {"2.0", "2.0", false},
-        {"1.2b3", "1.2", true}, {"v2", "1.9", true},     {"1..2", "1.1", true},  {"1.9", "1.10", false},
-        {"1.٣", "1.2", false}, // a digit of another script counts 0
+        {"1.10", "1.9", true},
+        {"1.2", "1.2.0", false},
+        {"1.2.1", "1.2", true},
+        {"2.0", "2.0", false},
+        {"1.2b3", "1.2", true},
+        {"v2", "1.9", true},
+        {"1..2", "1.1", true},
+        {"1.9", "1.10", false},
+        {"1.٣", "1.2", false},                // a digit of another script counts 0
         {"99999999999999999999", "1", false}, // too large: 0
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Updater::isNewer(QString::fromUtf8(c.a), QString::fromUtf8(c.b)), c.newer) << c.a << " vs " << c.b;
+        EXPECT_EQ(Updater::isNewer(QString::fromUtf8(c.a), QString::fromUtf8(c.b)), c.newer)
+            << c.a << " vs " << c.b;
 }
 
 class UpdateStateTest : public ::testing::Test {
@@ -50,17 +57,20 @@ TEST_F(UpdateStateTest, TheLaunchNoteRemembersTheVersionThatRanBeforeAnUpdate) {
         std::optional<QString> justUpdatedFrom;
     };
     const Case cases[] = {
-        {std::nullopt, std::nullopt},            // first launch
+        {std::nullopt, std::nullopt}, // first launch
         {QStringLiteral("1.3"), QStringLiteral("1.3")},
         {QStringLiteral("1.4"), std::nullopt},
-        {QStringLiteral("1.5"), std::nullopt},   // an older version after a newer one
+        {QStringLiteral("1.5"), std::nullopt}, // an older version after a newer one
     };
     for (const Case& c : cases) {
-        if (c.stored) defaults().set(QStringLiteral("lastLaunchedVersion"), *c.stored);
-        else defaults().remove(QStringLiteral("lastLaunchedVersion"));
+        if (c.stored)
+            defaults().set(QStringLiteral("lastLaunchedVersion"), *c.stored);
+        else
+            defaults().remove(QStringLiteral("lastLaunchedVersion"));
         Updater updater;
         updater.noteLaunch();
-        EXPECT_EQ(updater.justUpdatedFrom(), c.justUpdatedFrom) << c.stored.value_or(QStringLiteral("-")).toStdString();
+        EXPECT_EQ(updater.justUpdatedFrom(), c.justUpdatedFrom)
+            << c.stored.value_or(QStringLiteral("-")).toStdString();
         EXPECT_EQ(defaults().string(QStringLiteral("lastLaunchedVersion")), QStringLiteral("1.4"));
     }
 }
@@ -77,12 +87,12 @@ TEST(TicketRecordTest, RepliesAreReadStrictly) {
     EXPECT_EQ(record->guests->at(1).name, QStringLiteral("Ann Lee"));
     EXPECT_EQ(Ticket::Record::fromJson(record->toJson()), record) << "the stored copy reads back";
 
-    for (const char* unreadable : {
-             R"({"issued":"x","code":"AB12","invites":0})",                   // no "no"
-             R"({"no":"12","issued":"x","code":"AB12","invites":0})",         // "no" as text
-             R"({"no":12,"issued":"x","code":"AB12"})",                       // no "invites"
-             R"({"no":12,"issued":"x","code":"AB12","invites":0,"guests":[{"name":"x"}]})",
-             R"({"error":"closed"})", "<html></html>"})
+    for (const char* unreadable :
+         {R"({"issued":"x","code":"AB12","invites":0})",           // no "no"
+          R"({"no":"12","issued":"x","code":"AB12","invites":0})", // "no" as text
+          R"({"no":12,"issued":"x","code":"AB12"})",               // no "invites"
+          R"({"no":12,"issued":"x","code":"AB12","invites":0,"guests":[{"name":"x"}]})",
+          R"({"error":"closed"})", "<html></html>"})
         EXPECT_EQ(Ticket::Record::fromJson(unreadable), std::nullopt) << unreadable;
 }
 

@@ -33,7 +33,7 @@ using Promise = std::shared_ptr<QPromise<bool>>;
 
 struct Job {
     FileWriter::Encoder encode;
-    std::vector<Promise> promises; // this save's and those of the saves it replaced
+    std::vector<Promise> promises;           // this save's and those of the saves it replaced
     std::chrono::milliseconds retryDelay{0}; // for a retry: the wait that came before it
 };
 

@@ -15,8 +15,7 @@
 // replaced is installed again, so scopes nest and must end in reverse order. Reading the
 // installed instance is safe from any thread; scopes begin and end on one thread, at times when
 // no other thread still uses the instance.
-template <class T, class Tag = T>
-class Installed {
+template <class T, class Tag = T> class Installed {
 public:
     // The installed instance, or nullptr.
     static T* current() noexcept { return slot().load(std::memory_order_acquire); }

@@ -111,7 +111,6 @@ std::optional<QVariant> normalised(const QVariant& value) {
     }
 }
 
-
 // ---- encoding
 
 template <class T> QString numberText(T number) {

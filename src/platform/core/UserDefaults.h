@@ -18,10 +18,10 @@
 
 // The typed user-defaults store: one JSON file, read once at first use and written whole and
 // atomically after every change, on the store's own writer thread: a change never waits on the
-// disk, and changes made while a write runs are written together once it ends. Each value keeps its type across a restart: Bool, Int (qint64),
-// Double, String, Data (QByteArray), Date (QDateTime, milliseconds) and arrays (QVariantList) and
-// dictionaries (QVariantMap) of these. A missing value, or one of another type, reads as the
-// caller's fallback; the only conversion is an Int read as a Double. Safe from any thread.
+// disk, and changes made while a write runs are written together once it ends. Each value keeps its type
+// across a restart: Bool, Int (qint64), Double, String, Data (QByteArray), Date (QDateTime, milliseconds) and
+// arrays (QVariantList) and dictionaries (QVariantMap) of these. A missing value, or one of another type,
+// reads as the caller's fallback; the only conversion is an Int read as a Double. Safe from any thread.
 class UserDefaults {
 public:
     using Instance = Installed<UserDefaults>;
@@ -96,14 +96,24 @@ private:
 };
 
 template <class T> T UserDefaults::get(const DefaultsKey<T>& key) const {
-    if constexpr (std::is_same_v<T, bool>) return boolValue(key.name, key.fallback);
-    else if constexpr (std::is_same_v<T, qint64>) return integer(key.name, key.fallback);
-    else if constexpr (std::is_same_v<T, double>) return doubleValue(key.name, key.fallback);
-    else if constexpr (std::is_same_v<T, QString>) return string(key.name, key.fallback);
-    else if constexpr (std::is_same_v<T, QByteArray>) return data(key.name, key.fallback);
-    else if constexpr (std::is_same_v<T, QDateTime>) return date(key.name, key.fallback);
-    else if constexpr (std::is_same_v<T, QStringList>) return stringList(key.name, key.fallback);
-    else if constexpr (std::is_same_v<T, QVariantList>) return array(key.name, key.fallback);
-    else if constexpr (std::is_same_v<T, QVariantMap>) return dictionary(key.name, key.fallback);
-    else static_assert(!sizeof(T), "not a value type of the user defaults");
+    if constexpr (std::is_same_v<T, bool>)
+        return boolValue(key.name, key.fallback);
+    else if constexpr (std::is_same_v<T, qint64>)
+        return integer(key.name, key.fallback);
+    else if constexpr (std::is_same_v<T, double>)
+        return doubleValue(key.name, key.fallback);
+    else if constexpr (std::is_same_v<T, QString>)
+        return string(key.name, key.fallback);
+    else if constexpr (std::is_same_v<T, QByteArray>)
+        return data(key.name, key.fallback);
+    else if constexpr (std::is_same_v<T, QDateTime>)
+        return date(key.name, key.fallback);
+    else if constexpr (std::is_same_v<T, QStringList>)
+        return stringList(key.name, key.fallback);
+    else if constexpr (std::is_same_v<T, QVariantList>)
+        return array(key.name, key.fallback);
+    else if constexpr (std::is_same_v<T, QVariantMap>)
+        return dictionary(key.name, key.fallback);
+    else
+        static_assert(!sizeof(T), "not a value type of the user defaults");
 }

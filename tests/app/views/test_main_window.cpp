@@ -2,22 +2,22 @@
 
 #include "QmlImports.h"
 #include "app/Navigation.h"
-#include "browse/LibraryViews.h"
 #include "app/Shell.h"
 #include "app/VantilePlexApp.h"
+#include "browse/LibraryViews.h"
 #include "design/Theme.h"
 #include "platform/core/FileWriter.h"
 #include "updates/Ticket.h"
 
 #include <QDir>
 #include <QPainter>
-#include <QTemporaryDir>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQmlListReference>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <atomic>
@@ -89,8 +89,9 @@ protected:
                 const QImage shot = window->grabWindow();
                 ASSERT_EQ(shot.size(), size);
                 const QString suffix = size == QSize(1280, 800) ? QString() : QStringLiteral("-1920x1080");
-                ASSERT_TRUE(shot.save(QStringLiteral(VANTILE_VIEWS_OUT "/%1-%2%3.png")
-                                          .arg(name, dark ? QStringLiteral("dark") : QStringLiteral("light"), suffix)));
+                ASSERT_TRUE(shot.save(
+                    QStringLiteral(VANTILE_VIEWS_OUT "/%1-%2%3.png")
+                        .arg(name, dark ? QStringLiteral("dark") : QStringLiteral("light"), suffix)));
             }
             app.reset();
         }
@@ -122,8 +123,10 @@ QQuickItem* namedItem(QQuickWindow* window, const QString& name) {
 
 void clickItem(QQuickWindow* window, QQuickItem* item, bool twice = false) {
     const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-    if (twice) QTest::mouseDClick(window, Qt::LeftButton, Qt::NoModifier, centre);
-    else QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre);
+    if (twice)
+        QTest::mouseDClick(window, Qt::LeftButton, Qt::NoModifier, centre);
+    else
+        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre);
 }
 
 TEST_F(MainWindowTest, TheWindowCannotBeMadeSmallerThanItsMinimum) {
@@ -213,7 +216,8 @@ void collect(QQuickWindow* window, QList<QObject*>& into) {
         if (!into.contains(object)) into.append(object);
         if (!object->inherits("QQuickMenuBar")) continue;
         const QQmlListReference menus(object, "menus");
-        for (qsizetype i = 0; i < menus.count(); ++i) collectMenu(menus.at(i), into);
+        for (qsizetype i = 0; i < menus.count(); ++i)
+            collectMenu(menus.at(i), into);
     }
 }
 
@@ -225,9 +229,12 @@ QMultiHash<QString, QString> shortcuts(QQuickWindow* window) {
     for (QObject* object : std::as_const(objects)) {
         const QString type = QString::fromLatin1(object->metaObject()->className());
         QVariant sequence;
-        if (object->inherits("QQuickAction")) sequence = object->property("shortcut");
-        else if (object->inherits("QQuickShortcut")) sequence = object->property("sequence");
-        else continue;
+        if (object->inherits("QQuickAction"))
+            sequence = object->property("shortcut");
+        else if (object->inherits("QQuickShortcut"))
+            sequence = object->property("sequence");
+        else
+            continue;
         if (!sequence.isValid()) continue;
         QKeySequence keys = sequence.typeId() == QMetaType::QKeySequence ? sequence.value<QKeySequence>()
                             : sequence.typeId() == QMetaType::Int
@@ -244,15 +251,23 @@ TEST_F(MainWindowTest, EachShortcutIsBoundOnceToItsCommand) {
     open();
     const QMultiHash<QString, QString> bound = shortcuts(window);
     for (const QString& keys : bound.uniqueKeys())
-        EXPECT_EQ(bound.count(keys), 1) << keys.toStdString() << " is bound to " << bound.values(keys).join(", ").toStdString();
+        EXPECT_EQ(bound.count(keys), 1)
+            << keys.toStdString() << " is bound to " << bound.values(keys).join(", ").toStdString();
     const std::pair<const char*, const char*> expected[] = {
-        {"Ctrl+Shift+L", "command.browseAndSort"}, {"Ctrl+0", "command.home"},
-        {"Ctrl+1", "command.allMovies"},           {"Ctrl+2", "command.allShows"},
-        {"Ctrl+3", "command.continueWatching"},    {"Ctrl+4", "command.watchLater"},
-        {"Ctrl+R", "command.reloadLibrary"},       {"Ctrl+O", "command.addFolder"},
-        {"Ctrl+,", "command.plexSettings"},        {"Ctrl+Shift+M", "command.miniPlayer"},
-        {"Ctrl+Q", "command.quit"},                {"Ctrl+[", "shortcut.back"},
-        {"Ctrl+Shift+R", "shortcut.rescan"},       {"Esc", "shortcut.escape"},
+        {"Ctrl+Shift+L", "command.browseAndSort"},
+        {"Ctrl+0", "command.home"},
+        {"Ctrl+1", "command.allMovies"},
+        {"Ctrl+2", "command.allShows"},
+        {"Ctrl+3", "command.continueWatching"},
+        {"Ctrl+4", "command.watchLater"},
+        {"Ctrl+R", "command.reloadLibrary"},
+        {"Ctrl+O", "command.addFolder"},
+        {"Ctrl+,", "command.plexSettings"},
+        {"Ctrl+Shift+M", "command.miniPlayer"},
+        {"Ctrl+Q", "command.quit"},
+        {"Ctrl+[", "shortcut.back"},
+        {"Ctrl+Shift+R", "shortcut.rescan"},
+        {"Esc", "shortcut.escape"},
     };
     for (const auto& [keys, name] : expected)
         EXPECT_EQ(bound.value(QString::fromLatin1(keys)).toStdString(), name) << keys;
@@ -322,7 +337,8 @@ TEST_F(MainWindowTest, AClaimedTicketIsOfferedOnceWhenTheLibraryIsConfigured) {
     open();
     QWindow* ticket = ticketWindow(*app);
     ASSERT_TRUE(ticket);
-    EXPECT_TRUE(spinUntil([&] { return ticket->isVisible(); }, 5000)) << "the stored ticket arrives with the start-up";
+    EXPECT_TRUE(spinUntil([&] { return ticket->isVisible(); }, 5000))
+        << "the stored ticket arrives with the start-up";
     EXPECT_TRUE(defaults().boolValue(QStringLiteral("ticketWelcomed")));
     ticket->hide();
     app.reset();
@@ -364,7 +380,8 @@ TEST_F(MainWindowTest, TheOfflineAlertClosesIntoTheSettings) {
     QQuickItem* settings = nullptr;
     std::function<void(QQuickItem*)> look = [&](QQuickItem* item) {
         if (item->objectName() == QStringLiteral("alertButton:Offline Settings…")) settings = item;
-        for (QQuickItem* child : item->childItems()) look(child);
+        for (QQuickItem* child : item->childItems())
+            look(child);
     };
     look(window->contentItem());
     ASSERT_TRUE(settings);
@@ -454,16 +471,23 @@ public:
         qputenv("PATH", (bin() + QStringLiteral(":/usr/bin:/bin")).toUtf8());
         script(QStringLiteral("xdg-mime"), "echo default.desktop\n");
         for (const char* program : {"xdg-open", "fakevlc"})
-            script(QLatin1String(program), QStringLiteral("printf '%s\\n' \"$@\" >> '%1'\n").arg(log(QLatin1String(program))));
-        entry(QStringLiteral("default.desktop"), QStringLiteral("Default Player"), QStringLiteral("nothing %U"));
+            script(QLatin1String(program),
+                   QStringLiteral("printf '%s\\n' \"$@\" >> '%1'\n").arg(log(QLatin1String(program))));
+        entry(QStringLiteral("default.desktop"), QStringLiteral("Default Player"),
+              QStringLiteral("nothing %U"));
     }
     ~FakeDesktop() { qputenv("PATH", m_savedPath); }
     QString bin() const { return m_dir.path() + QStringLiteral("/bin"); }
-    QString log(const QString& program) const { return m_dir.path() + QLatin1Char('/') + program + QStringLiteral(".log"); }
-    QString logged(const QString& program) const { return QString::fromUtf8(readFile(log(program))).trimmed(); }
+    QString log(const QString& program) const {
+        return m_dir.path() + QLatin1Char('/') + program + QStringLiteral(".log");
+    }
+    QString logged(const QString& program) const {
+        return QString::fromUtf8(readFile(log(program))).trimmed();
+    }
     void entry(const QString& id, const QString& name, const QString& exec) const {
-        writeFile(m_applications + QLatin1Char('/') + id,
-                  QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=%2\n").arg(name, exec).toUtf8());
+        writeFile(
+            m_applications + QLatin1Char('/') + id,
+            QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=%2\n").arg(name, exec).toUtf8());
     }
 
 private:
@@ -487,7 +511,8 @@ TEST_F(MainWindowTest, ThePlaybackProblemAlertHandsTheFileToAnotherPlayer) {
     ASSERT_TRUE(alert);
     const auto clickButton = [&](const QString& text) {
         QQuickItem* button = nullptr;
-        EXPECT_TRUE(spinUntil([&] { return (button = namedItem(window, QStringLiteral("alertButton:") + text)); }, 5000))
+        EXPECT_TRUE(spinUntil(
+            [&] { return (button = namedItem(window, QStringLiteral("alertButton:") + text)); }, 5000))
             << text.toStdString();
         if (button) QMetaObject::invokeMethod(button, "clicked");
         spinFor(300);
@@ -499,7 +524,8 @@ TEST_F(MainWindowTest, ThePlaybackProblemAlertHandsTheFileToAnotherPlayer) {
     store().setPlaybackProblem(local);
     clickButton(QStringLiteral("Open in Default Player"));
     EXPECT_EQ(store().playbackProblem(), std::nullopt);
-    EXPECT_TRUE(spinUntil([&] { return desktop.logged(QStringLiteral("xdg-open")) == local.file.path; }, 10000));
+    EXPECT_TRUE(
+        spinUntil([&] { return desktop.logged(QStringLiteral("xdg-open")) == local.file.path; }, 10000));
     EXPECT_FALSE(alert->property("visible").toBool());
 
     LibraryStore::PlaybackProblem server = local;
@@ -510,11 +536,13 @@ TEST_F(MainWindowTest, ThePlaybackProblemAlertHandsTheFileToAnotherPlayer) {
     EXPECT_TRUE(store().showingSettings());
     store().setShowingSettings(false);
 
-    desktop.entry(QStringLiteral("vlc.desktop"), QStringLiteral("VLC media player"), desktop.bin() + QStringLiteral("/fakevlc %U"));
+    desktop.entry(QStringLiteral("vlc.desktop"), QStringLiteral("VLC media player"),
+                  desktop.bin() + QStringLiteral("/fakevlc %U"));
     store().setExternalPlayer({LibraryStore::ExternalPlayer::Kind::VLC, {}});
     store().setPlaybackProblem(server);
     clickButton(QStringLiteral("Open in VLC"));
-    EXPECT_TRUE(spinUntil([&] { return desktop.logged(QStringLiteral("fakevlc")).startsWith(server.file.path); }, 10000));
+    EXPECT_TRUE(spinUntil(
+        [&] { return desktop.logged(QStringLiteral("fakevlc")).startsWith(server.file.path); }, 10000));
     EXPECT_EQ(store().playbackProblem(), std::nullopt);
 }
 
@@ -533,10 +561,12 @@ TEST_F(MainWindowTest, AFileThatCannotBeHandedOnSaysWhyInItsOwnAlert) {
     ASSERT_TRUE(alert);
     ASSERT_TRUE(spinUntil([&] { return alert->property("visible").toBool(); }, 5000));
     EXPECT_EQ(alert->property("title").toString(), QStringLiteral("No player for server files"));
-    EXPECT_TRUE(alert->property("message").toString().startsWith(QStringLiteral("\u201CBrass Meridian\u201D is on your Plex server")));
+    EXPECT_TRUE(alert->property("message").toString().startsWith(
+        QStringLiteral("\u201CBrass Meridian\u201D is on your Plex server")));
     EXPECT_FALSE(window->findChild<QObject*>(QStringLiteral("alert.offline"))->property("visible").toBool());
     QQuickItem* choose = nullptr;
-    ASSERT_TRUE(spinUntil([&] { return (choose = namedItem(window, QStringLiteral("alertButton:Choose a Player…"))); }, 5000));
+    ASSERT_TRUE(spinUntil(
+        [&] { return (choose = namedItem(window, QStringLiteral("alertButton:Choose a Player…"))); }, 5000));
     QMetaObject::invokeMethod(choose, "clicked");
     spinFor(300);
     EXPECT_EQ(store().handOffNotice(), std::nullopt);
@@ -560,7 +590,8 @@ protected:
     void SetUp() override {
         MainWindowTest::SetUp();
         qputenv("HOME", userHome.path().toUtf8());
-        for (const char* folder : {"Films", "Shows", "Music"}) QDir(userHome.path()).mkpath(QLatin1String(folder));
+        for (const char* folder : {"Films", "Shows", "Music"})
+            QDir(userHome.path()).mkpath(QLatin1String(folder));
         writeFile(userHome.path() + QStringLiteral("/Films/Amber.Coast.2019.1080p.mkv"), "not a film");
     }
     void TearDown() override {
@@ -569,7 +600,8 @@ protected:
     }
     QObject* dialog(const char* name) { return window->findChild<QObject*>(QLatin1String(name)); }
     QUrl home(const QString& folder = QString()) const {
-        return QUrl::fromLocalFile(folder.isEmpty() ? userHome.path() : userHome.path() + QLatin1Char('/') + folder);
+        return QUrl::fromLocalFile(folder.isEmpty() ? userHome.path()
+                                                    : userHome.path() + QLatin1Char('/') + folder);
     }
     // The row of a folder in the folder chooser's list.
     QQuickItem* delegate(const QString& name) {
@@ -595,12 +627,15 @@ TEST_F(ChooserTest, TheFolderChooserStartsAtHomeAndAddsTheFolderItShowsOrTheOneP
     ASSERT_TRUE(welcome);
     clickItem(window, welcome);
     QObject* folders = dialog("folderDialog");
-    ASSERT_TRUE(spinUntil([&] { return folders->property("visible").toBool(); }, 10000)) << "the chooser opens";
+    ASSERT_TRUE(spinUntil([&] { return folders->property("visible").toBool(); }, 10000))
+        << "the chooser opens";
     EXPECT_EQ(folders->property("currentFolder").toUrl(), home()) << "it starts in the home folder";
     QQuickItem* title = namedItem(window, QStringLiteral("dialogTitleBarLabel"));
     ASSERT_TRUE(title);
-    EXPECT_EQ(title->property("text").toString(),
-              QStringLiteral("Choose the folder that holds your movies and TV shows. Nothing on disk is renamed or moved."));
+    EXPECT_EQ(
+        title->property("text").toString(),
+        QStringLiteral(
+            "Choose the folder that holds your movies and TV shows. Nothing on disk is renamed or moved."));
     spinFor(100);
     EXPECT_FALSE(title->property("truncated").toBool()) << "the whole title shows";
 
@@ -608,8 +643,8 @@ TEST_F(ChooserTest, TheFolderChooserStartsAtHomeAndAddsTheFolderItShowsOrTheOneP
     QQuickItem* films = nullptr;
     ASSERT_TRUE(spinUntil([&] { return (films = delegate(QStringLiteral("Films"))) != nullptr; }, 10000));
     clickItem(window, films, true);
-    ASSERT_TRUE(spinUntil([&] { return folders->property("currentFolder").toUrl() == home(QStringLiteral("Films")); },
-                          10000));
+    ASSERT_TRUE(spinUntil(
+        [&] { return folders->property("currentFolder").toUrl() == home(QStringLiteral("Films")); }, 10000));
     spinFor(200);
     clickItem(window, button(QStringLiteral("Add to Library")));
     ASSERT_TRUE(spinUntil([&] { return !store().folders().isEmpty(); }, 10000));
@@ -621,15 +656,17 @@ TEST_F(ChooserTest, TheFolderChooserStartsAtHomeAndAddsTheFolderItShowsOrTheOneP
     Shell::instance()->addFolder();
     ASSERT_TRUE(spinUntil([&] { return folders->property("visible").toBool(); }, 10000));
     EXPECT_EQ(folders->property("currentFolder").toUrl(), home(QStringLiteral("Films")));
-    QQuickItem* crumbs = findItem(
-        window, [](QQuickItem* item) { return item->inherits("QQuickFolderBreadcrumbBar") && item->isVisible(); });
+    QQuickItem* crumbs = findItem(window, [](QQuickItem* item) {
+        return item->inherits("QQuickFolderBreadcrumbBar") && item->isVisible();
+    });
     ASSERT_TRUE(crumbs);
     clickItem(window, crumbs->property("upButton").value<QQuickItem*>());
     ASSERT_TRUE(spinUntil([&] { return folders->property("currentFolder").toUrl() == home(); }, 10000));
     QQuickItem* shows = nullptr;
     ASSERT_TRUE(spinUntil([&] { return (shows = delegate(QStringLiteral("Shows"))) != nullptr; }, 10000));
     spinFor(200);
-    EXPECT_EQ(folders->property("selectedFolder").toUrl(), home()) << "no folder inside stands picked by itself";
+    EXPECT_EQ(folders->property("selectedFolder").toUrl(), home())
+        << "no folder inside stands picked by itself";
     clickItem(window, shows);
     spinFor(100);
     clickItem(window, button(QStringLiteral("Add to Library")));
@@ -660,7 +697,8 @@ TEST_F(ChooserTest, TheCustomPosterIsChosenInTheApplicationsFileChooser) {
     ASSERT_TRUE(spinUntil(
         [&] {
             row = findItem(window, [](QQuickItem* item) {
-                return item->objectName().startsWith(QStringLiteral("fileDialogDelegate")) && item->isVisible() &&
+                return item->objectName().startsWith(QStringLiteral("fileDialogDelegate")) &&
+                       item->isVisible() &&
                        item->property("fileName").toString() == QStringLiteral("amber.png");
             });
             return row != nullptr;
@@ -670,8 +708,10 @@ TEST_F(ChooserTest, TheCustomPosterIsChosenInTheApplicationsFileChooser) {
     clickItem(window, row);
     spinFor(100);
     clickItem(window, button(QStringLiteral("Use Poster")));
-    ASSERT_TRUE(spinUntil([&] { return store().customArtwork().contains(QStringLiteral("movie:a")); }, 10000));
-    EXPECT_EQ(store().customArtwork().value(QStringLiteral("movie:a")), userHome.path() + QStringLiteral("/Pictures/amber.png"));
+    ASSERT_TRUE(
+        spinUntil([&] { return store().customArtwork().contains(QStringLiteral("movie:a")); }, 10000));
+    EXPECT_EQ(store().customArtwork().value(QStringLiteral("movie:a")),
+              userHome.path() + QStringLiteral("/Pictures/amber.png"));
 }
 
 // A machine without the module Qt's own choosers need: nothing opens, nothing breaks, and the
@@ -687,7 +727,8 @@ TEST_F(ChooserTest, AChooserThatCannotOpenSaysSoInTheWindow) {
         lacking.install(probe);
         QQmlComponent component(&probe);
         component.setData("import QtQml\nimport Qt.labs.folderlistmodel\nQtObject {}\n", QUrl());
-        if (component.status() == QQmlComponent::Ready) GTEST_SKIP() << "the folder list module is loaded already";
+        if (component.status() == QQmlComponent::Ready)
+            GTEST_SKIP() << "the folder list module is loaded already";
     }
     lacking.install(*app->engine());
     QQuickItem* line = namedItem(window, QStringLiteral("panelProblem"));
@@ -697,8 +738,9 @@ TEST_F(ChooserTest, AChooserThatCannotOpenSaysSoInTheWindow) {
     const QList<QUrl> before = store().folders();
     Shell::instance()->addFolder();
     ASSERT_TRUE(spinUntil([&] { return line->isVisible(); }, 10000));
-    EXPECT_EQ(line->property("text").toString(),
-              QStringLiteral("The folder chooser can't open on this computer; the log says what is missing."));
+    EXPECT_EQ(
+        line->property("text").toString(),
+        QStringLiteral("The folder chooser can't open on this computer; the log says what is missing."));
     EXPECT_FALSE(dialog("folderDialog")->property("visible").toBool());
     EXPECT_EQ(store().folders(), before);
 
@@ -707,7 +749,10 @@ TEST_F(ChooserTest, AChooserThatCannotOpenSaysSoInTheWindow) {
     std::unique_ptr<LibraryViews> views(LibraryViews::create(nullptr, nullptr));
     views->choosePoster(QStringLiteral("movie:a"));
     ASSERT_TRUE(spinUntil(
-        [&] { return line->property("text").toString().startsWith(QStringLiteral("The file chooser can't open")); },
+        [&] {
+            return line->property("text").toString().startsWith(
+                QStringLiteral("The file chooser can't open"));
+        },
         10000));
     EXPECT_FALSE(dialog("fileDialog")->property("visible").toBool());
     EXPECT_FALSE(store().customArtwork().contains(QStringLiteral("movie:a")));
@@ -731,8 +776,9 @@ TEST_F(ChooserTest, RendersTheChooserAndTheAlertsToPictures) {
     shoot(QStringLiteral("hand-off-alert"), [&] {
         store().setHandOffNotice(LibraryStore::HandOffNotice{
             QStringLiteral("VLC isn't installed"),
-            QStringLiteral("\u201CAmber Coast\u201D opens in your default player instead. Install VLC, or choose "
-                           "another player in Settings.")});
+            QStringLiteral(
+                "\u201CAmber Coast\u201D opens in your default player instead. Install VLC, or choose "
+                "another player in Settings.")});
     });
     shoot(QStringLiteral("playback-problem-alert"), [&] {
         LibraryStore::PlaybackProblem problem;
@@ -822,7 +868,8 @@ TEST_F(MainWindowTest, RendersThePagesToPictures) {
     shoot(QStringLiteral("welcome"), [] {});
     configure();
     shoot(QStringLiteral("home"), [] {});
-    shoot(QStringLiteral("browse"), [&] { store().setBrowseFilter(LibraryFilter(LibraryFilter::Kind::All)); });
+    shoot(QStringLiteral("browse"),
+          [&] { store().setBrowseFilter(LibraryFilter(LibraryFilter::Kind::All)); });
     shoot(QStringLiteral("sidebar"), [&] { store().setShowingSidebar(true); });
     // The Library menu of the menu bar, with its shortcuts and its submenu.
     shoot(QStringLiteral("menu-library"), [&] {

@@ -3,9 +3,9 @@
 
 #include <QDir>
 #include <QDirIterator>
-#include <QSet>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QSet>
 
 #include <gtest/gtest.h>
 

@@ -44,17 +44,20 @@ protected:
 
     void box(const QStringList& ids) {
         QList<LibraryStore::Arrival> queue;
-        for (const QString& id : ids) queue.append(LibraryStore::Arrival{id, id, clock, std::nullopt});
+        for (const QString& id : ids)
+            queue.append(LibraryStore::Arrival{id, id, clock, std::nullopt});
         store->setArrivals(queue);
     }
     QStringList pendingIDs() const {
         QStringList out;
-        for (const MediaEntry& e : store->pendingArrivals()) out.append(e.id);
+        for (const MediaEntry& e : store->pendingArrivals())
+            out.append(e.id);
         return out;
     }
     QStringList visibleIDs() const {
         QStringList out;
-        for (const MediaEntry& e : store->visibleEntries()) out.append(e.id);
+        for (const MediaEntry& e : store->visibleEntries())
+            out.append(e.id);
         return out;
     }
 
@@ -69,7 +72,8 @@ protected:
                 {QStringLiteral("height"), height}};
     }
     void handoff(const QString& id, const QVariantMap& r = rect(10, 20, 100, 150)) {
-        controller->receive(message(QStringLiteral("handoff"), {{QStringLiteral("id"), id}, {QStringLiteral("rect"), r}}),
-                            store.get());
+        controller->receive(
+            message(QStringLiteral("handoff"), {{QStringLiteral("id"), id}, {QStringLiteral("rect"), r}}),
+            store.get());
     }
 };

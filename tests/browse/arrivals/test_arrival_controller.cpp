@@ -15,8 +15,12 @@ TEST_F(ArrivalTest, RectanglesReadEachComponentOrZero) {
     const Case cases[] = {
         {"all four", rect(1.5, 2, 3, 4), QRectF(1.5, 2, 3, 4)},
         {"no height", {{"left", 1}, {"top", 2}, {"width", 3}}, QRectF(1, 2, 3, 0)},
-        {"text is not a number", {{"left", QStringLiteral("5")}, {"top", 2}, {"width", 3}, {"height", 4}}, QRectF(0, 2, 3, 4)},
-        {"true is not a number", {{"left", true}, {"top", 2}, {"width", 3}, {"height", 4}}, QRectF(0, 2, 3, 4)},
+        {"text is not a number",
+         {{"left", QStringLiteral("5")}, {"top", 2}, {"width", 3}, {"height", 4}},
+         QRectF(0, 2, 3, 4)},
+        {"true is not a number",
+         {{"left", true}, {"top", 2}, {"width", 3}, {"height", 4}},
+         QRectF(0, 2, 3, 4)},
         {"negative sizes stay", rect(0, 0, -5, -6), QRectF(0, 0, -5, -6)},
         {"nothing", {}, QRectF()},
     };
@@ -35,11 +39,13 @@ TEST_F(ArrivalTest, MessagesWithoutATextTypeOrOfAnUnknownTypeChangeNothing) {
         {{"type", QStringLiteral("Opening")}},
         {{"type", QStringLiteral("launch")}},
         message(QStringLiteral("handoff"), {{"id", 7}, {"rect", rect(0, 0, 1, 1)}}),
-        message(QStringLiteral("handoff"), {{"id", QStringLiteral("movie:a")}, {"rect", QStringLiteral("0,0,1,1")}}),
+        message(QStringLiteral("handoff"),
+                {{"id", QStringLiteral("movie:a")}, {"rect", QStringLiteral("0,0,1,1")}}),
         message(QStringLiteral("handoff"), {{"rect", rect(0, 0, 1, 1)}}),
     };
     const QSignalSpy phase(controller, &ArrivalController::phaseChanged);
-    for (const QVariantMap& m : dropped) controller->receive(m, store.get());
+    for (const QVariantMap& m : dropped)
+        controller->receive(m, store.get());
     EXPECT_EQ(phase.count(), 0);
     EXPECT_EQ(controller->phase(), Phase::Idle);
     EXPECT_FALSE(controller->handoff());
@@ -64,7 +70,8 @@ TEST_F(ArrivalTest, ReadyRecordsTheModeAndReleasesAHold) {
         QVariant mode;
         QString recorded;
     };
-    const Case cases[] = {{QStringLiteral("flat"), QStringLiteral("flat")}, {QVariant(), QStringLiteral("3d")},
+    const Case cases[] = {{QStringLiteral("flat"), QStringLiteral("flat")},
+                          {QVariant(), QStringLiteral("3d")},
                           {QVariant(2), QStringLiteral("3d")}};
     EXPECT_EQ(controller->mode(), QStringLiteral("loading"));
     for (const Case& c : cases) {
@@ -96,8 +103,10 @@ TEST_F(ArrivalTest, OpenAsksThePageOnlyWhileIdleWithALoadedPage) {
 
     for (const QString& phase : {QStringLiteral("opening"), QStringLiteral("handoff")}) {
         scripts.clear();
-        if (phase == QLatin1String("opening")) controller->receive(message(phase), store.get());
-        else handoff(QStringLiteral("movie:a"));
+        if (phase == QLatin1String("opening"))
+            controller->receive(message(phase), store.get());
+        else
+            handoff(QStringLiteral("movie:a"));
         controller->open();
         EXPECT_TRUE(scripts.isEmpty()) << phase.toStdString();
     }
@@ -283,7 +292,8 @@ protected:
         controller->setTimeoutsForTesting(300, 300, 300);
     }
     void TearDown() override {
-        controller->setTimeoutsForTesting(ArrivalController::openingTimeoutMs, ArrivalController::flightTimeoutMs,
+        controller->setTimeoutsForTesting(ArrivalController::openingTimeoutMs,
+                                          ArrivalController::flightTimeoutMs,
                                           ArrivalController::landingTimeoutMs);
         ArrivalTest::TearDown();
     }

@@ -18,15 +18,18 @@ using Phase = ArrivalController::Phase;
 
 TEST(ArrivalFeedTest, TheScriptCarriesReduceMotionTheNameAndTheQueue) {
     EXPECT_EQ(ArrivalPageBridge::feed({}, QStringLiteral("You"), false),
-              QStringLiteral("if (window.arrival) { window.arrival.setReduce(false); window.arrival.setName(\"You\"); "
-                             "window.arrival.setQueue([]); }"));
+              QStringLiteral(
+                  "if (window.arrival) { window.arrival.setReduce(false); window.arrival.setName(\"You\"); "
+                  "window.arrival.setQueue([]); }"));
 
     const QString name = QStringLiteral("Ann \"Q\" \\ </script>");
-    const QString script = ArrivalPageBridge::feed(
-        {ArrivalItem{QStringLiteral("movie:a"), QStringLiteral("<b>A</b>"), QStringLiteral("data:image/jpeg;base64,AAAA")},
-         ArrivalItem{QStringLiteral("movie:b"), QStringLiteral("B"), QString()}},
-        name, true);
-    const QString head = QStringLiteral("if (window.arrival) { window.arrival.setReduce(true); window.arrival.setName(");
+    const QString script =
+        ArrivalPageBridge::feed({ArrivalItem{QStringLiteral("movie:a"), QStringLiteral("<b>A</b>"),
+                                             QStringLiteral("data:image/jpeg;base64,AAAA")},
+                                 ArrivalItem{QStringLiteral("movie:b"), QStringLiteral("B"), QString()}},
+                                name, true);
+    const QString head =
+        QStringLiteral("if (window.arrival) { window.arrival.setReduce(true); window.arrival.setName(");
     ASSERT_TRUE(script.startsWith(head));
     ASSERT_TRUE(script.endsWith(QStringLiteral("); }")));
     const QString rest = script.mid(head.size());
@@ -52,8 +55,9 @@ TEST_F(ArrivalTest, FeedChangesBeforeTheLoadCollapseIntoTheNewestAfterIt) {
     bridge->setReduceMotion(true);
     EXPECT_TRUE(scripts.isEmpty());
     bridge->loadSucceeded();
-    const QString newest = ArrivalPageBridge::feed({ArrivalItem{QStringLiteral("movie:a"), QStringLiteral("A"), QString()}},
-                                                   QStringLiteral("Ann"), true);
+    const QString newest =
+        ArrivalPageBridge::feed({ArrivalItem{QStringLiteral("movie:a"), QStringLiteral("A"), QString()}},
+                                QStringLiteral("Ann"), true);
     EXPECT_EQ(scripts, QStringList{newest});
     // The same state again is not sent; a change is, at once.
     bridge->setItems({ArrivalItem{QStringLiteral("movie:a"), QStringLiteral("A"), QString()}});
@@ -73,7 +77,8 @@ TEST_F(ArrivalTest, OnlyObjectsFromThePageItselfReachTheController) {
     box({QStringLiteral("movie:a")});
     const QString page = QStringLiteral("qrc:/Arrival/index.html");
     QList<QVariantMap> accepted;
-    QObject::connect(bridge.get(), &ArrivalPageBridge::accepted, [&](const QVariantMap& m) { accepted.append(m); });
+    QObject::connect(bridge.get(), &ArrivalPageBridge::accepted,
+                     [&](const QVariantMap& m) { accepted.append(m); });
     const QSignalSpy refused(bridge.get(), &ArrivalPageBridge::refused);
     struct Case {
         const char* json;
@@ -89,7 +94,8 @@ TEST_F(ArrivalTest, OnlyObjectsFromThePageItselfReachTheController) {
         {R"(["opening"])", page},
         {R"({"type":)", page},
     };
-    for (const Case& c : turnedAway) bridge->post(QString::fromUtf8(c.json), c.href);
+    for (const Case& c : turnedAway)
+        bridge->post(QString::fromUtf8(c.json), c.href);
     EXPECT_EQ(refused.count(), int(std::size(turnedAway)));
     spinFor(20);
     EXPECT_EQ(controller->phase(), Phase::Idle);
@@ -109,7 +115,7 @@ TEST_F(ArrivalTest, ClicksReachThePageOnlyOnItsBoxAndFourPointsAround) {
         bool taken;
     };
     const Case cases[] = {
-        {{250, 700}, true}, {{97, 700}, true},  {{95, 700}, false}, {{403, 700}, true},
+        {{250, 700}, true},  {{97, 700}, true},  {{95, 700}, false},  {{403, 700}, true},
         {{405, 700}, false}, {{250, 597}, true}, {{250, 595}, false}, {{250, 805}, false},
     };
     for (const Case& c : cases)
@@ -124,13 +130,14 @@ TEST_F(ArrivalTest, NavigationStaysInThePageFolder) {
         bool allowed;
     };
     const Case cases[] = {
-        {"qrc:/Arrival/index.html", true},         {"qrc:/Arrival/arrival.css", true},
-        {"qrc:/Arrival/../secret.html", false},    {"qrc:/Other/index.html", false},
-        {"https://example.com/", false},           {"http://localhost/Arrival/index.html", false},
-        {"file:///Arrival/index.html", false},     {"javascript:alert(1)", false},
-        {"data:text/html,<p>x</p>", false},        {"", false},
+        {"qrc:/Arrival/index.html", true},      {"qrc:/Arrival/arrival.css", true},
+        {"qrc:/Arrival/../secret.html", false}, {"qrc:/Other/index.html", false},
+        {"https://example.com/", false},        {"http://localhost/Arrival/index.html", false},
+        {"file:///Arrival/index.html", false},  {"javascript:alert(1)", false},
+        {"data:text/html,<p>x</p>", false},     {"", false},
     };
-    for (const Case& c : cases) EXPECT_EQ(bridge->allowsNavigation(QUrl(QString::fromUtf8(c.url))), c.allowed) << c.url;
+    for (const Case& c : cases)
+        EXPECT_EQ(bridge->allowsNavigation(QUrl(QString::fromUtf8(c.url))), c.allowed) << c.url;
 }
 
 TEST_F(ArrivalTest, ThePageIsAmongTheResourcesAndAMissingOneFailsAtOnce) {
@@ -158,7 +165,8 @@ TEST_F(ArrivalTest, ALoadFailureFailsThePageOnALaterTurn) {
 
 TEST(ArrivalBridgeTest, TheChannelScriptBringsTheChannelAndTheForwarder) {
     const QString script = ArrivalPageBridge::channelScript();
-    EXPECT_TRUE(script.contains(QStringLiteral("QWebChannel = function")) || script.contains(QStringLiteral("var QWebChannel")));
+    EXPECT_TRUE(script.contains(QStringLiteral("QWebChannel = function")) ||
+                script.contains(QStringLiteral("var QWebChannel")));
     EXPECT_TRUE(script.contains(QStringLiteral("event.source !== window")));
     EXPECT_TRUE(script.contains(QStringLiteral("window !== window.top")));
 #ifdef QT_DEBUG
@@ -190,7 +198,10 @@ TEST(ArrivalPosterTest, PostersBecomeJpegDataAtMost320PixelsWide) {
         QSize out;
     };
     const Case cases[] = {
-        {{1000, 1500}, {320, 480}}, {{200, 300}, {200, 300}}, {{320, 100}, {320, 100}}, {{641, 1}, {320, 0}},
+        {{1000, 1500}, {320, 480}},
+        {{200, 300}, {200, 300}},
+        {{320, 100}, {320, 100}},
+        {{641, 1}, {320, 0}},
     };
     for (const Case& c : cases) {
         const QString uri = ArrivalQueue::dataURI(picture(c.in.width(), c.in.height()), 320);
@@ -280,15 +291,16 @@ TEST(ArrivalFlightPathTest, TheTracksPassThroughTheirKeyframes) {
         double t, lift, settle, tilt;
     };
     const Case cases[] = {
-        {0, false, 0, 0, 1, 0},          {0.55, false, 0.55, 40, 1, -3}, {0.85, false, any, any, 1.05, any},
-        {1, false, 1, 0, 1, 0},          {1.2, false, 1, 0, 1, 0},       {0, true, 0, 0, 1, 0},
-        {0.55, true, 0.55, 0, 1, 0},     {0.85, true, any, 0, 1.05, 0},  {1, true, 1, 0, 1, 0},
+        {0, false, 0, 0, 1, 0},      {0.55, false, 0.55, 40, 1, -3}, {0.85, false, any, any, 1.05, any},
+        {1, false, 1, 0, 1, 0},      {1.2, false, 1, 0, 1, 0},       {0, true, 0, 0, 1, 0},
+        {0.55, true, 0.55, 0, 1, 0}, {0.85, true, any, 0, 1.05, 0},  {1, true, 1, 0, 1, 0},
     };
     for (const Case& c : cases) {
         const double d = ArrivalFlightPath::duration(c.reduce);
         const ArrivalFlightPath::Pose p = ArrivalFlightPath::poseAt(c.at * d, c.reduce);
         SCOPED_TRACE(testing::Message() << c.at << (c.reduce ? " reduced" : ""));
-        const std::pair<double, double> tracks[] = {{p.t, c.t}, {p.lift, c.lift}, {p.settle, c.settle}, {p.tilt, c.tilt}};
+        const std::pair<double, double> tracks[] = {
+            {p.t, c.t}, {p.lift, c.lift}, {p.settle, c.settle}, {p.tilt, c.tilt}};
         for (const auto& [got, want] : tracks) {
             if (want != any) {
                 EXPECT_NEAR(got, want, 1e-9);
@@ -348,7 +360,8 @@ TEST_F(ArrivalTest, TheFlyingPosterIsTheTitlesOwn) {
     ArtworkMap artwork;
     artwork.insert(QStringLiteral("movie:c"), QStringLiteral("/posters/c.jpg"));
     store->setCustomArtwork(artwork);
-    EXPECT_EQ(ArrivalFlightPath::posterFor(store.get(), QStringLiteral("movie:c")), QUrl::fromLocalFile("/posters/c.jpg"));
+    EXPECT_EQ(ArrivalFlightPath::posterFor(store.get(), QStringLiteral("movie:c")),
+              QUrl::fromLocalFile("/posters/c.jpg"));
     EXPECT_EQ(ArrivalFlightPath::posterFor(store.get(), QStringLiteral("movie:a")), QUrl());
     EXPECT_EQ(ArrivalFlightPath::posterFor(store.get(), QStringLiteral("movie:none")), QUrl());
     EXPECT_EQ(ArrivalFlightPath::posterFor(nullptr, QStringLiteral("movie:c")), QUrl());

@@ -40,20 +40,39 @@ protected:
     // `count` titles, films and series in turn, with posters, three genres and added dates a
     // day apart.
     QList<MediaEntry> library(int count) {
-        static const QStringList names{
-            "Glass Orchard", "The Quiet Meridian", "Harbour of Salt", "Lantern Street", "Ninefold",
-            "Copper Tide", "A Winter in Vell", "The Cartographer", "Echo Valley Nights", "Paper Moons",
-            "Orbit of Ash", "The Long Rehearsal", "Saltmarsh", "Velvet Signal", "Northbound Owl",
-            "Kestrel House", "The Ninth Lighthouse", "Marigold Run", "Tin Crown", "Hollow Atlas",
-            "Blue Hour Motel", "Second Summer", "The Fennel Affair", "Iron Meadow"};
+        static const QStringList names{"Glass Orchard",
+                                       "The Quiet Meridian",
+                                       "Harbour of Salt",
+                                       "Lantern Street",
+                                       "Ninefold",
+                                       "Copper Tide",
+                                       "A Winter in Vell",
+                                       "The Cartographer",
+                                       "Echo Valley Nights",
+                                       "Paper Moons",
+                                       "Orbit of Ash",
+                                       "The Long Rehearsal",
+                                       "Saltmarsh",
+                                       "Velvet Signal",
+                                       "Northbound Owl",
+                                       "Kestrel House",
+                                       "The Ninth Lighthouse",
+                                       "Marigold Run",
+                                       "Tin Crown",
+                                       "Hollow Atlas",
+                                       "Blue Hour Motel",
+                                       "Second Summer",
+                                       "The Fennel Affair",
+                                       "Iron Meadow"};
         static const QStringList genreNames{"Drama", "Mystery", "Comedy"};
         QList<MediaEntry> out;
         for (int i = 0; i < count; ++i) {
             const QString name = i < names.size() ? names[i] : QStringLiteral("Title %1").arg(i + 1);
             const QString id = QStringLiteral("t%1").arg(i + 1);
             const QStringList genres{genreNames[i % 3], genreNames[(i + 1) % 3]};
-            MediaEntry e = i % 3 == 2 ? BrowseFixtures::series(id, name, 8, QString::number(2000 + i % 24), genres)
-                                      : BrowseFixtures::film(id, name, QString::number(1990 + i % 30), genres);
+            MediaEntry e = i % 3 == 2
+                               ? BrowseFixtures::series(id, name, 8, QString::number(2000 + i % 24), genres)
+                               : BrowseFixtures::film(id, name, QString::number(1990 + i % 30), genres);
             e.addedAt = BrowseFixtures::referenceNow.addDays(-30 - i);
             e.poster = BrowseFixtures::poster(posters.path(), id, name, i * 37);
             out.append(e);
@@ -68,8 +87,9 @@ protected:
         engine = std::make_unique<QQmlEngine>();
         engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
         QQmlComponent component(engine.get());
-        component.setData("import QtQuick\nimport Vantile.Design\nimport Vantile.Store\nimport Vantile.Library\n" + qml,
-                          QUrl(QStringLiteral("qrc:/browse-test/View.qml")));
+        component.setData(
+            "import QtQuick\nimport Vantile.Design\nimport Vantile.Store\nimport Vantile.Library\n" + qml,
+            QUrl(QStringLiteral("qrc:/browse-test/View.qml")));
         root.reset(component.create());
         if (!root) {
             ADD_FAILURE() << component.errorString().toStdString();
@@ -100,7 +120,8 @@ protected:
     static void collect(QQuickItem* item, const QString& name, QList<QQuickItem*>& out) {
         if (!item) return;
         if (item->objectName() == name) out.append(item);
-        for (QQuickItem* child : item->childItems()) collect(child, name, out);
+        for (QQuickItem* child : item->childItems())
+            collect(child, name, out);
     }
     QList<QQuickItem*> all(const QString& name, QQuickItem* from = nullptr) const {
         QList<QQuickItem*> out;

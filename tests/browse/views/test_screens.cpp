@@ -21,8 +21,11 @@ protected:
             w.watchlist.insert(QStringLiteral("t5"));
             w.watchlist.insert(QStringLiteral("t8"));
         });
-        fileIn(QStringLiteral("Weekend"), {QStringLiteral("t7"), QStringLiteral("t10"), QStringLiteral("t13")}, true, QStringLiteral("orange"));
-        fileIn(QStringLiteral("Noir"), {QStringLiteral("t1"), QStringLiteral("t11")}, false, QStringLiteral("purple"));
+        fileIn(QStringLiteral("Weekend"),
+               {QStringLiteral("t7"), QStringLiteral("t10"), QStringLiteral("t13")}, true,
+               QStringLiteral("orange"));
+        fileIn(QStringLiteral("Noir"), {QStringLiteral("t1"), QStringLiteral("t11")}, false,
+               QStringLiteral("purple"));
         QList<MediaEntry> entries = store->entries();
         entries[5].addedAt = clock.addDays(-2);
         entries[8].matchState = MatchState::Unmatched;
@@ -31,7 +34,8 @@ protected:
         store->setPhase(LibraryPhase::finished(clock.addSecs(-600)));
     }
 
-    void shoot(const QString& name, const QByteArray& qml, const std::function<void(QQuickItem*)>& prepare = {}) {
+    void shoot(const QString& name, const QByteArray& qml,
+               const std::function<void(QQuickItem*)>& prepare = {}) {
         for (const QSize size : {QSize(1280, 800), QSize(1920, 1080)}) {
             for (const bool dark : {true, false}) {
                 Theme::instance()->setDark(dark);
@@ -49,7 +53,8 @@ protected:
 };
 
 TEST_F(ScreensTest, HomePage) {
-    QList<LibraryStore::Arrival> arrivals{{QStringLiteral("t6"), QStringLiteral("Copper Tide"), clock, std::nullopt}};
+    QList<LibraryStore::Arrival> arrivals{
+        {QStringLiteral("t6"), QStringLiteral("Copper Tide"), clock, std::nullopt}};
     store->setArrivals(arrivals);
     shoot(QStringLiteral("home"), page("HomeView { anchors.fill: parent }"));
 }
@@ -87,13 +92,16 @@ TEST_F(ScreensTest, BrowseGridOfEachKind) {
     } pages[] = {
         {"grid-films", "LibraryViews.filterOf(Library.Movies)", LibraryFilter(LibraryFilter::Kind::Movies)},
         {"grid-series", "LibraryViews.filterOf(Library.Shows)", LibraryFilter(LibraryFilter::Kind::Shows)},
-        {"grid-genre", "LibraryViews.filterOf(Library.Genre, \"Mystery\")", LibraryFilter::genre(QStringLiteral("Mystery"))},
-        {"grid-folder", "LibraryViews.filterOf(Library.Tag, \"Weekend\")", LibraryFilter::tag(QStringLiteral("Weekend"))},
+        {"grid-genre", "LibraryViews.filterOf(Library.Genre, \"Mystery\")",
+         LibraryFilter::genre(QStringLiteral("Mystery"))},
+        {"grid-folder", "LibraryViews.filterOf(Library.Tag, \"Weekend\")",
+         LibraryFilter::tag(QStringLiteral("Weekend"))},
         {"grid-everything", "LibraryViews.filterOf(Library.All)", LibraryFilter(LibraryFilter::Kind::All)},
     };
     for (const auto& p : pages) {
         store->setBrowseFilter(p.storeFilter);
-        shoot(QString::fromLatin1(p.name), page("BrowseView { anchors.fill: parent; filter: " + p.filter + " }"));
+        shoot(QString::fromLatin1(p.name),
+              page("BrowseView { anchors.fill: parent; filter: " + p.filter + " }"));
     }
 }
 
@@ -107,7 +115,8 @@ TEST_F(ScreensTest, SidebarOpen) {
 TEST_F(ScreensTest, CardHoveredAndUnderTheCursor) {
     store->setBrowseFilter(LibraryFilter(LibraryFilter::Kind::All));
     shoot(QStringLiteral("card-hover"),
-          page("BrowseView { objectName: \"browse\"; anchors.fill: parent; filter: LibraryViews.filterOf(Library.All) }"),
+          page("BrowseView { objectName: \"browse\"; anchors.fill: parent; filter: "
+               "LibraryViews.filterOf(Library.All) }"),
           [this](QQuickItem*) {
               QQuickItem* browse = find(QStringLiteral("browse"));
               ASSERT_TRUE(browse);
@@ -125,21 +134,29 @@ TEST_F(ScreensTest, CardHoveredAndUnderTheCursor) {
 }
 
 TEST_F(ScreensTest, EpisodeCards) {
-    const QString still = BrowseFixtures::poster(posters.path(), QStringLiteral("still"), QStringLiteral("Harbour"), 200);
+    const QString still =
+        BrowseFixtures::poster(posters.path(), QStringLiteral("still"), QStringLiteral("Harbour"), 200);
     const QByteArray stillURL = still.toUtf8();
     const QByteArray cards =
         "Flow { x: 32; y: 110; width: parent.width - 64; spacing: 32\n"
-        "EpisodeCard { season: 1; number: 5; title: \"The Lamplighter\"; thumbnail: \"" + stillURL + "\"; hasFile: true; "
+        "EpisodeCard { season: 1; number: 5; title: \"The Lamplighter\"; thumbnail: \"" +
+        stillURL +
+        "\"; hasFile: true; "
         "filename: \"S01E05.mkv\"; sizeBytes: 1340000000 }\n"
-        "EpisodeCard { season: 1; number: 6; title: \"Undertow\"; thumbnail: \"" + stillURL + "\"; hasFile: false; "
+        "EpisodeCard { season: 1; number: 6; title: \"Undertow\"; thumbnail: \"" +
+        stillURL +
+        "\"; hasFile: false; "
         "airDate: new Date(2024, 2, 14) }\n"
-        "EpisodeCard { season: 12; number: 3; title: \"Signals\"; thumbnail: \"" + stillURL + "\"; hasFile: true; "
+        "EpisodeCard { season: 12; number: 3; title: \"Signals\"; thumbnail: \"" +
+        stillURL +
+        "\"; hasFile: true; "
         "isWatched: true; sizeBytes: 900000000 }\n"
         "EpisodeCard { season: 1; number: 100; title: \"Two Halves\"; hasFile: true; fileCount: 2 }\n"
-        "EpisodeCard { objectName: \"hovered\"; season: 2; number: 1; title: \"The Return\"; thumbnail: \"" + stillURL +
+        "EpisodeCard { objectName: \"hovered\"; season: 2; number: 1; title: \"The Return\"; thumbnail: \"" +
+        stillURL +
         "\"; hasFile: true; sizeBytes: 500000000 }\n"
-        "EpisodeCard { objectName: \"hoveredMissing\"; season: 2; number: 2; title: \"Gone\"; thumbnail: \"" + stillURL +
-        "\"; hasFile: false }\n}";
+        "EpisodeCard { objectName: \"hoveredMissing\"; season: 2; number: 2; title: \"Gone\"; thumbnail: \"" +
+        stillURL + "\"; hasFile: false }\n}";
     shoot(QStringLiteral("episode-cards"), page(cards), [this](QQuickItem*) {
         QQuickItem* hovered = find(QStringLiteral("hovered"));
         ASSERT_TRUE(hovered);

@@ -32,7 +32,8 @@ protected:
     // of titles, so every title keeps its card.
     static QByteArray cards(const QByteArray& prefix) {
         return "Repeater { model: BrowseCellModel { filter: LibraryViews.filterOf(Library.Movies) }\n"
-               "  EntryCard { objectName: \"" + prefix + "\" + entryID } }";
+               "  EntryCard { objectName: \"" +
+               prefix + "\" + entryID } }";
     }
     int stepsBack() const {
         QObject* shortcut = root->findChild<QObject*>(QStringLiteral("stepBack"));
@@ -156,12 +157,12 @@ TEST_F(ViewsTest, GridScrollsToItsTopWhenATitleStartsItsFlight) {
 
 TEST_F(ViewsTest, CardsShowTheMarksOfTheirState) {
     QList<MediaEntry> entries = library(6);
-    entries[0].poster.reset();                 // t1: no artwork
-    entries[1].addedAt = clock.addDays(-1);    // t2: new
+    entries[0].poster.reset();              // t1: no artwork
+    entries[1].addedAt = clock.addDays(-1); // t2: new
     entries[3].matchState = MatchState::Unmatched;
     store->setEntries(entries);
     setWatch([](WatchState& w) {
-        w.watchedMovies.insert(QStringLiteral("t4")); // t4: watched
+        w.watchedMovies.insert(QStringLiteral("t4"));                           // t4: watched
         w.resume.insert(QStringLiteral("t5"), BrowseFixtures::mark(600, 6000)); // t5: in progress
         w.watchlist.insert(QStringLiteral("t6"));
     });
@@ -185,7 +186,8 @@ TEST_F(ViewsTest, CardsShowTheMarksOfTheirState) {
         {"folderDots", {false, false, false, false, true, false}},
     };
     for (const auto& m : marks) {
-        for (int i = 0; i < 6; ++i) EXPECT_EQ(mark(i + 1, m.name), m.on[size_t(i)]) << m.name << " on t" << i + 1;
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(mark(i + 1, m.name), m.on[size_t(i)]) << m.name << " on t" << i + 1;
     }
     // Two folders give two dots, lifted clear of the progress bar.
     QQuickItem* dots = find(QStringLiteral("folderDots"), find(QStringLiteral("cardt5")));
@@ -217,10 +219,11 @@ TEST_F(ViewsTest, CardsShowTheMarksOfTheirState) {
         int card;
         bool on;
     } after[] = {
-        {"watchedMark", 1, true}, {"watchedMark", 4, false}, {"watchLaterBand", 6, false},
+        {"watchedMark", 1, true}, {"watchedMark", 4, false},   {"watchLaterBand", 6, false},
         {"folderDots", 2, true},  {"unmatchedMark", 4, false},
     };
-    for (const auto& m : after) EXPECT_EQ(mark(m.card, m.name), m.on) << m.name << " on t" << m.card << " after";
+    for (const auto& m : after)
+        EXPECT_EQ(mark(m.card, m.name), m.on) << m.name << " on t" << m.card << " after";
 }
 
 TEST_F(ViewsTest, HoverLiftsTheCardUnlessMotionIsReduced) {
@@ -279,7 +282,8 @@ TEST_F(ViewsTest, HomeShowsRailsAndBannersFromTheStore) {
     spinFor(100);
     const int rails = int(store->homeRails().size());
     ASSERT_GT(rails, 2);
-    for (int r = 0; r < rails; ++r) EXPECT_TRUE(find(QStringLiteral("rail-%1").arg(r))) << r;
+    for (int r = 0; r < rails; ++r)
+        EXPECT_TRUE(find(QStringLiteral("rail-%1").arg(r))) << r;
     EXPECT_TRUE(shown(find(QStringLiteral("resumeHero"))));
     for (const char* banner : {"scanBanner", "loadFailureBanner", "offlineBanner", "arrivalsBanner"})
         EXPECT_FALSE(shown(find(QString::fromLatin1(banner))->parentItem()->parentItem())) << banner;
@@ -287,12 +291,14 @@ TEST_F(ViewsTest, HomeShowsRailsAndBannersFromTheStore) {
     store->setPhase(LibraryPhase::scanning(4, QStringLiteral("Glass Orchard (2019).mkv")));
     spinFor(30);
     EXPECT_TRUE(shown(find(QStringLiteral("scanBanner"))->parentItem()->parentItem()));
-    EXPECT_EQ(find(QStringLiteral("scanHeadline"))->property("text").toString(), QString::fromUtf8("Loading — 4 items"));
+    EXPECT_EQ(find(QStringLiteral("scanHeadline"))->property("text").toString(),
+              QString::fromUtf8("Loading — 4 items"));
 
     const QString failure = QStringLiteral("Could not reach http://10.0.0.2:32400/?X-Plex-Token=abc123");
     store->setPhase(LibraryPhase::failed(failure));
     spinFor(30);
-    EXPECT_FALSE(shown(find(QStringLiteral("loadFailureBanner"))->parentItem()->parentItem())) << "local folders";
+    EXPECT_FALSE(shown(find(QStringLiteral("loadFailureBanner"))->parentItem()->parentItem()))
+        << "local folders";
     store->setLibrarySource(LibrarySource::Plex); // a new source starts its phase afresh
     spinFor(50);                                  // and its reload, which fails without a server
     store->setPhase(LibraryPhase::failed(failure));
@@ -300,14 +306,17 @@ TEST_F(ViewsTest, HomeShowsRailsAndBannersFromTheStore) {
     QQuickItem* failureBanner = find(QStringLiteral("loadFailureBanner"));
     EXPECT_TRUE(shown(failureBanner->parentItem()->parentItem()));
     EXPECT_EQ(find(QStringLiteral("noticeDetail"), failureBanner)->property("text").toString(),
-              QStringLiteral("Could not reach http://10.0.0.2:32400/?X-Plex-Token=") + QString(8, QChar(0x2022)));
+              QStringLiteral("Could not reach http://10.0.0.2:32400/?X-Plex-Token=") +
+                  QString(8, QChar(0x2022)));
     store->setLibrarySource(LibrarySource::Local);
 
     QList<LibraryStore::Arrival> arrivals;
-    for (const char* id : {"t3", "t4", "t5"}) arrivals.append({QString::fromLatin1(id), QString(), clock, std::nullopt});
+    for (const char* id : {"t3", "t4", "t5"})
+        arrivals.append({QString::fromLatin1(id), QString(), clock, std::nullopt});
     store->setArrivals(arrivals);
     spinFor(30);
-    EXPECT_EQ(find(QStringLiteral("arrivalsTitle"))->property("text").toString(), "3 new arrivals are waiting");
+    EXPECT_EQ(find(QStringLiteral("arrivalsTitle"))->property("text").toString(),
+              "3 new arrivals are waiting");
     click(find(QStringLiteral("arrivalsArea")));
     EXPECT_EQ(store->browseFilter(), LibraryFilter(LibraryFilter::Kind::All));
     store->setBrowseFilter(std::nullopt);
@@ -324,8 +333,8 @@ TEST_F(ViewsTest, HomeCursorMovesOverTheRailsAndOpensTitles) {
     QQuickItem* page = load("HomeView {\n" + stepBack + "}");
     ASSERT_TRUE(page);
     key(Qt::Key_Down);
-    EXPECT_TRUE(page->property("cursor").isNull() || !page->property("cursor").isValid()
-                || page->property("cursor").value<QJSValue>().isNull())
+    EXPECT_TRUE(page->property("cursor").isNull() || !page->property("cursor").isValid() ||
+                page->property("cursor").value<QJSValue>().isNull())
         << "no rails: the keys go on";
     store->setEntries(library(12));
     spinFor(50);
@@ -399,7 +408,8 @@ TEST_F(ViewsTest, HomeBuildsItsRailsAsTheyComeIntoViewWithAScrollIndicator) {
 TEST_F(ViewsTest, HomeRailBuiltWithTheCursorOnItScrollsToTheCard) {
     QList<MediaEntry> entries = library(24);
     const QStringList genres{"Drama", "Mystery", "Comedy", "Western", "Horror", "Musical", "Noir", "Romance"};
-    for (MediaEntry& e : entries) e.genres = genres; // long rails, all of them
+    for (MediaEntry& e : entries)
+        e.genres = genres; // long rails, all of them
     store->setEntries(entries);
     QQuickItem* page = load("HomeView { }");
     ASSERT_TRUE(page);
@@ -415,7 +425,8 @@ TEST_F(ViewsTest, HomeRailBuiltWithTheCursorOnItScrollsToTheCard) {
     page->setProperty("cursor", QVariant::fromValue(cursor));
     key(Qt::Key_Down);
     QQuickItem* rail = nullptr;
-    ASSERT_TRUE(spinUntil([&] { return (rail = find(QStringLiteral("railFlickable"), block)) != nullptr; }, 5000));
+    ASSERT_TRUE(
+        spinUntil([&] { return (rail = find(QStringLiteral("railFlickable"), block)) != nullptr; }, 5000));
     EXPECT_TRUE(spinUntil([&] { return rail->property("contentX").toDouble() > 1000; }, 5000))
         << rail->property("contentX").toDouble();
 }
@@ -423,8 +434,9 @@ TEST_F(ViewsTest, HomeRailBuiltWithTheCursorOnItScrollsToTheCard) {
 TEST_F(ViewsTest, SidebarAndSortMenuWriteTheStore) {
     store->setEntries(library(6));
     store->setBrowseFilter(LibraryFilter(LibraryFilter::Kind::All));
-    QQuickItem* page = load("Item { BrowseView { anchors.fill: parent; filter: LibraryViews.filterOf(Library.All) }\n"
-                            "LibrarySidebar { height: parent.height } }");
+    QQuickItem* page =
+        load("Item { BrowseView { anchors.fill: parent; filter: LibraryViews.filterOf(Library.All) }\n"
+             "LibrarySidebar { height: parent.height } }");
     ASSERT_TRUE(page);
     click(find(QStringLiteral("rowArea"), find(QStringLiteral("row-Movies"))));
     EXPECT_EQ(store->browseFilter(), LibraryFilter(LibraryFilter::Kind::Movies));
@@ -522,7 +534,9 @@ TEST_F(ViewsTest, LibraryMenusAreDrawnInTheColoursOfTheAppearance) {
         Theme::instance()->setDark(dark);
         QQuickItem* page = load(
             "Item { BrowseView { anchors.fill: parent; filter: LibraryViews.filterOf(Library.All) }\n"
-            "Row { x: 40; y: 300\n" + cards("card") + " }\n"
+            "Row { x: 40; y: 300\n" +
+            cards("card") +
+            " }\n"
             "EpisodeCard { objectName: \"episode\"; x: 300; y: 300; hasFile: true; filename: \"a.mkv\" } }");
         ASSERT_TRUE(page);
         QList<QObject*> menus;
@@ -581,13 +595,16 @@ TEST_F(ViewsTest, FooterShowsTheTotalsOfTheSource) {
 }
 
 TEST_F(ViewsTest, EpisodeCardShowsItsFactsAndMenu) {
-    QQuickItem* page = load(
-        "Row { spacing: 20\n"
-        "EpisodeCard { objectName: \"withFile\"; season: 1; number: 5; title: \"Lamps\"; hasFile: true; sizeBytes: 1340000000 }\n"
-        "EpisodeCard { objectName: \"missing\"; season: 12; number: 3; title: \"Undertow\"; airDate: new Date(2024, 2, 14) }\n"
-        "EpisodeCard { objectName: \"parts\"; season: 1; number: 100; title: \"Halves\"; hasFile: true; fileCount: 2 }\n"
-        "EpisodeCard { objectName: \"bare\"; season: 2; number: 1; title: \"Bare\"; overview: \"\" } }",
-        QSize(1400, 300));
+    QQuickItem* page =
+        load("Row { spacing: 20\n"
+             "EpisodeCard { objectName: \"withFile\"; season: 1; number: 5; title: \"Lamps\"; hasFile: true; "
+             "sizeBytes: 1340000000 }\n"
+             "EpisodeCard { objectName: \"missing\"; season: 12; number: 3; title: \"Undertow\"; airDate: "
+             "new Date(2024, 2, 14) }\n"
+             "EpisodeCard { objectName: \"parts\"; season: 1; number: 100; title: \"Halves\"; hasFile: true; "
+             "fileCount: 2 }\n"
+             "EpisodeCard { objectName: \"bare\"; season: 2; number: 1; title: \"Bare\"; overview: \"\" } }",
+             QSize(1400, 300));
     ASSERT_TRUE(page);
     auto text = [this](const char* card, const char* item) {
         return find(QString::fromLatin1(item), find(QString::fromLatin1(card)))->property("text").toString();
@@ -606,7 +623,8 @@ TEST_F(ViewsTest, EpisodeCardShowsItsFactsAndMenu) {
     // The menu of a card with one file, in order.
     QQuickItem* withFile = find(QStringLiteral("withFile"));
     QVariant menu;
-    QMetaObject::invokeMethod(withFile, "popupMenu", Q_RETURN_ARG(QVariant, menu), Q_ARG(QVariant, 10), Q_ARG(QVariant, 10));
+    QMetaObject::invokeMethod(withFile, "popupMenu", Q_RETURN_ARG(QVariant, menu), Q_ARG(QVariant, 10),
+                              Q_ARG(QVariant, 10));
     spinFor(200);
     QStringList shownItems;
     for (const char* name : {"play", "addAnother", "reveal", "fileName", "watched"})

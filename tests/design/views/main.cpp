@@ -25,6 +25,7 @@ int main(int argc, char** argv) {
     // A fresh artwork cache for the whole program, and the services the views reach.
     ScopedXdgHome home;
     const Web::Instance::Scope web(Web::makeSession());
-    const ImageCache::Instance::Scope imageCache(std::make_unique<ImageCache>(Paths::artworkCacheDirectory()));
+    const ImageCache::Instance::Scope imageCache(
+        std::make_unique<ImageCache>(Paths::artworkCacheDirectory()));
     return RUN_ALL_TESTS();
 }

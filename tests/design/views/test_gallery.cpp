@@ -17,7 +17,6 @@
 // and, in a program of its own as the CRT layout is chosen once per process, gallery-crt-*.png.
 namespace {
 
-
 void render(const QString& prefix) {
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
@@ -44,8 +43,8 @@ void render(const QString& prefix) {
             const QImage shot = window.grabWindow();
             ASSERT_EQ(shot.size(), size);
             const QString suffix = size == QSize(1280, 800) ? QString() : QStringLiteral("-1920x1080");
-            const QString file =
-                QStringLiteral(VANTILE_GALLERY_OUT "/%1-%2%3.png").arg(prefix, dark ? "dark" : "light", suffix);
+            const QString file = QStringLiteral(VANTILE_GALLERY_OUT "/%1-%2%3.png")
+                                     .arg(prefix, dark ? "dark" : "light", suffix);
             ASSERT_TRUE(shot.save(file)) << file.toStdString();
         }
         page->setParentItem(nullptr);

@@ -39,9 +39,9 @@ TEST(NavigationKeyTest, QtKeysMapToNavigationKeys) {
         std::optional<NavigationKey> made;
     };
     const Case cases[] = {
-        {Qt::Key_Return, returnKey()},     {Qt::Key_Enter, returnKey()},     {Qt::Key_Escape, escapeKey()},
-        {Qt::Key_Left, arrow(D::Left)},    {Qt::Key_Right, arrow(D::Right)}, {Qt::Key_Up, arrow(D::Up)},
-        {Qt::Key_Down, arrow(D::Down)},    {Qt::Key_Space, std::nullopt},    {Qt::Key_A, std::nullopt},
+        {Qt::Key_Return, returnKey()},  {Qt::Key_Enter, returnKey()},     {Qt::Key_Escape, escapeKey()},
+        {Qt::Key_Left, arrow(D::Left)}, {Qt::Key_Right, arrow(D::Right)}, {Qt::Key_Up, arrow(D::Up)},
+        {Qt::Key_Down, arrow(D::Down)}, {Qt::Key_Space, std::nullopt},    {Qt::Key_A, std::nullopt},
         {Qt::Key_Tab, std::nullopt},
     };
     for (const Case& c : cases) {

@@ -86,8 +86,6 @@ std::string describe(const QList<QQmlError>& errors) {
     return lines.join(QLatin1Char('\n')).toStdString();
 }
 
-
-
 class RemoteImageViewTest : public ::testing::Test {
 protected:
     void SetUp() override {

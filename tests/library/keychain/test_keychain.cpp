@@ -3,10 +3,10 @@
 // set to "service" and to "locked"; twice in a private session where the secret store never
 // answers ("silent" for the waiting calls, "silent-async" for the others); and once with no
 // session bus at all ("none"). Each suite skips itself in the other settings.
-#include "library/Keychain.h"
 #include "SilentSecrets.h"
 #include "TestSupport.h"
 #include "Ticks.h"
+#include "library/Keychain.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -262,7 +262,7 @@ TEST_F(KeychainWithService, StoreAndFetchReachTheStoreInOrder) {
 TEST_F(KeychainWithService, CachedAnswersWhatWasLastReadOrSet) {
     const QString account = QStringLiteral("cached");
     const std::optional<std::optional<QString>> noItem{std::in_place};
-    ASSERT_EQ(lookup(account).out, QByteArray()); // nothing there yet
+    ASSERT_EQ(lookup(account).out, QByteArray());       // nothing there yet
     EXPECT_EQ(Keychain::cached(account), std::nullopt); // never asked
     EXPECT_EQ(awaitFuture(Keychain::fetch(account)).result(), std::nullopt);
     EXPECT_EQ(Keychain::cached(account), noItem); // read: no item
@@ -329,7 +329,8 @@ TEST_F(KeychainLockedCollection, ARefusedStoreIsLoggedWithoutTheValueAndHeldForT
     KeychainLog log;
     const QFuture<bool> stored = Keychain::store(QStringLiteral("async-token-value"), QStringLiteral("tmdb"));
     EXPECT_FALSE(awaitFuture(stored).result());
-    EXPECT_EQ(awaitFuture(Keychain::fetch(QStringLiteral("tmdb"))).result(), QStringLiteral("async-token-value"));
+    EXPECT_EQ(awaitFuture(Keychain::fetch(QStringLiteral("tmdb"))).result(),
+              QStringLiteral("async-token-value"));
     const auto lines = log.lines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_TRUE(lines[0].text.startsWith(QStringLiteral("Keychain refused tmdb (status ")))

@@ -38,12 +38,17 @@ public:
     HandOffLog() {
         OverlayHandOff& h = OverlayHandOff::shared();
         m_saved = h;
-        h.launch = [this](LibraryStore&, const MediaFileRef& file, const MediaEntry& entry, qint64 s, qint64 e) {
+        h.launch = [this](LibraryStore&, const MediaFileRef& file, const MediaEntry& entry, qint64 s,
+                          qint64 e) {
             calls.append(QStringLiteral("launch %1 S%2E%3 %4").arg(entry.id).arg(s).arg(e).arg(file.path));
         };
-        h.resume = [this](LibraryStore&, const MediaEntry& entry) { calls.append(QStringLiteral("resume ") + entry.id); };
-        h.markFinished = [this](LibraryStore& store, const QString& id, std::optional<qint64> s, std::optional<qint64> e) {
-            calls.append(QStringLiteral("finished %1 S%2E%3").arg(id).arg(s.value_or(-1)).arg(e.value_or(-1)));
+        h.resume = [this](LibraryStore&, const MediaEntry& entry) {
+            calls.append(QStringLiteral("resume ") + entry.id);
+        };
+        h.markFinished = [this](LibraryStore& store, const QString& id, std::optional<qint64> s,
+                                std::optional<qint64> e) {
+            calls.append(
+                QStringLiteral("finished %1 S%2E%3").arg(id).arg(s.value_or(-1)).arg(e.value_or(-1)));
             store.markFinished(id, s, e);
         };
     }
@@ -62,7 +67,8 @@ void present(State& state, LibraryStore* store, std::optional<QString> entryID, 
 }
 
 MediaFileRef episodeFile(const QString& show, qint64 season, qint64 number) {
-    return Records::file(QStringLiteral("/shows/%1/s%2e%3.mkv").arg(show).arg(season).arg(number), season, number);
+    return Records::file(QStringLiteral("/shows/%1/s%2e%3.mkv").arg(show).arg(season).arg(number), season,
+                         number);
 }
 
 } // namespace
@@ -88,7 +94,8 @@ TEST(OverlayTexts, ClockText) {
         {7384, "2:03:04"},
         {36000 + 59, "10:00:59"},
     };
-    for (const auto& c : cases) EXPECT_EQ(overlay::clockText(c.seconds), QString::fromUtf8(c.text)) << c.seconds;
+    for (const auto& c : cases)
+        EXPECT_EQ(overlay::clockText(c.seconds), QString::fromUtf8(c.text)) << c.seconds;
 }
 
 // A token never reaches the screen, whatever form the address or header dump gives it.
@@ -137,7 +144,8 @@ TEST(OverlayTexts, StatusLineByPhase) {
     EXPECT_EQ(overlay::statusLine(P::playing()), QString());
     // The full stop follows the bullets of a token at the very end.
     EXPECT_EQ(overlay::statusLine(P::failed(QStringLiteral("no answer from http://h/a?X-Plex-Token=abc"))),
-              QStringLiteral("Couldn't play this — no answer from http://h/a?X-Plex-Token=") + dots + QLatin1Char('.'));
+              QStringLiteral("Couldn't play this — no answer from http://h/a?X-Plex-Token=") + dots +
+                  QLatin1Char('.'));
     EXPECT_EQ(overlay::nextEpisodeHelp(1, 2, QStringLiteral("Pilot")), QStringLiteral("S1 · E2 — Pilot"));
     EXPECT_EQ(overlay::episodeCode(2, 5), QStringLiteral("S2\u00B7E5"));
 }
@@ -470,7 +478,8 @@ protected:
     void SetUp() override {
         StoreTest::SetUp();
         LibraryDocument d;
-        MediaEntry wisp = show(QStringLiteral("show:wisp"), {episode(0, 1), episode(1, 1), episode(1, 2), episode(1, 3)});
+        MediaEntry wisp =
+            show(QStringLiteral("show:wisp"), {episode(0, 1), episode(1, 1), episode(1, 2), episode(1, 3)});
         wisp.files = {episodeFile("wisp", 1, 1), episodeFile("wisp", 1, 2)};
         wisp.overview = QStringLiteral("A lantern keeper follows lights over the marsh.");
         wisp.episodes[1].overview = QStringLiteral("The first light.");
@@ -499,7 +508,8 @@ protected:
     }
 
     bool watched(qint64 season, qint64 number) const {
-        return store->watch().watchedEpisodes.contains(WatchState::episodeKey(QStringLiteral("show:wisp"), season, number));
+        return store->watch().watchedEpisodes.contains(
+            WatchState::episodeKey(QStringLiteral("show:wisp"), season, number));
     }
 };
 
@@ -519,7 +529,8 @@ TEST_F(OverlayStoreTest, AutoplayStartsTheNextEpisodeAndFinishesThisOne) {
     EXPECT_EQ(up.helpText(), QStringLiteral("S1 · E2 — Episode 1x2"));
     EXPECT_TRUE(log.calls.isEmpty());
     up.update(Phase::Playing, 271, 300);
-    EXPECT_EQ(log.calls, (QStringList{"finished show:wisp S1E1", "launch show:wisp S1E2 /shows/wisp/s1e2.mkv"}));
+    EXPECT_EQ(log.calls,
+              (QStringList{"finished show:wisp S1E1", "launch show:wisp S1E2 /shows/wisp/s1e2.mkv"}));
     EXPECT_TRUE(watched(1, 1)) << "the outgoing episode is marked watched";
     EXPECT_FALSE(watched(1, 2));
     // At most once per presentation.
@@ -545,9 +556,18 @@ TEST_F(OverlayStoreTest, NothingStartsByItselfWithoutTheTriggerRising) {
         QList<std::pair<Phase, double>> steps; // phase, position of a 1500 s episode
         bool card;
     } cases[] = {
-        {"autoplay off", false, {{Phase::Playing, 1445}, {Phase::Playing, 1475}, {Phase::Playing, 1490}}, true},
-        {"seek straight into the last 30 s", true, {{Phase::Playing, 1000}, {Phase::Playing, 1480}, {Phase::Playing, 1485}}, true},
-        {"buffering", true, {{Phase::Playing, 1445}, {Phase::Buffering, 1475}, {Phase::Buffering, 1480}}, false},
+        {"autoplay off",
+         false,
+         {{Phase::Playing, 1445}, {Phase::Playing, 1475}, {Phase::Playing, 1490}},
+         true},
+        {"seek straight into the last 30 s",
+         true,
+         {{Phase::Playing, 1000}, {Phase::Playing, 1480}, {Phase::Playing, 1485}},
+         true},
+        {"buffering",
+         true,
+         {{Phase::Playing, 1445}, {Phase::Buffering, 1475}, {Phase::Buffering, 1480}},
+         false},
         {"failed", true, {{Phase::Playing, 1445}, {Phase::Failed, 1475}}, false},
     };
     for (const auto& c : cases) {
@@ -556,7 +576,8 @@ TEST_F(OverlayStoreTest, NothingStartsByItselfWithoutTheTriggerRising) {
         store->setAutoplayNext(c.autoplay);
         UpNextState up;
         present(up, store.get(), QStringLiteral("show:wisp"), 1, 1, 0);
-        for (const auto& [phase, position] : c.steps) up.update(phase, position, 1500);
+        for (const auto& [phase, position] : c.steps)
+            up.update(phase, position, 1500);
         EXPECT_EQ(up.cardShown(), c.card);
         EXPECT_TRUE(log.calls.isEmpty()) << log.calls.join(", ").toStdString();
         if (!c.autoplay) {
@@ -629,7 +650,8 @@ TEST_F(OverlayStoreTest, TileTexts) {
     EXPECT_EQ(ash.displayTitle(), QStringLiteral("movie:ash")) << "an empty title shows the parsed one";
     EXPECT_EQ(UpNextState::pickDetail(ash), QStringLiteral("1999 · Drama"));
     EXPECT_EQ(UpNextState::pickDetail(*store->entry(QStringLiteral("movie:flint"))), QString());
-    EXPECT_EQ(UpNextState::pickDetail(*store->entry(QStringLiteral("movie:cinder"))), QStringLiteral("Drama"));
+    EXPECT_EQ(UpNextState::pickDetail(*store->entry(QStringLiteral("movie:cinder"))),
+              QStringLiteral("Drama"));
 }
 
 TEST_F(OverlayStoreTest, InfoPanelContent) {
@@ -677,9 +699,12 @@ TEST_F(OverlayStoreTest, InfoPanelHeadline) {
         const char* subtitle;
         const char* headline;
     } cases[] = {
-        {"an episode", QStringLiteral("show:wisp"), 1, 2, "Wisp", "S01E02 · Episode 1x2", "S01E02 · Episode 1x2"},
-        {"a film with a year", QStringLiteral("movie:ember"), std::nullopt, std::nullopt, "Ember", "2001", "Ember"},
-        {"a film without one", QStringLiteral("movie:cinder"), std::nullopt, std::nullopt, "Cinder", "", "Cinder"},
+        {"an episode", QStringLiteral("show:wisp"), 1, 2, "Wisp", "S01E02 · Episode 1x2",
+         "S01E02 · Episode 1x2"},
+        {"a film with a year", QStringLiteral("movie:ember"), std::nullopt, std::nullopt, "Ember", "2001",
+         "Ember"},
+        {"a film without one", QStringLiteral("movie:cinder"), std::nullopt, std::nullopt, "Cinder", "",
+         "Cinder"},
         {"an extra of a title", std::nullopt, std::nullopt, std::nullopt, "Trailer", "Ember", "Ember"},
         {"a file of no title", std::nullopt, std::nullopt, std::nullopt, "clip.mkv", "", "clip.mkv"},
     };
@@ -701,7 +726,8 @@ TEST_F(OverlayStoreTest, UpNextTabNotices) {
         const char* notice;
     } cases[] = {
         {"a film", QStringLiteral("movie:ember"), std::nullopt, std::nullopt, "Up Next applies to series."},
-        {"no season and episode", QStringLiteral("show:wisp"), std::nullopt, std::nullopt, "Up Next applies to series."},
+        {"no season and episode", QStringLiteral("show:wisp"), std::nullopt, std::nullopt,
+         "Up Next applies to series."},
         {"unknown title", QStringLiteral("show:none"), 1, 1, "Up Next applies to series."},
         {"no title", std::nullopt, 1, 1, "Up Next applies to series."},
         {"the last episode", QStringLiteral("show:wisp"), 1, 3, "Nothing after this one."},
@@ -733,15 +759,18 @@ protected:
         InfoPanelState info;
         present(info, store.get(), e.id, season, episode);
         QStringList codes;
-        for (const QVariant& row : info.upNextRows()) codes.append(row.toMap().value("code").toString());
+        for (const QVariant& row : info.upNextRows())
+            codes.append(row.toMap().value("code").toString());
         return codes.join(' ');
     }
 };
 
 TEST_F(InfoPanelGuide, LaterEpisodesInGuideOrder) {
     QList<EpisodeInfo> guide{episode(0, 1)};
-    for (int n = 1; n <= 12; ++n) guide.append(episode(1, n));
-    for (int n = 1; n <= 8; ++n) guide.append(episode(2, n));
+    for (int n = 1; n <= 12; ++n)
+        guide.append(episode(1, n));
+    for (int n = 1; n <= 8; ++n)
+        guide.append(episode(2, n));
     EXPECT_EQ(rowsAfter(guide, 1, 10), QStringLiteral("S1·E11 S1·E12 S2·E1 S2·E2"));
     std::reverse(guide.begin(), guide.end());
     EXPECT_EQ(rowsAfter(guide, 1, 10), QStringLiteral("S2·E8 S2·E7 S2·E6 S2·E5"));

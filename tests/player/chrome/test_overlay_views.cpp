@@ -33,7 +33,8 @@ QString ffmpeg(const QString& name, const QStringList& args) {
     static QTemporaryDir dir;
     const QString file = dir.path() + QLatin1Char('/') + name;
     QProcess p;
-    p.start(QStringLiteral("ffmpeg"), QStringList{"-hide_banner", "-loglevel", "error", "-y"} + args + QStringList{file});
+    p.start(QStringLiteral("ffmpeg"),
+            QStringList{"-hide_banner", "-loglevel", "error", "-y"} + args + QStringList{file});
     if (!p.waitForFinished(180000) || p.exitCode() != 0) {
         ADD_FAILURE() << "ffmpeg failed: " << p.readAllStandardError().toStdString();
         return {};
@@ -44,12 +45,45 @@ QString ffmpeg(const QString& name, const QStringList& args) {
 // 11 min of a moving test pattern at a low frame rate, with a main audio track and a
 // commentary track.
 const QString& longClip() {
-    static const QString path = ffmpeg(QStringLiteral("long.mkv"),
-        {"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=2:duration=660", "-f", "lavfi", "-i",
-         "sine=frequency=440:duration=660", "-f", "lavfi", "-i", "sine=frequency=220:duration=660", "-map", "0:v",
-         "-map", "1:a", "-map", "2:a", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-g", "4",
-         "-c:a", "aac", "-b:a", "32k", "-metadata:s:a:0", "title=Main", "-metadata:s:a:0", "language=eng",
-         "-metadata:s:a:1", "title=Director's COMMENTARY", "-metadata:s:a:1", "language=eng"});
+    static const QString path =
+        ffmpeg(QStringLiteral("long.mkv"), {"-f",
+                                            "lavfi",
+                                            "-i",
+                                            "testsrc2=size=640x360:rate=2:duration=660",
+                                            "-f",
+                                            "lavfi",
+                                            "-i",
+                                            "sine=frequency=440:duration=660",
+                                            "-f",
+                                            "lavfi",
+                                            "-i",
+                                            "sine=frequency=220:duration=660",
+                                            "-map",
+                                            "0:v",
+                                            "-map",
+                                            "1:a",
+                                            "-map",
+                                            "2:a",
+                                            "-c:v",
+                                            "libx264",
+                                            "-preset",
+                                            "ultrafast",
+                                            "-pix_fmt",
+                                            "yuv420p",
+                                            "-g",
+                                            "4",
+                                            "-c:a",
+                                            "aac",
+                                            "-b:a",
+                                            "32k",
+                                            "-metadata:s:a:0",
+                                            "title=Main",
+                                            "-metadata:s:a:0",
+                                            "language=eng",
+                                            "-metadata:s:a:1",
+                                            "title=Director's COMMENTARY",
+                                            "-metadata:s:a:1",
+                                            "language=eng"});
     return path;
 }
 
@@ -92,7 +126,9 @@ protected:
         MediaEntry lantern = show(QStringLiteral("show:lantern"), {});
         for (int n = 1; n <= 6; ++n) {
             EpisodeInfo e = episode(1, n);
-            e.title = QStringList{"The Marsh Light", "Keepers", "Low Tide", "The Ferryman", "Fog Bell", "Home"}.at(n - 1);
+            e.title =
+                QStringList{"The Marsh Light", "Keepers", "Low Tide", "The Ferryman", "Fog Bell", "Home"}.at(
+                    n - 1);
             lantern.episodes.append(e);
             if (n <= 4) {
                 MediaFileRef f;
@@ -160,9 +196,12 @@ protected:
         players.play(std::move(r));
     }
     bool waitForPlaying(double at = 0.3) {
-        return spinUntil([&] {
-            return players.vlc() && players.vlc()->phaseKind() == Phase::Playing && players.vlc()->timePosition() >= at;
-        }, 20000);
+        return spinUntil(
+            [&] {
+                return players.vlc() && players.vlc()->phaseKind() == Phase::Playing &&
+                       players.vlc()->timePosition() >= at;
+            },
+            20000);
     }
     template <class T = QQuickItem> T* find(const char* name) {
         return players.window() ? players.window()->findChild<T*>(QLatin1String(name)) : nullptr;
@@ -180,8 +219,12 @@ protected:
     }
     void seekAndWait(double to) {
         players.vlc()->seek(to);
-        ASSERT_TRUE(spinUntil([&] { return std::abs(players.vlc()->timePosition() - to) < 2
-                                          && players.vlc()->phaseKind() == Phase::Playing; }, 20000));
+        ASSERT_TRUE(spinUntil(
+            [&] {
+                return std::abs(players.vlc()->timePosition() - to) < 2 &&
+                       players.vlc()->phaseKind() == Phase::Playing;
+            },
+            20000));
     }
     void openPanel(const QString& tab) {
         ChromeState* chrome = state<ChromeState>("playerChrome");
@@ -202,12 +245,14 @@ protected:
 
 // The panel's commentary rows switch the engine's audio track, and its check mark follows.
 TEST_F(OverlayViewTest, CommentaryChoiceSwitchesTheAudioTrack) {
-    play(longClip(), QStringLiteral("Lantern"), QStringLiteral("S1 E2 · Keepers"), QStringLiteral("show:lantern"), 1, 2);
+    play(longClip(), QStringLiteral("Lantern"), QStringLiteral("S1 E2 · Keepers"),
+         QStringLiteral("show:lantern"), 1, 2);
     ASSERT_TRUE(waitForPlaying());
     openPanel(QStringLiteral("Commentary"));
     InfoPanelState* info = panel();
     ASSERT_NE(info, nullptr);
-    ASSERT_TRUE(spinUntil([&] { return info->commentaryRows().size() == 2; }, 10000)) << info->commentaryNotice().toStdString();
+    ASSERT_TRUE(spinUntil([&] { return info->commentaryRows().size() == 2; }, 10000))
+        << info->commentaryNotice().toStdString();
     // The engine names a track by its title and language.
     auto selectedAudio = [&] {
         for (const auto& t : players.vlc()->tracks(QStringLiteral("audio")))
@@ -215,9 +260,12 @@ TEST_F(OverlayViewTest, CommentaryChoiceSwitchesTheAudioTrack) {
         return QString();
     };
     auto rowSelected = [&](int i) { return info->commentaryRows().at(i).toMap().value("selected").toBool(); };
-    EXPECT_EQ(info->commentaryRows().at(0).toMap().value("label").toString(), QStringLiteral("Off — main audio"));
-    EXPECT_TRUE(info->commentaryRows().at(1).toMap().value("label").toString().startsWith(QStringLiteral("Director's COMMENTARY")));
-    ASSERT_TRUE(spinUntil([&] { return selectedAudio() == QLatin1String("Main"); }, 10000)) << selectedAudio().toStdString();
+    EXPECT_EQ(info->commentaryRows().at(0).toMap().value("label").toString(),
+              QStringLiteral("Off — main audio"));
+    EXPECT_TRUE(info->commentaryRows().at(1).toMap().value("label").toString().startsWith(
+        QStringLiteral("Director's COMMENTARY")));
+    ASSERT_TRUE(spinUntil([&] { return selectedAudio() == QLatin1String("Main"); }, 10000))
+        << selectedAudio().toStdString();
     EXPECT_TRUE(rowSelected(0));
 
     const int refresh = info->trackRefresh();
@@ -235,7 +283,8 @@ TEST_F(OverlayViewTest, CommentaryChoiceSwitchesTheAudioTrack) {
 // Pictures: the bar, the chrome and the panel's tabs over a playing episode, the up-next card
 // in its last minute, at the window's size and at 1920 x 1080.
 TEST_F(OverlayViewTest, EpisodePictures) {
-    play(longClip(), QStringLiteral("Lantern"), QStringLiteral("S1 E2 · Keepers"), QStringLiteral("show:lantern"), 1, 2);
+    play(longClip(), QStringLiteral("Lantern"), QStringLiteral("S1 E2 · Keepers"),
+         QStringLiteral("show:lantern"), 1, 2);
     ASSERT_TRUE(waitForPlaying());
     ASSERT_NE(find("transport"), nullptr);
     ASSERT_NE(find("playerChrome"), nullptr);
@@ -308,7 +357,8 @@ TEST_F(OverlayViewTest, BarsHideUnderAPointerAtRest) {
     } wakes[] = {
         {"a move", [&] { QTest::mouseMove(window, at); }},
         {"another move", [&] { QTest::mouseMove(window, at + QPoint(30, 10)); }},
-        {"a drag", [&] {
+        {"a drag",
+         [&] {
              QTest::mousePress(window, Qt::LeftButton, {}, at + QPoint(30, 10));
              QTest::mouseMove(window, at);
              QTest::mouseRelease(window, Qt::LeftButton, {}, at);
@@ -348,12 +398,14 @@ TEST_F(OverlayViewTest, AClickOnTheScrubBarSeeksThere) {
     QTest::mouseMove(window, target());
     // The bar has come up and stands still.
     QPoint at;
-    ASSERT_TRUE(spinUntil([&] {
-        const QPoint before = target();
-        spinFor(300);
-        at = target();
-        return at == before && slider->isVisible() && slider->opacity() > 0.99;
-    }, 20000));
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            const QPoint before = target();
+            spinFor(300);
+            at = target();
+            return at == before && slider->isVisible() && slider->opacity() > 0.99;
+        },
+        20000));
     QTest::mouseMove(window, at);
     QTest::mouseClick(window, Qt::LeftButton, {}, at);
     EXPECT_TRUE(spinUntil([&] { return std::abs(players.vlc()->timePosition() - 0.75 * 660) < 30; }, 20000))
@@ -462,7 +514,8 @@ TEST_F(OverlayViewTest, ChromeAndPanelPictures) {
     for (const auto& c : sizes) {
         SCOPED_TRACE(c.size.width());
         players.window()->resize(c.size);
-        ASSERT_TRUE(spinUntil([&] { return players.window()->contentItem()->width() == c.size.width(); }, 5000));
+        ASSERT_TRUE(
+            spinUntil([&] { return players.window()->contentItem()->width() == c.size.width(); }, 5000));
         EXPECT_EQ(panelItem->width(), c.width);
         EXPECT_NEAR(panelItem->mapToScene(QPointF(0, 0)).x(), (c.size.width() - c.width) / 2, 0.5);
         if (*c.suffix == 'm') continue;
@@ -470,7 +523,8 @@ TEST_F(OverlayViewTest, ChromeAndPanelPictures) {
             Theme::instance()->setDark(dark);
             state<TransportState>("transport")->wake();
             state<ChromeState>("playerChrome")->wake();
-            keepPicture(grab(900), QStringLiteral("player-info-film-%1%2.png").arg(dark ? "dark" : "light", c.suffix));
+            keepPicture(grab(900),
+                        QStringLiteral("player-info-film-%1%2.png").arg(dark ? "dark" : "light", c.suffix));
         }
     }
     Theme::instance()->setDark(false);
@@ -489,7 +543,8 @@ TEST_F(OverlayViewTest, FilmSuggestionPictures) {
 
 TEST_F(OverlayViewTest, FailurePicture) {
     play(Clips::get().broken, QStringLiteral("Broken Tape"), QString(), std::nullopt);
-    ASSERT_TRUE(spinUntil([&] { return players.vlc() && players.vlc()->phaseKind() == Phase::Failed; }, 60000));
+    ASSERT_TRUE(
+        spinUntil([&] { return players.vlc() && players.vlc()->phaseKind() == Phase::Failed; }, 60000));
     QQuickItem* overlay = find("loadingOverlay");
     ASSERT_NE(overlay, nullptr);
     EXPECT_TRUE(overlay->property("status").toString().startsWith(QStringLiteral("Couldn't play this — ")));

@@ -18,7 +18,8 @@ namespace {
 bool runFfmpeg(const QStringList& args) {
     QProcess ffmpeg;
     ffmpeg.start(QStringLiteral("ffmpeg"), QStringList{"-hide_banner", "-loglevel", "error", "-y"} + args);
-    if (!ffmpeg.waitForFinished(120000) || ffmpeg.exitStatus() != QProcess::NormalExit || ffmpeg.exitCode() != 0) {
+    if (!ffmpeg.waitForFinished(120000) || ffmpeg.exitStatus() != QProcess::NormalExit ||
+        ffmpeg.exitCode() != 0) {
         ADD_FAILURE() << "ffmpeg failed: " << ffmpeg.readAllStandardError().toStdString();
         return false;
     }
@@ -38,7 +39,8 @@ qsizetype mdatOffset(const QByteArray& mp4) {
         if (mp4.mid(at + 4, 4) == "mdat") return at;
         if (size == 1 && at + 16 <= mp4.size()) {
             size = 0;
-            for (int i = 8; i < 16; ++i) size = size << 8 | byte(i);
+            for (int i = 8; i < 16; ++i)
+                size = size << 8 | byte(i);
         }
         if (size < 8) return -1;
         at += qsizetype(size);
@@ -59,27 +61,93 @@ const Clips& Clips::get() {
     writeFile(d + "/fr.srt", srt("Sous-titre", "00:00:00", "00:00:20"));
     writeFile(d + "/late.srt", srt("Late", "00:00:55", "00:01:00"));
     clips.main = d + "/main.mkv";
-    runFfmpeg({"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=20",
-               "-f", "lavfi", "-i", "sine=frequency=440:duration=20",
-               "-f", "lavfi", "-i", "sine=frequency=660:duration=20",
-               "-i", d + "/en.srt", "-i", d + "/fr.srt",
-               "-map", "0:v", "-map", "1:a", "-map", "2:a", "-map", "3", "-map", "4",
-               "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-g", "25",
-               "-c:a", "aac", "-c:s", "srt",
-               "-metadata:s:a:0", "language=eng", "-metadata:s:a:1", "language=fre",
-               "-metadata:s:s:0", "language=eng", "-metadata:s:s:1", "language=fre",
-               "-disposition:s:0", "0", "-disposition:s:1", "0", clips.main});
+    runFfmpeg({"-f",
+               "lavfi",
+               "-i",
+               "testsrc=size=320x240:rate=25:duration=20",
+               "-f",
+               "lavfi",
+               "-i",
+               "sine=frequency=440:duration=20",
+               "-f",
+               "lavfi",
+               "-i",
+               "sine=frequency=660:duration=20",
+               "-i",
+               d + "/en.srt",
+               "-i",
+               d + "/fr.srt",
+               "-map",
+               "0:v",
+               "-map",
+               "1:a",
+               "-map",
+               "2:a",
+               "-map",
+               "3",
+               "-map",
+               "4",
+               "-c:v",
+               "libx264",
+               "-preset",
+               "ultrafast",
+               "-pix_fmt",
+               "yuv420p",
+               "-g",
+               "25",
+               "-c:a",
+               "aac",
+               "-c:s",
+               "srt",
+               "-metadata:s:a:0",
+               "language=eng",
+               "-metadata:s:a:1",
+               "language=fre",
+               "-metadata:s:s:0",
+               "language=eng",
+               "-metadata:s:s:1",
+               "language=fre",
+               "-disposition:s:0",
+               "0",
+               "-disposition:s:1",
+               "0",
+               clips.main});
     clips.longSubtitle = d + "/longsub.mkv";
-    runFfmpeg({"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=3",
-               "-f", "lavfi", "-i", "sine=frequency=440:duration=3", "-i", d + "/late.srt",
-               "-map", "0:v", "-map", "1:a", "-map", "2",
-               "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-g", "25",
-               "-c:a", "aac", "-c:s", "srt", "-disposition:s:0", "0", clips.longSubtitle});
+    runFfmpeg({"-f",
+               "lavfi",
+               "-i",
+               "testsrc=size=320x240:rate=25:duration=3",
+               "-f",
+               "lavfi",
+               "-i",
+               "sine=frequency=440:duration=3",
+               "-i",
+               d + "/late.srt",
+               "-map",
+               "0:v",
+               "-map",
+               "1:a",
+               "-map",
+               "2",
+               "-c:v",
+               "libx264",
+               "-preset",
+               "ultrafast",
+               "-pix_fmt",
+               "yuv420p",
+               "-g",
+               "25",
+               "-c:a",
+               "aac",
+               "-c:s",
+               "srt",
+               "-disposition:s:0",
+               "0",
+               clips.longSubtitle});
     clips.shortClip = d + "/short.mkv";
-    runFfmpeg({"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=3",
-               "-f", "lavfi", "-i", "sine=frequency=440:duration=3",
-               "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-g", "25",
-               "-c:a", "aac", clips.shortClip});
+    runFfmpeg({"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=3", "-f", "lavfi", "-i",
+               "sine=frequency=440:duration=3", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt",
+               "yuv420p", "-g", "25", "-c:a", "aac", clips.shortClip});
     clips.audioOnly = d + "/audio.m4a";
     runFfmpeg({"-f", "lavfi", "-i", "sine=frequency=440:duration=3", "-c:a", "aac", clips.audioOnly});
     clips.broken = d + "/broken.mkv";
@@ -95,19 +163,20 @@ const DamagedClips& DamagedClips::get() {
     made = true;
     const QString d = dir.path();
     const QString film = d + "/film.mkv";
-    runFfmpeg({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=10:duration=120",
-               "-f", "lavfi", "-i", "sine=frequency=440:duration=120:sample_rate=22050",
-               "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-g", "10",
-               "-c:a", "aac", film});
+    runFfmpeg({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=10:duration=120", "-f", "lavfi", "-i",
+               "sine=frequency=440:duration=120:sample_rate=22050", "-c:v", "libx264", "-preset", "ultrafast",
+               "-pix_fmt", "yuv420p", "-g", "10", "-c:a", "aac", film});
     const QByteArray filmBytes = readFile(film);
     clips.truncatedFilm = d + "/truncated.mkv";
     writeFile(clips.truncatedFilm, filmBytes.left(filmBytes.size() / 20));
 
     const QString mp4 = d + "/film.mp4";
-    runFfmpeg({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=10:duration=60",
-               "-f", "lavfi", "-i", "sine=frequency=440:duration=60:sample_rate=22050",
-               "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-g", "10",
-               "-c:a", "aac", "-movflags", "+faststart", mp4});
+    runFfmpeg({"-f",       "lavfi",   "-i",        "testsrc=size=160x120:rate=10:duration=60",
+               "-f",       "lavfi",   "-i",        "sine=frequency=440:duration=60:sample_rate=22050",
+               "-c:v",     "libx264", "-preset",   "ultrafast",
+               "-pix_fmt", "yuv420p", "-g",        "10",
+               "-c:a",     "aac",     "-movflags", "+faststart",
+               mp4});
     const QByteArray mp4Bytes = readFile(mp4);
     clips.truncatedMp4 = d + "/truncated.mp4";
     writeFile(clips.truncatedMp4, mp4Bytes.left(mp4Bytes.size() / 2));
@@ -131,13 +200,13 @@ const PictureClips& PictureClips::get() {
                "color=c=0xe02020:s=160x120:r=25:d=10[tl];color=c=0x20c040:s=160x120:r=25:d=10[tr];"
                "color=c=0x2040e0:s=160x120:r=25:d=10[bl];color=c=0xf0e020:s=160x120:r=25:d=10[br];"
                "[tl][tr]hstack[top];[bl][br]hstack[bottom];[top][bottom]vstack,format=yuv420p[v]",
-               "-i", d + "/caption.srt", "-map", "[v]", "-map", "0:s",
-               "-c:v", "libx264", "-preset", "ultrafast", "-g", "25", "-c:s", "srt",
-               "-disposition:s:0", "0", clips.quadrants});
+               "-i", d + "/caption.srt", "-map", "[v]", "-map", "0:s", "-c:v", "libx264", "-preset",
+               "ultrafast", "-g", "25", "-c:s", "srt", "-disposition:s:0", "0", clips.quadrants});
     clips.still = d + "/still.mkv";
-    runFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25", "-frames:v", "1", d + "/still-source.png"});
-    runFfmpeg({"-loop", "1", "-framerate", "25", "-i", d + "/still-source.png", "-t", "10",
-               "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-g", "25", clips.still});
+    runFfmpeg(
+        {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25", "-frames:v", "1", d + "/still-source.png"});
+    runFfmpeg({"-loop", "1", "-framerate", "25", "-i", d + "/still-source.png", "-t", "10", "-c:v", "libx264",
+               "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-g", "25", clips.still});
     clips.stillFrame = d + "/still-ffmpeg.png";
     runFfmpeg({"-i", clips.still, "-frames:v", "1", clips.stillFrame});
     return clips;
@@ -225,10 +294,20 @@ bool looksColourful(const QImage& image) {
 void PrintTo(const PlaybackController::Phase& phase, std::ostream* out) {
     using Kind = PlaybackController::PhaseKind;
     switch (phase.kind) {
-    case Kind::Idle: *out << "idle"; break;
-    case Kind::Opening: *out << "opening"; break;
-    case Kind::Playing: *out << "playing"; break;
-    case Kind::Buffering: *out << "buffering(" << phase.fill << ")"; break;
-    case Kind::Failed: *out << "failed(" << phase.message.toStdString() << ")"; break;
+    case Kind::Idle:
+        *out << "idle";
+        break;
+    case Kind::Opening:
+        *out << "opening";
+        break;
+    case Kind::Playing:
+        *out << "playing";
+        break;
+    case Kind::Buffering:
+        *out << "buffering(" << phase.fill << ")";
+        break;
+    case Kind::Failed:
+        *out << "failed(" << phase.message.toStdString() << ")";
+        break;
     }
 }

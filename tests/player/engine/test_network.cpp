@@ -6,11 +6,11 @@
 #include "TestSupport.h"
 
 #include <QCoro/QCoroTask>
+#include <QCoro/QCoroTimer>
+#include <QFile>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QCoro/QCoroTimer>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrlQuery>
@@ -57,8 +57,10 @@ int phasesAfterPlaying(const QList<Phase>& phases, Kind kind) {
     bool playing = false;
     int count = 0;
     for (const Phase& phase : phases) {
-        if (phase.kind == Kind::Playing) playing = true;
-        else if (playing && phase.kind == kind) ++count;
+        if (phase.kind == Kind::Playing)
+            playing = true;
+        else if (playing && phase.kind == kind)
+            ++count;
     }
     return count;
 }
@@ -85,7 +87,9 @@ public:
             }
         });
     }
-    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/clip.mkv").arg(m_server.serverPort())); }
+    QUrl url() const {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1/clip.mkv").arg(m_server.serverPort()));
+    }
     void release() {
         m_released = true;
         for (const auto& socket : m_sockets)
@@ -176,7 +180,8 @@ TEST(Streaming, TheWatchdogSwitchesToTheSubstituteOnceOrGivesUp) {
     };
     const Case cases[] = {
         {"no provider", false, 0, Case::None, {}, Phase::failed("the stream didn't start"), 1},
-        {"no substitute", true, 0, Case::None, "no transcode", Phase::failed("the stream didn't start: no transcode"), 1},
+        {"no substitute", true, 0, Case::None, "no transcode",
+         Phase::failed("the stream didn't start: no transcode"), 1},
         {"substitute plays", true, 0, Case::Clip, {}, Phase::playing(), 0},
         {"substitute stalls too", true, 0, Case::Stalling, {}, Phase::failed("the stream didn't start"), 1},
     };
@@ -222,7 +227,8 @@ TEST(Streaming, TheSupersededLoadsLateEndIsIgnored) {
     player.open(server.baseUrl().resolved(QUrl("/stall.mkv")), 2.0, 0,
                 after(7000, QUrl::fromLocalFile(Clips::get().main), {}, &calls));
     ASSERT_TRUE(spinUntil([&] { return player.controller().phaseKind() != Kind::Opening; }, 20000));
-    EXPECT_EQ(player.controller().phase(), Phase::playing()) << player.controller().failureMessage().toStdString();
+    EXPECT_EQ(player.controller().phase(), Phase::playing())
+        << player.controller().failureMessage().toStdString();
     EXPECT_FALSE(everFailed(player.phases));
     EXPECT_EQ(player.finishedCalls, 0);
     EXPECT_EQ(calls, 1);

@@ -37,8 +37,10 @@ PlaybackController::FallbackProvider answering(std::optional<QUrl> url, QString 
 bool sawAfterPlaying(const QList<Phase>& phases, Kind kind) {
     bool playing = false;
     for (const Phase& phase : phases) {
-        if (phase.kind == Kind::Playing) playing = true;
-        else if (playing && phase.kind == kind) return true;
+        if (phase.kind == Kind::Playing)
+            playing = true;
+        else if (playing && phase.kind == kind)
+            return true;
     }
     return false;
 }
@@ -84,7 +86,8 @@ TEST(Playback, ItemsAboveTheSurfaceDrawOverTheVideo) {
     PlayerHarness player;
     QQmlEngine engine;
     QQmlComponent component(&engine);
-    component.setData("import QtQuick\nRectangle { x: 20; y: 180; width: 120; height: 40; color: '#123456' }", QUrl());
+    component.setData("import QtQuick\nRectangle { x: 20; y: 180; width: 120; height: 40; color: '#123456' }",
+                      QUrl());
     std::unique_ptr<QQuickItem> chrome(qobject_cast<QQuickItem*>(component.create()));
     ASSERT_TRUE(chrome) << component.errorString().toStdString();
     chrome->setParentItem(player.window().contentItem());
@@ -415,7 +418,13 @@ TEST(Playback, BrokenFileFailsOrSwitchesToTheSubstituteOnce) {
     const Clips& clips = Clips::get();
     const Case cases[] = {
         {"no provider", false, {}, {}, Kind::Failed, "playback failed mid-stream", 1},
-        {"no substitute", true, {}, "no transcode", Kind::Failed, "playback failed mid-stream: no transcode", 1},
+        {"no substitute",
+         true,
+         {},
+         "no transcode",
+         Kind::Failed,
+         "playback failed mid-stream: no transcode",
+         1},
         {"substitute plays", true, clips.main, {}, Kind::Playing, {}, 0},
         {"substitute broken too", true, clips.broken, {}, Kind::Failed, "playback failed mid-stream", 1},
     };
@@ -451,11 +460,19 @@ TEST(Playback, RefusesOtherAddressSchemesAndPathsThatAreNotFiles) {
 
     // Schemes the engine itself would open, playing the clip, come first.
     const QUrl addresses[] = {
-        QUrl("edl://" + Clips::get().main), QUrl("mf://" + Clips::get().main),
-        QUrl("ftp://127.0.0.1/clip.mkv"), QUrl("smb://server/share/clip.mkv"),
-        QUrl("data:video/mp4;base64,AAAA"), QUrl("about:blank"), QUrl("http:///no-host"), QUrl("file:"),
+        QUrl("edl://" + Clips::get().main),
+        QUrl("mf://" + Clips::get().main),
+        QUrl("ftp://127.0.0.1/clip.mkv"),
+        QUrl("smb://server/share/clip.mkv"),
+        QUrl("data:video/mp4;base64,AAAA"),
+        QUrl("about:blank"),
+        QUrl("http:///no-host"),
+        QUrl("file:"),
         QUrl("relative/clip.mkv"),
-        local(folder), local(folderLink), local(fifo), local(QStringLiteral("/dev/zero")),
+        local(folder),
+        local(folderLink),
+        local(fifo),
+        local(QStringLiteral("/dev/zero")),
     };
     for (const QUrl& address : addresses) {
         SCOPED_TRACE(address.toString().toStdString());

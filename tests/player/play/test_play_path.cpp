@@ -57,10 +57,13 @@ protected:
         defaults().set(QStringLiteral("plexServerID"), QStringLiteral("srv1"));
         defaults().set(QStringLiteral("librarySource"), QStringLiteral("plex"));
         defaults().set(QStringLiteral("playFullScreen"), false);
-        server.route("GET", "/identity", Reply::json(R"({"MediaContainer":{"size":0,"machineIdentifier":"srv1"}})"));
-        server.route("GET", kDecision,
-                     Reply::json(R"({"MediaContainer":{"size":1,"generalDecisionCode":1001,"transcodeDecisionCode":1001,)"
-                                 R"("Metadata":[{"Media":[{"container":"mp4"}]}]}})"));
+        server.route("GET", "/identity",
+                     Reply::json(R"({"MediaContainer":{"size":0,"machineIdentifier":"srv1"}})"));
+        server.route(
+            "GET", kDecision,
+            Reply::json(
+                R"({"MediaContainer":{"size":1,"generalDecisionCode":1001,"transcodeDecisionCode":1001,)"
+                R"("Metadata":[{"Media":[{"container":"mp4"}]}]}})"));
         server.route("GET", kStop, Reply::json("{}"));
         server.setFallback([](const FakeHttpServer::Request&) { return Reply::json("{}", 404); });
         if (Connectivity* c = Connectivity::Instance::current()) c->setServerReachable(true);
@@ -87,13 +90,17 @@ protected:
     }
 
     bool waitForPlaying(double position = 0.3) {
-        return spinUntil([&] {
-            return players.vlc() && players.vlc()->phaseKind() == Phase::Playing && players.vlc()->timePosition() >= position;
-        }, 30000);
+        return spinUntil(
+            [&] {
+                return players.vlc() && players.vlc()->phaseKind() == Phase::Playing &&
+                       players.vlc()->timePosition() >= position;
+            },
+            30000);
     }
     QStringList stoppedSessions() const {
         QStringList ids;
-        for (const auto& r : server.requests(kStop)) ids.append(r.queryValue(QStringLiteral("session")));
+        for (const auto& r : server.requests(kStop))
+            ids.append(r.queryValue(QStringLiteral("session")));
         return ids;
     }
 };
@@ -101,7 +108,8 @@ protected:
 TEST_F(PlayPathTest, AServerStreamSendsTheTokenOnlyAsAHeader) {
     server.route("GET", kPart, clip());
     store->resume(film);
-    ASSERT_TRUE(waitForPlaying()) << (players.vlc() ? players.vlc()->failureMessage().toStdString() : "no engine");
+    ASSERT_TRUE(waitForPlaying()) << (players.vlc() ? players.vlc()->failureMessage().toStdString()
+                                                    : "no engine");
     EXPECT_EQ(players.entryID(), film.id);
     EXPECT_DOUBLE_EQ(players.knownDuration(), 20);
     EXPECT_EQ(players.window()->title(), QStringLiteral("Seven"));
@@ -127,7 +135,8 @@ TEST_F(PlayPathTest, TheTranscodeFallbackPlaysAndItsSessionIsStoppedOnClose) {
     server.route("GET", kPart, Reply::json("{}", 404));
     server.route("GET", kStart, clip());
     store->resume(film);
-    ASSERT_TRUE(waitForPlaying()) << (players.vlc() ? players.vlc()->failureMessage().toStdString() : "no engine");
+    ASSERT_TRUE(waitForPlaying()) << (players.vlc() ? players.vlc()->failureMessage().toStdString()
+                                                    : "no engine");
     const auto decisions = server.requests(kDecision);
     ASSERT_EQ(decisions.size(), 1);
     const QString session = decisions[0].queryValue(QStringLiteral("session"));
@@ -147,7 +156,8 @@ TEST_F(PlayPathTest, AFailedPresentationIsReportedAndNotMarkedWatched) {
     broken.files.first().path = Clips::get().broken;
     store->setEntries({broken});
     store->resume(broken);
-    ASSERT_TRUE(spinUntil([&] { return players.vlc() && players.vlc()->phaseKind() == Phase::Failed; }, 30000));
+    ASSERT_TRUE(
+        spinUntil([&] { return players.vlc() && players.vlc()->phaseKind() == Phase::Failed; }, 30000));
     ASSERT_TRUE(spinUntil([&] { return store->playbackProblem().has_value(); }, 5000));
     EXPECT_EQ(store->playbackProblem()->entryID, broken.id);
     EXPECT_EQ(store->playbackProblem()->file.path, Clips::get().broken);
@@ -178,8 +188,8 @@ TEST_F(PlayPathTest, ADamagedFileOrAFolderFailsAndIsNotMarkedWatched) {
         damaged.files.first().path = c.path;
         store->setEntries({damaged});
         store->resume(damaged);
-        ASSERT_TRUE(spinUntil([&] { return players.vlc() && players.vlc()->phaseKind() == Phase::Failed; },
-                              40000));
+        ASSERT_TRUE(
+            spinUntil([&] { return players.vlc() && players.vlc()->phaseKind() == Phase::Failed; }, 40000));
         const PlaybackController* engine = players.vlc();
         const QString expected =
             c.early ? PlaybackController::earlyEndMessage(engine->positionTotal(), engine->timePosition())
@@ -202,7 +212,10 @@ TEST_F(PlayPathTest, NoFileWrittenHoldsTheToken) {
     server.route("GET", kStart, clip());
     QTemporaryDir bin;
     const QString recorder = bin.path() + QStringLiteral("/player");
-    ASSERT_TRUE(writeFile(recorder, QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1/part' && mv '%1/part' '%1/args'\n").arg(bin.path()).toUtf8()));
+    ASSERT_TRUE(writeFile(
+        recorder, QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1/part' && mv '%1/part' '%1/args'\n")
+                      .arg(bin.path())
+                      .toUtf8()));
     QFile::setPermissions(recorder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
     store->resume(film);

@@ -4,8 +4,8 @@
 
 #include <QDBusArgument>
 #include <QDBusConnection>
-#include <QDBusMetaType>
 #include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
@@ -17,7 +17,9 @@
 #include <ostream>
 
 // Test failures show texts as texts.
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
 
 // A second connection to the test's session bus, as another program on the desktop would have.
 // Calls are asynchronous underneath and spin the event loop, so a service in this process answers.
@@ -39,16 +41,17 @@ public:
         message.setArguments(args);
         return call(message);
     }
-    QVariant property(const QString& service, const QString& path, const QString& interface, const QString& name) {
+    QVariant property(const QString& service, const QString& path, const QString& interface,
+                      const QString& name) {
         const QDBusMessage reply = call(service, path, QStringLiteral("org.freedesktop.DBus.Properties"),
                                         QStringLiteral("Get"), {interface, name});
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
         return qvariant_cast<QDBusVariant>(reply.arguments().constFirst()).variant();
     }
     bool hasOwner(const QString& service) {
-        const QDBusMessage reply = call(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-                                        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"),
-                                        {service});
+        const QDBusMessage reply =
+            call(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                 QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"), {service});
         return reply.type() == QDBusMessage::ReplyMessage && reply.arguments().value(0).toBool();
     }
 
@@ -100,9 +103,9 @@ public:
     }
     bool registered() const { return m_registered; }
 
-    QStringList held;          // "application|reason" per cookie still held
-    QList<uint> cookies;       // the cookies still held, in order
-    QList<uint> released;      // every cookie handed back
+    QStringList held;     // "application|reason" per cookie still held
+    QList<uint> cookies;  // the cookies still held, in order
+    QList<uint> released; // every cookie handed back
     QList<uint> unknownReleases;
     int inhibits = 0;
 

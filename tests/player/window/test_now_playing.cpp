@@ -64,14 +64,18 @@ TEST_F(NowPlayingTest, PublishesTitleSubtitleLengthAndArtwork) {
                    QUrl(QStringLiteral("https://image.example/poster.jpg")));
     ASSERT_TRUE(now.published());
 
-    EXPECT_EQ(controls.property(service, path, QStringLiteral("org.mpris.MediaPlayer2"), QStringLiteral("Identity")),
+    EXPECT_EQ(controls.property(service, path, QStringLiteral("org.mpris.MediaPlayer2"),
+                                QStringLiteral("Identity")),
               QStringLiteral("Vantile"));
     const QVariantMap data = metadata();
     EXPECT_EQ(data.value(QStringLiteral("xesam:title")).toString(), QStringLiteral("Arrival"));
-    EXPECT_EQ(data.value(QStringLiteral("xesam:artist")).toStringList(), QStringList{QStringLiteral("S1 E2 · The Pilot")});
+    EXPECT_EQ(data.value(QStringLiteral("xesam:artist")).toStringList(),
+              QStringList{QStringLiteral("S1 E2 · The Pilot")});
     EXPECT_EQ(data.value(QStringLiteral("mpris:length")).toLongLong(), 1800000000LL);
-    EXPECT_EQ(data.value(QStringLiteral("mpris:artUrl")).toString(), QStringLiteral("https://image.example/poster.jpg"));
-    EXPECT_EQ(qvariant_cast<QDBusObjectPath>(data.value(QStringLiteral("mpris:trackid"))).path(), now.trackId());
+    EXPECT_EQ(data.value(QStringLiteral("mpris:artUrl")).toString(),
+              QStringLiteral("https://image.example/poster.jpg"));
+    EXPECT_EQ(qvariant_cast<QDBusObjectPath>(data.value(QStringLiteral("mpris:trackid"))).path(),
+              now.trackId());
     EXPECT_EQ(property(QStringLiteral("Position")).toLongLong(), 12500000LL);
     EXPECT_EQ(property(QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Playing"));
     EXPECT_EQ(property(QStringLiteral("Rate")).toDouble(), 1.0);
@@ -95,9 +99,9 @@ TEST_F(NowPlayingTest, StatusFollowsPhaseAndPause) {
         bool awake;
     };
     const Case cases[] = {
-        {Activity::Idle, false, "Stopped", false},      {Activity::Opening, false, "Paused", false},
-        {Activity::Playing, false, "Playing", true},    {Activity::Playing, true, "Paused", false},
-        {Activity::Buffering, false, "Paused", false},  {Activity::Failed, false, "Stopped", false},
+        {Activity::Idle, false, "Stopped", false},     {Activity::Opening, false, "Paused", false},
+        {Activity::Playing, false, "Playing", true},   {Activity::Playing, true, "Paused", false},
+        {Activity::Buffering, false, "Paused", false}, {Activity::Failed, false, "Stopped", false},
         {Activity::Failed, true, "Stopped", false},
     };
     NowPlaying now(&playback, QStringLiteral("Clip"), QString());
@@ -121,9 +125,9 @@ TEST_F(NowPlayingTest, PlayAndPauseToggleOnlyWhenTheyChangeSomething) {
         int toggles;
     };
     const Case cases[] = {
-        {Activity::Playing, false, "Play", 0},    {Activity::Playing, true, "Play", 1},
-        {Activity::Opening, false, "Play", 1},    {Activity::Buffering, false, "Play", 1},
-        {Activity::Playing, true, "Pause", 0},    {Activity::Playing, false, "Pause", 1},
+        {Activity::Playing, false, "Play", 0},      {Activity::Playing, true, "Play", 1},
+        {Activity::Opening, false, "Play", 1},      {Activity::Buffering, false, "Play", 1},
+        {Activity::Playing, true, "Pause", 0},      {Activity::Playing, false, "Pause", 1},
         {Activity::Playing, false, "PlayPause", 1}, {Activity::Playing, true, "PlayPause", 1},
         {Activity::Opening, false, "PlayPause", 1}, {Activity::Playing, false, "Stop", 1},
         {Activity::Playing, true, "Stop", 0},
@@ -200,10 +204,14 @@ TEST_F(NowPlayingTest, AnnouncesStatusChanges) {
     ASSERT_TRUE(spinUntil([&] { return recorder.changes.size() >= 2; }, 5000));
     spinFor(100);
     ASSERT_EQ(recorder.changes.size(), 2);
-    EXPECT_EQ(recorder.changes[0].value(QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Playing"));
-    EXPECT_EQ(readMap(recorder.changes[0].value(QStringLiteral("Metadata"))).value(QStringLiteral("mpris:length")).toLongLong(),
+    EXPECT_EQ(recorder.changes[0].value(QStringLiteral("PlaybackStatus")).toString(),
+              QStringLiteral("Playing"));
+    EXPECT_EQ(readMap(recorder.changes[0].value(QStringLiteral("Metadata")))
+                  .value(QStringLiteral("mpris:length"))
+                  .toLongLong(),
               60000000LL);
-    EXPECT_EQ(recorder.changes[1].value(QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Paused"));
+    EXPECT_EQ(recorder.changes[1].value(QStringLiteral("PlaybackStatus")).toString(),
+              QStringLiteral("Paused"));
     EXPECT_FALSE(recorder.changes[1].contains(QStringLiteral("Metadata")));
 }
 

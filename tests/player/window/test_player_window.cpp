@@ -6,8 +6,8 @@
 
 #include "BusTestSupport.h"
 #include "PlaybackHarness.h"
-#include "X11Support.h"
 #include "TestSupport.h"
+#include "X11Support.h"
 
 #include <gtest/gtest.h>
 
@@ -52,18 +52,21 @@ const QString& colourClip() {
 
 bool nearColour(QRgb pixel, QColor want, int tolerance = 24) {
     const QColor c(pixel);
-    return std::abs(c.red() - want.red()) <= tolerance && std::abs(c.green() - want.green()) <= tolerance
-        && std::abs(c.blue() - want.blue()) <= tolerance;
+    return std::abs(c.red() - want.red()) <= tolerance && std::abs(c.green() - want.green()) <= tolerance &&
+           std::abs(c.blue() - want.blue()) <= tolerance;
 }
 
 QByteArray windowRole(QWindow* window) {
     xcb_connection_t* c = xcb();
     if (!c) return {};
-    auto* reply = xcb_get_property_reply(
-        c, xcb_get_property(c, 0, xcb_window_t(window->winId()), atom(c, "WM_WINDOW_ROLE"), XCB_ATOM_STRING, 0, 256),
-        nullptr);
+    auto* reply = xcb_get_property_reply(c,
+                                         xcb_get_property(c, 0, xcb_window_t(window->winId()),
+                                                          atom(c, "WM_WINDOW_ROLE"), XCB_ATOM_STRING, 0, 256),
+                                         nullptr);
     QByteArray role;
-    if (reply) role = QByteArray(static_cast<const char*>(xcb_get_property_value(reply)), xcb_get_property_value_length(reply));
+    if (reply)
+        role = QByteArray(static_cast<const char*>(xcb_get_property_value(reply)),
+                          xcb_get_property_value_length(reply));
     std::free(reply);
     return role;
 }
@@ -83,7 +86,8 @@ struct Caller {
         r.onProgress = [this](double position, double) {
             ++progress;
             lastPosition = position;
-            if (events.isEmpty() || events.last() != QLatin1String("progress")) events.append(QStringLiteral("progress"));
+            if (events.isEmpty() || events.last() != QLatin1String("progress"))
+                events.append(QStringLiteral("progress"));
         };
         r.onFinished = [this] { events.append(QStringLiteral("finished")); };
         r.onFailed = [this](const QString& message) { events.append(QStringLiteral("failed: ") + message); };
@@ -102,10 +106,12 @@ protected:
     }
 
     bool waitForPlaying(double position = 0.3) {
-        return spinUntil([&] {
-            return players.vlc() && players.vlc()->phaseKind() == Phase::Playing
-                && players.vlc()->timePosition() >= position;
-        }, 20000);
+        return spinUntil(
+            [&] {
+                return players.vlc() && players.vlc()->phaseKind() == Phase::Playing &&
+                       players.vlc()->timePosition() >= position;
+            },
+            20000);
     }
     // By object name, also among the items that views make from delegates.
     QQuickItem* find(const char* name) {
@@ -153,14 +159,18 @@ TEST_F(PlayerWindowTest, DrawsTheClipWithTheChromeOverIt) {
     QImage shot;
     QQuickItem* chrome = find("playerChrome");
     ASSERT_TRUE(chrome);
-    ASSERT_TRUE(spinUntil([&] {
-        // The chrome fades 3 s after it showed, and the clip may take longer to start.
-        QMetaObject::invokeMethod(chrome, "wake");
-        shot = players.window()->grabWindow();
-        // (Until the chrome is drawn at full strength again.)
-        return !shot.isNull() && nearColour(shot.pixel(shot.width() / 2, shot.height() / 2), blue)
-            && QColor(shot.pixel(shot.width() / 2, 4)).value() < blue.value() - 40;
-    }, 10000)) << "centre pixel " << std::hex << (shot.isNull() ? 0 : shot.pixel(shot.width() / 2, shot.height() / 2));
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            // The chrome fades 3 s after it showed, and the clip may take longer to start.
+            QMetaObject::invokeMethod(chrome, "wake");
+            shot = players.window()->grabWindow();
+            // (Until the chrome is drawn at full strength again.)
+            return !shot.isNull() && nearColour(shot.pixel(shot.width() / 2, shot.height() / 2), blue) &&
+                   QColor(shot.pixel(shot.width() / 2, 4)).value() < blue.value() - 40;
+        },
+        10000))
+        << "centre pixel " << std::hex
+        << (shot.isNull() ? 0 : shot.pixel(shot.width() / 2, shot.height() / 2));
     keepShot(shot, QStringLiteral("player-window.png"));
     EXPECT_EQ(shot.size(), QSize(1280, 720) * players.window()->devicePixelRatio());
     const QColor top(shot.pixel(shot.width() / 2, 4));
@@ -305,13 +315,17 @@ TEST_F(PlayerWindowTest, ClosingTheWindowFromOutsideTearsDownOnce) {
 TEST_F(PlayerWindowTest, AFailedPlaybackIsReportedAsAFailureNotAnEnd) {
     Caller& caller = newCaller();
     players.play(caller.request(Clips::get().broken, QStringLiteral("Broken")));
-    ASSERT_TRUE(spinUntil([&] { return caller.events.contains(QStringLiteral("finished"))
-                                       || std::any_of(caller.events.begin(), caller.events.end(),
-                                                      [](const QString& e) { return e.startsWith("failed: "); }); },
-                          30000));
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            return caller.events.contains(QStringLiteral("finished")) ||
+                   std::any_of(caller.events.begin(), caller.events.end(),
+                               [](const QString& e) { return e.startsWith("failed: "); });
+        },
+        30000));
     spinFor(200);
     EXPECT_EQ(caller.count(QStringLiteral("finished")), 0);
-    ASSERT_EQ(caller.events.filter(QStringLiteral("failed: ")).size(), 1) << caller.events.join(", ").toStdString();
+    ASSERT_EQ(caller.events.filter(QStringLiteral("failed: ")).size(), 1)
+        << caller.events.join(", ").toStdString();
     EXPECT_EQ(caller.events.filter(QStringLiteral("failed: ")).first(),
               QStringLiteral("failed: ") + players.vlc()->failureMessage());
     EXPECT_NE(players.window(), nullptr) << "the window stays open on a failure";
@@ -335,8 +349,10 @@ TEST_F(PlayerWindowTest, TheFallbackProviderReachesTheEngine) {
 TEST_F(PlayerWindowTest, APlaybackThatEndsIsFinishedNotFailed) {
     Caller& caller = newCaller();
     players.play(caller.request(Clips::get().shortClip, QStringLiteral("Short")));
-    ASSERT_TRUE(spinUntil([&] { return !caller.events.filter(QRegularExpression("finished|failed")).isEmpty(); }, 90000));
-    EXPECT_EQ(caller.events.filter(QStringLiteral("failed: ")).size(), 0) << caller.events.join(", ").toStdString();
+    ASSERT_TRUE(spinUntil(
+        [&] { return !caller.events.filter(QRegularExpression("finished|failed")).isEmpty(); }, 90000));
+    EXPECT_EQ(caller.events.filter(QStringLiteral("failed: ")).size(), 0)
+        << caller.events.join(", ").toStdString();
     EXPECT_EQ(caller.count(QStringLiteral("finished")), 1);
 }
 
@@ -381,8 +397,8 @@ public:
         while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
             if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
                 auto* message = reinterpret_cast<xcb_client_message_event_t*>(event);
-                if (message->window == window && message->type == m_state && message->data.data32[0] == 1
-                    && (message->data.data32[1] == m_sticky || message->data.data32[2] == m_sticky))
+                if (message->window == window && message->type == m_state && message->data.data32[0] == 1 &&
+                    (message->data.data32[1] == m_sticky || message->data.data32[2] == m_sticky))
                     m_heard = true;
             }
             std::free(event);
@@ -415,7 +431,8 @@ TEST_F(PlayerWindowTest, KeepBrowsingFloatsASmallWindowInTheCorner) {
     ASSERT_TRUE(spinUntil([&] { return players.isMini(); }, 2000));
     const QRect area = window->screen()->availableGeometry();
     const QPoint corner(area.right() + 1 - 480 - 24, area.bottom() + 1 - 270 - 24);
-    ASSERT_TRUE(spinUntil([&] { return window->size() == QSize(480, 270) && window->framePosition() == corner; }, 3000))
+    ASSERT_TRUE(spinUntil(
+        [&] { return window->size() == QSize(480, 270) && window->framePosition() == corner; }, 3000))
         << window->width() << "x" << window->height() << " at " << window->framePosition().x() << ","
         << window->framePosition().y();
     EXPECT_TRUE(window->flags() & Qt::WindowStaysOnTopHint);
@@ -477,7 +494,8 @@ TEST_F(PlayerWindowTest, MediaControlsDriveThePlayback) {
     request.knownDuration = 30;
     players.play(std::move(request));
     ASSERT_TRUE(waitForPlaying(0.3));
-    ASSERT_TRUE(spinUntil([&] { return controls.property(service, path, player, "PlaybackStatus") == "Playing"; }, 5000));
+    ASSERT_TRUE(spinUntil(
+        [&] { return controls.property(service, path, player, "PlaybackStatus") == "Playing"; }, 5000));
     QVariantMap metadata;
     qvariant_cast<QDBusArgument>(controls.property(service, path, player, "Metadata")) >> metadata;
     EXPECT_EQ(metadata.value("xesam:title").toString(), QStringLiteral("Blue"));
@@ -486,13 +504,17 @@ TEST_F(PlayerWindowTest, MediaControlsDriveThePlayback) {
 
     controls.call(service, path, player, "PlayPause");
     ASSERT_TRUE(spinUntil([&] { return players.vlc()->paused(); }, 5000));
-    EXPECT_TRUE(spinUntil([&] { return controls.property(service, path, player, "PlaybackStatus") == "Paused"; }, 5000));
+    EXPECT_TRUE(spinUntil(
+        [&] { return controls.property(service, path, player, "PlaybackStatus") == "Paused"; }, 5000));
 
     controls.call(service, path, player, "Seek", {qlonglong(10000000)});
-    ASSERT_TRUE(spinUntil([&] { return players.vlc()->timePosition() > 9; }, 5000)) << players.vlc()->timePosition();
+    ASSERT_TRUE(spinUntil([&] { return players.vlc()->timePosition() > 9; }, 5000))
+        << players.vlc()->timePosition();
     const QString track = players.nowPlaying()->trackId();
-    controls.call(service, path, player, "SetPosition", {QVariant::fromValue(QDBusObjectPath(track)), qlonglong(20000000)});
-    ASSERT_TRUE(spinUntil([&] { return players.vlc()->timePosition() > 19.5; }, 5000)) << players.vlc()->timePosition();
+    controls.call(service, path, player, "SetPosition",
+                  {QVariant::fromValue(QDBusObjectPath(track)), qlonglong(20000000)});
+    ASSERT_TRUE(spinUntil([&] { return players.vlc()->timePosition() > 19.5; }, 5000))
+        << players.vlc()->timePosition();
     EXPECT_NEAR(controls.property(service, path, player, "Position").toLongLong() / 1e6, 20, 1.0);
 
     players.close();

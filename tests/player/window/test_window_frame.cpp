@@ -5,8 +5,8 @@
 #include "player/PlayerWindowController.h"
 
 #include "PlaybackHarness.h"
-#include "X11Support.h"
 #include "TestSupport.h"
+#include "X11Support.h"
 
 #include <gtest/gtest.h>
 

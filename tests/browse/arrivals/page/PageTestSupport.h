@@ -58,7 +58,8 @@ protected:
         scene->setSize(size);
         scene->setParentItem(window->contentItem());
         QVariantMap titles;
-        for (const MediaEntry& e : store->entries()) titles.insert(e.id, e.displayTitle());
+        for (const MediaEntry& e : store->entries())
+            titles.insert(e.id, e.displayTitle());
         scene->setProperty("titles", titles);
         const auto relist = [this] { scene->setProperty("ids", QVariant(visibleIDs())); };
         relist();
@@ -102,7 +103,9 @@ protected:
         if (!view) return {};
         QJSValue holder = engine->newObject();
         QJSValue callback =
-            engine->evaluate(QStringLiteral("(function (h) { return function (r) { h.value = r; h.done = true; }; })"))
+            engine
+                ->evaluate(
+                    QStringLiteral("(function (h) { return function (r) { h.value = r; h.done = true; }; })"))
                 .call({holder});
         QMetaObject::invokeMethod(view, "runJavaScript", Q_ARG(QString, script), Q_ARG(QJSValue, callback));
         spinUntil([&] { return holder.property(QStringLiteral("done")).toBool(); }, 10000);

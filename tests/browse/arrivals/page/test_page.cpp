@@ -24,13 +24,16 @@ TEST_F(ArrivalPageTest, ThePageLoadsFromTheResourcesSaysReadyAndReportsItsBox) {
     EXPECT_EQ(controller->webFrame().size(), QSizeF(560, 860));
     EXPECT_FALSE(controller->pageFailed());
     // Its own stylesheet and script ran under its policy.
-    EXPECT_EQ(evaluate(QStringLiteral("typeof window.arrival.setQueue")).toString(), QStringLiteral("function"));
-    EXPECT_EQ(evaluate(QStringLiteral("getComputedStyle(document.querySelector('.count')).borderRadius")).toString(),
+    EXPECT_EQ(evaluate(QStringLiteral("typeof window.arrival.setQueue")).toString(),
+              QStringLiteral("function"));
+    EXPECT_EQ(evaluate(QStringLiteral("getComputedStyle(document.querySelector('.count')).borderRadius"))
+                  .toString(),
               QStringLiteral("13px"));
 }
 
 TEST_F(ArrivalPageTest, TitlesAndTheNameReachThePageAsText) {
-    const QString markup = QStringLiteral("<img src=x onerror=\"document.title='owned'\"><b>Bold</b> & \"Co\"");
+    const QString markup =
+        QStringLiteral("<img src=x onerror=\"document.title='owned'\"><b>Bold</b> & \"Co\"");
     LibraryDocument d = store->document();
     d.entries[0].title = markup;
     store->setDocument(d);
@@ -45,11 +48,18 @@ TEST_F(ArrivalPageTest, TitlesAndTheNameReachThePageAsText) {
     EXPECT_EQ(page()->items().first().title, markup);
     controller->open();
     ASSERT_TRUE(waitForMessage(QStringLiteral("opening")));
-    EXPECT_TRUE(spinUntil([&] {
-        return evaluate(QStringLiteral("document.getElementById('poster-title').textContent")).toString() == markup;
-    }, 5000));
-    EXPECT_EQ(evaluate(QStringLiteral("document.querySelectorAll('#poster b, #poster img:not(#poster-image)').length")).toInt(), 0);
-    EXPECT_EQ(evaluate(QStringLiteral("document.getElementById('name').textContent")).toString(), QStringLiteral("You"));
+    EXPECT_TRUE(spinUntil(
+        [&] {
+            return evaluate(QStringLiteral("document.getElementById('poster-title').textContent"))
+                       .toString() == markup;
+        },
+        5000));
+    EXPECT_EQ(evaluate(QStringLiteral(
+                           "document.querySelectorAll('#poster b, #poster img:not(#poster-image)').length"))
+                  .toInt(),
+              0);
+    EXPECT_EQ(evaluate(QStringLiteral("document.getElementById('name').textContent")).toString(),
+              QStringLiteral("You"));
     EXPECT_NE(evaluate(QStringLiteral("document.title")).toString(), QStringLiteral("owned"));
 }
 
@@ -209,11 +219,13 @@ TEST_F(ArrivalPageTest, ThePageCannotLeaveItsFolder) {
     spinFor(500);
     EXPECT_EQ(view->property("url").toUrl(), QUrl(QStringLiteral("qrc:/Arrival/index.html")));
     // The policy forbids frames in the page itself.
-    evaluate(QStringLiteral("var f = document.createElement('iframe'); f.src = 'index.html'; document.body.appendChild(f); 1"));
+    evaluate(QStringLiteral(
+        "var f = document.createElement('iframe'); f.src = 'index.html'; document.body.appendChild(f); 1"));
     spinFor(500);
-    EXPECT_EQ(evaluate(QStringLiteral("document.querySelector('iframe').contentDocument === null || "
-                                      "document.querySelector('iframe').contentDocument.body === null || "
-                                      "document.querySelector('iframe').contentDocument.body.childElementCount === 0"))
+    EXPECT_EQ(evaluate(QStringLiteral(
+                           "document.querySelector('iframe').contentDocument === null || "
+                           "document.querySelector('iframe').contentDocument.body === null || "
+                           "document.querySelector('iframe').contentDocument.body.childElementCount === 0"))
                   .toBool(),
               true);
 }

@@ -14,9 +14,9 @@ protected:
     void SetUp() override {
         ArrivalPageTest::SetUp();
         LibraryDocument d = store->document();
-        const char* titles[] = {"Amber Lanterns", "Brine Street", "Copper Orchard", "Dovetail", "Ember Harbour",
-                                "Fennel Road", "Glass Meridian", "Hollow Bell", "Iron Kestrel", "Juniper Tide",
-                                "Kiln Hours", "Lattice"};
+        const char* titles[] = {"Amber Lanterns", "Brine Street", "Copper Orchard", "Dovetail",
+                                "Ember Harbour",  "Fennel Road",  "Glass Meridian", "Hollow Bell",
+                                "Iron Kestrel",   "Juniper Tide", "Kiln Hours",     "Lattice"};
         d.entries.clear();
         for (int i = 0; i < 12; ++i) {
             MediaEntry e = movie(QStringLiteral("movie:%1").arg(QChar(u'a' + i)));
@@ -27,7 +27,8 @@ protected:
         store = started();
         // Posters of their own for the titles that arrive.
         ArtworkMap artwork;
-        const QColor colours[] = {QColor(0x2f, 0x4b, 0x7c), QColor(0x8c, 0x2f, 0x39), QColor(0x2e, 0x6b, 0x4f)};
+        const QColor colours[] = {QColor(0x2f, 0x4b, 0x7c), QColor(0x8c, 0x2f, 0x39),
+                                  QColor(0x2e, 0x6b, 0x4f)};
         int n = 0;
         for (const char* id : {"movie:c", "movie:f", "movie:i"}) {
             const QString key = QString::fromLatin1(id);
@@ -43,7 +44,8 @@ protected:
             painter.drawText(QRect(24, 380, 352, 200), Qt::AlignLeft | Qt::AlignBottom | Qt::TextWordWrap,
                              entry ? entry->displayTitle() : key);
             painter.end();
-            const QString path = home.path() + QStringLiteral("/poster-") + QString(key).replace(':', '-') + ".png";
+            const QString path =
+                home.path() + QStringLiteral("/poster-") + QString(key).replace(':', '-') + ".png";
             poster.save(path);
             artwork.insert(key, path);
         }
@@ -90,7 +92,8 @@ TEST_F(ArrivalRenderTest, TheBoxClosedOpeningAndInFlight) {
             ASSERT_TRUE(spinUntil([&] { return controller->targetFrame().has_value(); }, 10000));
             spinFor(520); // about halfway along the path
             grab(QStringLiteral("flight"), dark, size);
-            ASSERT_TRUE(spinUntil([&] { return controller->phase() == ArrivalController::Phase::Idle; }, 5000));
+            ASSERT_TRUE(
+                spinUntil([&] { return controller->phase() == ArrivalController::Phase::Idle; }, 5000));
             spinFor(150);
             grab(QStringLiteral("landed"), dark, size);
             scene.reset();
