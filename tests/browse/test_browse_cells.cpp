@@ -1,3 +1,4 @@
+#include "../store/RandomChanges.h"
 #include "BrowseFixtures.h"
 
 #include "browse/BrowseCells.h"
@@ -136,29 +137,9 @@ TEST_F(BrowseCellModelTest, FollowsRandomLibraryChangesWithFewResets) {
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
     for (int step = 0; step < 200; ++step) {
-        QList<MediaEntry> changed = store->entries();
-        const int at = int(random.bounded(qint64(changed.size())));
-        switch (random.bounded(6)) {
-        case 0:
-            changed[at].title = QStringLiteral("Title %1").arg(random.bounded(40));
-            break;
-        case 1:
-            changed.removeAt(at);
-            break;
-        case 2:
-            changed.insert(at, film(QStringLiteral("n%1").arg(step), QStringLiteral("New %1").arg(step)));
-            break;
-        case 3:
-            changed[at].rating = random.bounded(10.0);
-            break;
-        case 4:
-            store->toggleWatched(changed[at]);
-            break;
-        case 5:
-            store->setSortOrder(allSortOrders[random.bounded(int(allSortOrders.size()))]);
-            break;
-        }
-        store->setEntries(changed);
+        makeRandomChange(*store, random, step, [](int step) {
+            return film(QStringLiteral("n%1").arg(step), QStringLiteral("New %1").arg(step));
+        });
         QCoreApplication::processEvents();
         QStringList cells;
         for (int i = 0; i < model.count(); ++i)

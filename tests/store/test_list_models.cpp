@@ -1,3 +1,4 @@
+#include "RandomChanges.h"
 #include "StoreTestSupport.h"
 
 #include "models/ListDiff.h"
@@ -144,29 +145,8 @@ TEST_F(ListModelTest, StoreModelsFollowRandomLibraryChanges) {
     QAbstractItemModelTester t3(rails, QAbstractItemModelTester::FailureReportingMode::Fatal);
 
     for (int step = 0; step < 200; ++step) {
-        QList<MediaEntry> changed = store->entries();
-        const int at = int(random.bounded(qint64(changed.size())));
-        switch (random.bounded(6)) {
-        case 0:
-            changed[at].title = QStringLiteral("Title %1").arg(random.bounded(40));
-            break;
-        case 1:
-            changed.removeAt(at);
-            break;
-        case 2:
-            changed.insert(at, movie(QStringLiteral("n%1").arg(step)));
-            break;
-        case 3:
-            changed[at].rating = random.bounded(10.0);
-            break;
-        case 4:
-            store->toggleWatched(changed[at]);
-            break;
-        case 5:
-            store->setSortOrder(allSortOrders[random.bounded(int(allSortOrders.size()))]);
-            break;
-        }
-        store->setEntries(changed);
+        makeRandomChange(*store, random, step,
+                         [](int step) { return movie(QStringLiteral("n%1").arg(step)); });
         QCoreApplication::processEvents();
         const QList<LibraryStore::HomeRail> expected = store->homeRails();
         ASSERT_EQ(rails->rowCount(), expected.size());
