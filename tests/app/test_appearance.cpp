@@ -1,4 +1,5 @@
 #include "AppTestSupport.h"
+#include "FakePortalSettings.h"
 #include "app/DesktopAppearance.h"
 #include "design/Motion.h"
 #include "design/Theme.h"
@@ -7,73 +8,24 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QDBusContext>
-#include <QDBusMessage>
 #include <QSignalSpy>
 #include <QTest>
 
 namespace {
 
-const QString service = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString path = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString appearance = QStringLiteral("org.freedesktop.appearance");
+const QString colorScheme = QStringLiteral("color-scheme");
 
-// The desktop portal's settings interface, on a connection of its own to the test's session bus.
-class FakePortal : public QObject, protected QDBusContext {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
+// The desktop portal with a colour scheme, on a connection of its own to the test's session bus.
+class FakePortal : public FakePortalSettings {
 public:
-    uint scheme = 0;
-    bool hasReadOne = true;
-
     explicit FakePortal(uint initial, bool readOne = true)
-        : scheme(initial), hasReadOne(readOne),
-          m_bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake-portal"))) {
-        registered = m_bus.registerObject(
-                         path, this, QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals) &&
-                     m_bus.registerService(service);
+        : FakePortalSettings(
+              QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake-portal")),
+              readOne) {
+        set(appearance, colorScheme, QVariant::fromValue(initial));
     }
-    ~FakePortal() override {
-        m_bus.unregisterService(service);
-        m_bus.unregisterObject(path);
-        QDBusConnection::disconnectFromBus(QStringLiteral("fake-portal"));
-    }
-
-    void change(uint next) {
-        scheme = next;
-        Q_EMIT SettingChanged(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"),
-                              QDBusVariant(QVariant::fromValue(next)));
-    }
-
-    bool registered = false;
-
-public Q_SLOTS:
-    QDBusVariant ReadOne(const QString& nameSpace, const QString& key) {
-        if (!hasReadOne) {
-            sendErrorReply(QDBusError::UnknownMethod, QStringLiteral("no ReadOne"));
-            return {};
-        }
-        return value(nameSpace, key);
-    }
-    // The old form wraps the value in a second variant.
-    QDBusVariant Read(const QString& nameSpace, const QString& key) {
-        return QDBusVariant(QVariant::fromValue(value(nameSpace, key)));
-    }
-
-Q_SIGNALS:
-    void SettingChanged(const QString& nameSpace, const QString& key, const QDBusVariant& value);
-
-private:
-    QDBusVariant value(const QString& nameSpace, const QString& key) {
-        if (nameSpace != QLatin1String("org.freedesktop.appearance") ||
-            key != QLatin1String("color-scheme")) {
-            sendErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"),
-                           QStringLiteral("no such setting"));
-            return {};
-        }
-        return QDBusVariant(QVariant::fromValue(scheme));
-    }
-
-    QDBusConnection m_bus;
+    void change(uint next) { FakePortalSettings::change(appearance, colorScheme, QVariant::fromValue(next)); }
 };
 
 class AppearanceTest : public AppTest {

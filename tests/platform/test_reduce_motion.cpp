@@ -1,9 +1,8 @@
 #include "platform/ReduceMotion.h"
 
+#include "FakePortalSettings.h"
+
 #include <QDBusConnection>
-#include <QDBusContext>
-#include <QDBusMessage>
-#include <QDBusVariant>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
@@ -14,8 +13,6 @@
 
 namespace {
 
-const QString service = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString path = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString gnome = QStringLiteral("org.gnome.desktop.interface");
 const QString key = QStringLiteral("enable-animations");
 
@@ -47,60 +44,14 @@ private:
     QString m_address;
 };
 
-// The desktop portal's settings interface, on a connection of its own to a private bus. No
-// value: the setting is not known.
-class FakePortal : public QObject, protected QDBusContext {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
+// The desktop portal on a connection of its own to a private bus. No value: the setting is not
+// known.
+class FakePortal : public FakePortalSettings {
 public:
-    std::optional<QVariant> animations;
-    bool hasReadOne = true;
-
-    FakePortal(PrivateBus& bus, std::optional<QVariant> initial, bool readOne = true)
-        : animations(std::move(initial)), hasReadOne(readOne), m_bus(bus.connect()) {
-        registered = m_bus.registerObject(
-                         path, this, QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals) &&
-                     m_bus.registerService(service);
+    FakePortal(PrivateBus& bus, const std::optional<QVariant>& initial, bool readOne = true)
+        : FakePortalSettings(bus.connect(), readOne) {
+        if (initial) set(gnome, key, *initial);
     }
-    ~FakePortal() override {
-        m_bus.unregisterService(service);
-        m_bus.unregisterObject(path);
-        QDBusConnection::disconnectFromBus(m_bus.name());
-    }
-
-    void change(const QString& nameSpace, const QString& name, const QVariant& next) {
-        if (nameSpace == gnome && name == key) animations = next;
-        Q_EMIT SettingChanged(nameSpace, name, QDBusVariant(next));
-    }
-
-    bool registered = false;
-
-public Q_SLOTS:
-    QDBusVariant ReadOne(const QString& nameSpace, const QString& name) {
-        if (!hasReadOne) {
-            sendErrorReply(QDBusError::UnknownMethod, QStringLiteral("no ReadOne"));
-            return {};
-        }
-        return value(nameSpace, name);
-    }
-    QDBusVariant Read(const QString& nameSpace, const QString& name) {
-        return QDBusVariant(QVariant::fromValue(value(nameSpace, name)));
-    }
-
-Q_SIGNALS:
-    void SettingChanged(const QString& nameSpace, const QString& key, const QDBusVariant& value);
-
-private:
-    QDBusVariant value(const QString& nameSpace, const QString& name) {
-        if (nameSpace != gnome || name != key || !animations) {
-            sendErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"),
-                           QStringLiteral("no such setting"));
-            return {};
-        }
-        return QDBusVariant(*animations);
-    }
-
-    QDBusConnection m_bus;
 };
 
 bool readyAfterStart(ReduceMotion& motion) {
@@ -180,7 +131,7 @@ TEST_F(ReduceMotionTest, TheEnvironmentOverridesTheDesktop) {
     QTest::qWait(100);
     EXPECT_TRUE(on.reduced());
 
-    portal.animations = QVariant(false);
+    portal.set(gnome, key, QVariant(false));
     qputenv(ReduceMotion::overrideVariable, "0");
     ReduceMotion off(bus.connect());
     off.start();
