@@ -126,6 +126,6 @@ const LibrarySummary& LibraryFiles::librarySummary() {
 WatchState LibraryFiles::watchState() {
     const WholeFile::Read file = WholeFile::read(filePath("watch.json"));
     if (file.outcome != WholeFile::Read::Outcome::read) return {};
-    std::optional<WatchState> state = decodeJson<WatchState>(file.bytes);
+    std::optional<WatchState> state = readWatchFacts(file.bytes);
     return state ? std::move(*state) : WatchState{};
 }

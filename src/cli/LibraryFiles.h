@@ -21,7 +21,8 @@ const LibraryDocument& library();
 // failures as `library()`; for the commands that need no more.
 const LibrarySummary& librarySummary();
 
-// "watch.json"; the empty watch state when it is missing, unreadable or invalid.
+// "watch.json"; the empty watch state when it is missing, unreadable or invalid. The watchlist
+// and the last-opened times, which the tool never shows, are left out.
 WatchState watchState();
 
 } // namespace LibraryFiles

@@ -140,9 +140,18 @@ QString line(const TitleSummary& title, const WatchState& watch, const CliContex
     const QString kind = show ? QStringLiteral("show ") : QStringLiteral("movie");
     const QString year = title.year ? QLatin1Char('(') + *title.year + QLatin1Char(')') : QString();
     const QString detail = show ? showDetail(title) : movieDetail(title);
-    return mark + QLatin1Char(' ') + s.dim(kind) + QStringLiteral("  ") +
-           s.bold(padded(title.displayTitle(), 42)) + QStringLiteral("  ") + padded(year, 7) +
-           QStringLiteral("  ") + s.dim(detail);
+    QString text;
+    text.reserve(112);
+    text += mark;
+    text += QLatin1Char(' ');
+    text += s.dim(kind);
+    text += QLatin1String("  ");
+    text += s.bold(padded(title.displayTitle(), 42));
+    text += QLatin1String("  ");
+    text += padded(year, 7);
+    text += QLatin1String("  ");
+    text += s.dim(detail);
+    return text;
 }
 
 void list(const QList<TitleSummary>& titles, CliContext& cx) {

@@ -1,8 +1,10 @@
 #include "cli/Summaries.h"
 
+#include "models/Codecs.h"
 #include "models/JsonRead.h"
 
 #include <cstring>
+#include <vector>
 
 namespace json {
 
@@ -11,21 +13,37 @@ namespace json {
 // checked: a file that the full decode refuses is refused here too.
 namespace {
 
+// A field's key, read in place unless it holds an escape (as the records' readers read it).
+[[gnu::always_inline]] inline std::string_view
+keyText(simdjson::simdjson_result<simdjson::ondemand::field>& field) {
+    const char* raw = field.key().value().raw();
+    const char* end = raw;
+    while (*end != '"' && *end != '\\')
+        ++end;
+    if (*end == '"') return std::string_view(raw, size_t(end - raw));
+    return field.unescaped_key();
+}
+
+// Key comparison the compiler keeps inline: the length first, then the bytes.
+template <size_t N> [[gnu::always_inline]] inline bool is(std::string_view key, const char (&name)[N]) {
+    return key.size() == N - 1 && std::memcmp(key.data(), name, N - 1) == 0;
+}
+
 // A string value's text, taken in place when it holds no escape (the parser has checked its
 // bytes already); only escaped text is unescaped, and so checked, into the parser's buffer.
 std::string_view stringOf(Value& v) {
-    const std::string_view token = v.raw_json_token();
-    if (!token.empty() && token.front() == '"') {
-        const char* const begin = token.data() + 1;
-        const char* const end = token.data() + token.size();
-        const void* quote = std::memchr(begin, '"', size_t(end - begin));
-        if (quote) {
-            const size_t length = size_t(static_cast<const char*>(quote) - begin);
-            if (!std::memchr(begin, '\\', length)) {
-                const simdjson::ondemand::raw_json_string consumed = v.get_raw_json_string();
-                (void)consumed;
-                return std::string_view(begin, length);
-            }
+    // The token runs from the opening quote up to the next structural character, so a string
+    // without escapes ends at the last quote of its token.
+    std::string_view token = v.raw_json_token();
+    while (!token.empty() &&
+           (token.back() == ' ' || token.back() == '\n' || token.back() == '\t' || token.back() == '\r'))
+        token.remove_suffix(1);
+    if (token.size() >= 2 && token.front() == '"' && token.back() == '"') {
+        const std::string_view text = token.substr(1, token.size() - 2);
+        if (!std::memchr(text.data(), '\\', text.size())) {
+            const simdjson::ondemand::raw_json_string consumed = v.get_raw_json_string();
+            (void)consumed;
+            return text;
         }
     }
     return v.get_string();
@@ -79,25 +97,25 @@ TitleSummary::Episode readEpisode(Value& v) {
     TitleSummary::Episode e;
     Required seen;
     for (auto field : v.get_object()) {
-        const std::string_view k = keyOf(field);
+        const std::string_view k = keyText(field);
         Value x = field.value();
-        if (k == "season") {
+        if (is(k, "season")) {
             e.season = readInt(x);
             seen.see(0);
-        } else if (k == "number") {
+        } else if (is(k, "number")) {
             e.number = readInt(x);
             seen.see(1);
-        } else if (k == "title") {
+        } else if (is(k, "title")) {
             checkString(x);
             seen.see(2);
-        } else if (k == "overview") {
+        } else if (is(k, "overview")) {
             checkString(x);
             seen.see(3);
-        } else if (k == "thumbnail") {
+        } else if (is(k, "thumbnail")) {
             checkOptionalString(x);
-        } else if (k == "airDate") {
+        } else if (is(k, "airDate")) {
             e.airDate = optionalDate(x);
-        } else if (k == "rating") {
+        } else if (is(k, "rating")) {
             checkOptionalDouble(x);
         }
     }
@@ -114,22 +132,22 @@ FileFacts readFile(Value& v) {
     FileFacts f;
     Required seen;
     for (auto field : v.get_object()) {
-        const std::string_view k = keyOf(field);
+        const std::string_view k = keyText(field);
         Value x = field.value();
-        if (k == "path") {
+        if (is(k, "path")) {
             checkString(x);
             seen.see(0);
-        } else if (k == "filename") {
+        } else if (is(k, "filename")) {
             checkString(x);
             seen.see(1);
-        } else if (k == "sizeBytes") {
+        } else if (is(k, "sizeBytes")) {
             f.sizeBytes = readInt(x);
             seen.see(2);
-        } else if (k == "season" || k == "episode" || k == "episodeEnd") {
+        } else if (is(k, "season") || is(k, "episode") || is(k, "episodeEnd")) {
             checkOptionalInt(x);
-        } else if (k == "plexRatingKey" || k == "serverPath") {
+        } else if (is(k, "plexRatingKey") || is(k, "serverPath")) {
             checkOptionalString(x);
-        } else if (k == "durationSeconds") {
+        } else if (is(k, "durationSeconds")) {
             f.durationSeconds = isNull(x) ? std::nullopt : std::optional(readDouble(x));
         }
     }
@@ -141,50 +159,53 @@ TitleSummary readTitle(Value& v) {
     TitleSummary t;
     Required seen;
     for (auto field : v.get_object()) {
-        const std::string_view k = keyOf(field);
+        const std::string_view k = keyText(field);
         Value x = field.value();
-        if (k == "id") {
+        if (is(k, "id")) {
             t.id = textOf(x);
             seen.see(0);
-        } else if (k == "kind") {
+        } else if (is(k, "kind")) {
             t.kind = readEnum<MediaKind>(x);
             seen.see(1);
-        } else if (k == "parsedTitle") {
+        } else if (is(k, "parsedTitle")) {
             t.parsedTitle = textOf(x);
             seen.see(2);
-        } else if (k == "parsedYear" || k == "voteCount") {
+        } else if (is(k, "parsedYear") || is(k, "voteCount")) {
             checkOptionalInt(x);
-        } else if (k == "plexLibrary" || k == "metaID" || k == "poster" || k == "backdrop" || k == "logo" ||
-                   k == "runtime") {
+        } else if (is(k, "plexLibrary") || is(k, "metaID") || is(k, "poster") || is(k, "backdrop") ||
+                   is(k, "logo") || is(k, "runtime")) {
             checkOptionalString(x);
-        } else if (k == "title") {
+        } else if (is(k, "title")) {
             t.title = textOf(x);
             seen.see(3);
-        } else if (k == "year") {
+        } else if (is(k, "year")) {
             t.year = optionalString(x);
-        } else if (k == "overview") {
+        } else if (is(k, "overview")) {
             checkString(x);
             seen.see(4);
-        } else if (k == "genres") {
+        } else if (is(k, "genres")) {
             checkStrings(x);
             seen.see(5);
-        } else if (k == "rating") {
+        } else if (is(k, "rating")) {
             checkOptionalDouble(x);
-        } else if (k == "cast") {
+        } else if (is(k, "cast")) {
             checkStrings(x);
             seen.see(6);
-        } else if (k == "trailerURL") {
+        } else if (is(k, "trailerURL")) {
             if (!isNull(x) && !isRecordURL(textOf(x))) fail("not a URL");
-        } else if (k == "episodes") {
-            t.episodes.clear();
+        } else if (is(k, "episodes")) {
+            // Gathered first, so that the list is made once at its size.
+            static std::vector<TitleSummary::Episode> gathered;
+            gathered.clear();
             for (auto element : x.get_array()) {
                 Value item = element.value();
                 TitleSummary::Episode e = readEpisode(item);
                 // Season 0 and below never count: the watch queries and the episode count skip them.
-                if (e.season >= 1) t.episodes.append(std::move(e));
+                if (e.season >= 1) gathered.push_back(std::move(e));
             }
+            t.episodes = QList<TitleSummary::Episode>(gathered.begin(), gathered.end());
             seen.see(7);
-        } else if (k == "files") {
+        } else if (is(k, "files")) {
             t.fileSizes.clear();
             t.firstFileDuration.reset();
             for (auto element : x.get_array()) {
@@ -194,17 +215,16 @@ TitleSummary readTitle(Value& v) {
                 t.fileSizes.append(f.sizeBytes);
             }
             seen.see(8);
-        } else if (k == "matchState") {
+        } else if (is(k, "matchState")) {
             readEnum<MatchState>(x);
             seen.see(9);
-        } else if (k == "addedAt") {
+        } else if (is(k, "addedAt")) {
             dateOf(x);
             seen.see(10);
         }
     }
     seen.check(11);
     if (t.kind != MediaKind::Show) t.episodes.clear();
-    t.episodes.squeeze();
     return t;
 }
 
@@ -212,27 +232,60 @@ LibrarySummary readLibrary(Value& v) {
     LibrarySummary d;
     Required seen;
     for (auto field : v.get_object()) {
-        const std::string_view k = keyOf(field);
+        const std::string_view k = keyText(field);
         Value x = field.value();
-        if (k == "entries") {
+        if (is(k, "entries")) {
             d.entries.clear();
             for (auto element : x.get_array()) {
                 Value item = element.value();
                 d.entries.append(readTitle(item));
             }
             seen.see(0);
-        } else if (k == "lastScan") {
+        } else if (is(k, "lastScan")) {
             d.lastScan = optionalDate(x);
-        } else if (k == "scannedFolders") {
+        } else if (is(k, "scannedFolders")) {
             checkStrings(x);
             seen.see(1);
-        } else if (k == "skippedFiles") {
+        } else if (is(k, "skippedFiles")) {
             checkStrings(x);
             seen.see(2);
         }
     }
     seen.check(3);
     return d;
+}
+
+// The watch state without what the tool never reads, the watchlist and the last-opened times:
+// those are checked and dropped.
+WatchState readWatch(Value& v, const Reader& r) {
+    WatchState s;
+    Required seen;
+    for (auto field : v.get_object()) {
+        const std::string_view k = keyText(field);
+        Value x = field.value();
+        if (is(k, "watchedEpisodes")) {
+            s.watchedEpisodes = json::read<QSet<QString>>(x, r);
+            seen.see(0);
+        } else if (is(k, "watchedMovies")) {
+            s.watchedMovies = json::read<QSet<QString>>(x, r);
+            seen.see(1);
+        } else if (is(k, "watchlist")) {
+            checkStrings(x);
+            seen.see(2);
+        } else if (is(k, "lastOpened")) {
+            for (auto opened : x.get_object()) {
+                (void)keyText(opened);
+                Value at = opened.value();
+                dateOf(at);
+            }
+            seen.see(3);
+        } else if (is(k, "resume")) {
+            s.resume = json::read<QHash<QString, PlaybackMark>>(x, r);
+            seen.see(4);
+        }
+    }
+    seen.check(5);
+    return s;
 }
 
 } // namespace
@@ -285,8 +338,14 @@ qint64 addFileBytes(qint64 total, qint64 bytes) {
     return sum;
 }
 
-std::optional<LibrarySummary> readLibrarySummary(const char* data, size_t size, size_t readable) {
-    // One parser for the process, never freed: the tool reads one library and exits, and giving
+namespace {
+
+// Parses `size` bytes at `data` with `read`; nothing when any part does not read or something
+// follows the document.
+template <class Read>
+auto parseWhole(const char* data, size_t size, size_t readable, Read&& read)
+    -> std::optional<decltype(read(std::declval<json::Value&>()))> {
+    // One parser for the process, never freed: the tool reads its files and exits, and giving
     // back the parser's large buffers would cost more than it saves.
     static simdjson::ondemand::parser* const parser = new simdjson::ondemand::parser;
     try {
@@ -300,7 +359,7 @@ std::optional<LibrarySummary> readLibrarySummary(const char* data, size_t size, 
         }
         simdjson::ondemand::document doc = parser->iterate(view);
         json::Value root = doc.get_value();
-        LibrarySummary out = json::readLibrary(root);
+        auto out = read(root);
         if (doc.current_location().error() != simdjson::OUT_OF_BOUNDS)
             return std::nullopt; // trailing content
         return out;
@@ -311,6 +370,17 @@ std::optional<LibrarySummary> readLibrarySummary(const char* data, size_t size, 
     }
 }
 
+} // namespace
+
+std::optional<LibrarySummary> readLibrarySummary(const char* data, size_t size, size_t readable) {
+    return parseWhole(data, size, readable, [](json::Value& root) { return json::readLibrary(root); });
+}
+
 std::optional<LibrarySummary> readLibrarySummary(const QByteArray& bytes) {
     return readLibrarySummary(bytes.constData(), size_t(bytes.size()), size_t(bytes.capacity()));
+}
+
+std::optional<WatchState> readWatchFacts(const QByteArray& bytes) {
+    return parseWhole(bytes.constData(), size_t(bytes.size()), size_t(bytes.capacity()),
+                      [](json::Value& root) { return json::readWatch(root, json::Reader{}); });
 }

@@ -54,3 +54,7 @@ std::optional<LibrarySummary> readLibrarySummary(const QByteArray& bytes);
 // The same over `size` bytes at `data`, of which `readable` may be read (the parser reads a
 // little past the end when it may).
 std::optional<LibrarySummary> readLibrarySummary(const char* data, size_t size, size_t readable);
+
+// Reads watch.json as the tool uses it: the watched sets and the resume marks, with the watchlist
+// and the last-opened times checked but left out; refuses exactly what the full decode refuses.
+std::optional<WatchState> readWatchFacts(const QByteArray& bytes);

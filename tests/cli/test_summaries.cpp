@@ -11,10 +11,10 @@
 #include "models/Json.h"
 
 #include <QDir>
-#include <QTimeZone>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -217,6 +217,49 @@ TEST_F(Summaries, RefuseWhatTheWholeRecordsRefuse) {
     // Both kinds of file were tried in numbers.
     EXPECT_GT(refused, 100);
     EXPECT_GT(files - refused, 100);
+}
+
+// The watch file as the tool reads it: what it keeps is what the whole decode gives, and the
+// files it refuses are the ones the whole decode refuses, the parts it drops included.
+TEST_F(Summaries, ReadTheWatchFileAsTheWholeDecodeDoes) {
+    const char* const replacements[] = {"null",
+                                        "0",
+                                        "2.0",
+                                        "1.5",
+                                        "true",
+                                        "\"\"",
+                                        "\"show:x|1|1\"",
+                                        "\"2024-01-01T00:00:00Z\"",
+                                        "\"2024-01-01T00:00:00.5Z\"",
+                                        "\"bad \\q escape\"",
+                                        "[]",
+                                        "[\"x\"]",
+                                        "[1]",
+                                        "{}",
+                                        "{\"a\":\"2024-01-01T00:00:00Z\"}",
+                                        "{\"a\\u0062\":1}"};
+    const QByteArray watch = readFile(QStringLiteral(VANTILE_FIXTURES "/cli/awkward/watch.json"));
+    auto expectSame = [](const QByteArray& bytes) {
+        const std::optional<WatchState> whole = decodeJson<WatchState>(bytes);
+        const std::optional<WatchState> lean = readWatchFacts(bytes);
+        ASSERT_EQ(lean.has_value(), whole.has_value()) << bytes.constData();
+        if (!whole) return;
+        EXPECT_EQ(lean->watchedEpisodes, whole->watchedEpisodes) << bytes.constData();
+        EXPECT_EQ(lean->watchedMovies, whole->watchedMovies) << bytes.constData();
+        EXPECT_EQ(lean->resume, whole->resume) << bytes.constData();
+    };
+    expectSame(watch);
+    ASSERT_TRUE(readWatchFacts(watch));
+    EXPECT_EQ(readWatchFacts(watch)->resume.size(), 4);
+
+    const QJsonDocument base = QJsonDocument::fromJson(watch);
+    ASSERT_TRUE(base.isObject());
+    variations(base.object(), [&](const QJsonValue& variant, bool marked) {
+        const QByteArray text = QJsonDocument(variant.toObject()).toJson(QJsonDocument::Compact);
+        if (!marked) return expectSame(text);
+        for (const char* raw : replacements)
+            expectSame(QByteArray(text).replace("\"@@replaced@@\"", raw));
+    });
 }
 
 } // namespace
