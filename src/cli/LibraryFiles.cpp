@@ -80,9 +80,11 @@ struct MappedFile {
 
 std::optional<MappedFile> mapFile(const QString& path) {
     const QByteArray name = QFile::encodeName(path);
+    // Only a regular file is opened at all; anything else is left to the whole read's checks.
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
     const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
-    struct stat st {};
     std::optional<MappedFile> mapped;
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && st.st_size <= WholeFile::maxBytes) {
         const size_t size = size_t(st.st_size);
@@ -127,5 +129,11 @@ WatchState LibraryFiles::watchState() {
     const WholeFile::Read file = WholeFile::read(filePath("watch.json"));
     if (file.outcome != WholeFile::Read::Outcome::read) return {};
     std::optional<WatchState> state = readWatchFacts(file.bytes);
-    return state ? std::move(*state) : WatchState{};
+    if (!state) return {};
+    // A copy of the latest state stays until the process ends, sharing its sets with the one
+    // returned: the caller's copy then goes without taking the sets apart just before the exit.
+    static WatchState* kept = nullptr;
+    delete kept;
+    kept = new WatchState(*state);
+    return std::move(*state);
 }
