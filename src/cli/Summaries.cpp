@@ -29,6 +29,19 @@ template <size_t N> [[gnu::always_inline]] inline bool is(std::string_view key, 
     return key.size() == N - 1 && std::memcmp(key.data(), name, N - 1) == 0;
 }
 
+// An integer as the records' reader takes it; a plain integer is read in one step.
+[[gnu::always_inline]] inline qint64 intOf(Value& v) {
+    int64_t n = 0;
+    if (v.get_int64().get(n) == simdjson::SUCCESS) return n;
+    return readInt(v);
+}
+
+// Null as the records' reader tells it: by the value's first character.
+[[gnu::always_inline]] inline bool nullAt(Value& v) {
+    const std::string_view token = v.raw_json_token();
+    return !token.empty() && token.front() == 'n';
+}
+
 // A string value's text, taken in place when it holds no escape (the parser has checked its
 // bytes already); only escaped text is unescaped, and so checked, into the parser's buffer.
 std::string_view stringOf(Value& v) {
@@ -64,20 +77,20 @@ QDateTime dateOf(Value& v) {
 }
 
 std::optional<QDateTime> optionalDate(Value& v) {
-    if (isNull(v)) return std::nullopt;
+    if (nullAt(v)) return std::nullopt;
     return dateOf(v);
 }
 
 void checkOptionalString(Value& v) {
-    if (!isNull(v)) checkString(v);
+    if (!nullAt(v)) checkString(v);
 }
 
 void checkOptionalInt(Value& v) {
-    if (!isNull(v)) readInt(v);
+    if (!nullAt(v)) intOf(v);
 }
 
 void checkOptionalDouble(Value& v) {
-    if (!isNull(v)) readDouble(v);
+    if (!nullAt(v)) readDouble(v);
 }
 
 void checkStrings(Value& v) {
@@ -88,7 +101,7 @@ void checkStrings(Value& v) {
 }
 
 std::optional<QString> optionalString(Value& v) {
-    if (isNull(v)) return std::nullopt;
+    if (nullAt(v)) return std::nullopt;
     return textOf(v);
 }
 
@@ -100,10 +113,10 @@ TitleSummary::Episode readEpisode(Value& v) {
         const std::string_view k = keyText(field);
         Value x = field.value();
         if (is(k, "season")) {
-            e.season = readInt(x);
+            e.season = intOf(x);
             seen.see(0);
         } else if (is(k, "number")) {
-            e.number = readInt(x);
+            e.number = intOf(x);
             seen.see(1);
         } else if (is(k, "title")) {
             checkString(x);
@@ -141,14 +154,14 @@ FileFacts readFile(Value& v) {
             checkString(x);
             seen.see(1);
         } else if (is(k, "sizeBytes")) {
-            f.sizeBytes = readInt(x);
+            f.sizeBytes = intOf(x);
             seen.see(2);
         } else if (is(k, "season") || is(k, "episode") || is(k, "episodeEnd")) {
             checkOptionalInt(x);
         } else if (is(k, "plexRatingKey") || is(k, "serverPath")) {
             checkOptionalString(x);
         } else if (is(k, "durationSeconds")) {
-            f.durationSeconds = isNull(x) ? std::nullopt : std::optional(readDouble(x));
+            f.durationSeconds = nullAt(x) ? std::nullopt : std::optional(readDouble(x));
         }
     }
     seen.check(3);
@@ -192,7 +205,7 @@ TitleSummary readTitle(Value& v) {
             checkStrings(x);
             seen.see(6);
         } else if (is(k, "trailerURL")) {
-            if (!isNull(x) && !isRecordURL(textOf(x))) fail("not a URL");
+            if (!nullAt(x) && !isRecordURL(textOf(x))) fail("not a URL");
         } else if (is(k, "episodes")) {
             // Gathered first, so that the list is made once at its size.
             static std::vector<TitleSummary::Episode> gathered;
