@@ -35,35 +35,10 @@ void printUsage(CliContext& cx) {
     cx.out.print(text);
 }
 
-void printStatus(CliContext& cx) {
-    const LibraryDocument& library = LibraryFiles::library();
-    const WatchState watch = LibraryFiles::watchState();
-    qint64 movies = 0, shows = 0, files = 0, bytes = 0, inProgress = 0;
-    for (const MediaEntry& e : library.entries) {
-        (e.kind == MediaKind::Show ? shows : movies) += 1;
-        files += e.files.size();
-        for (const MediaFileRef& f : e.files)
-            if (__builtin_add_overflow(bytes, f.sizeBytes, &bytes))
-                bytes = f.sizeBytes < 0 ? INT64_MIN : INT64_MAX;
-        if (isInProgress(watch, e, cx.now)) ++inProgress;
-    }
-    const Styles& s = cx.styles;
-    const QString dot = QStringLiteral(" \u00b7 ");
-    cx.out.print(s.bold(QStringLiteral("Vantile library")));
-    cx.out.print(QStringLiteral("  ") + QString::number(movies) + QStringLiteral(" movies") + dot +
-                 QString::number(shows) + QStringLiteral(" shows") + dot + QString::number(files) +
-                 QStringLiteral(" files") + dot + formatByteCount(bytes));
-    if (library.lastScan)
-        cx.out.print(QStringLiteral("  last updated ") + s.dim(formatDateTime(*library.lastScan)));
-    cx.out.print(QStringLiteral("  ") + QString::number(inProgress) + QStringLiteral(" in progress") + dot +
-                 QString::number(watch.watchedMovies.size()) + QStringLiteral(" movies watched"));
-    cx.out.print(QStringLiteral("  ") + s.dim(LibraryFiles::directory()));
-}
-
-QList<MediaEntry> ofKind(const QList<MediaEntry>& entries, MediaKind kind) {
-    QList<MediaEntry> out;
-    for (const MediaEntry& e : entries)
-        if (e.kind == kind) out.append(e);
+QList<TitleSummary> ofKind(const QList<TitleSummary>& titles, MediaKind kind) {
+    QList<TitleSummary> out;
+    for (const TitleSummary& t : titles)
+        if (t.kind == kind) out.append(t);
     return out;
 }
 
@@ -71,29 +46,30 @@ void dispatch(const QString& command, const QStringList& rest, CliContext& cx) {
     auto is = [&](const char* a, const char* b = nullptr) {
         return command == QLatin1String(a) || (b && command == QLatin1String(b));
     };
+    // The lists and the summary read only what they print; a show's episodes and the requests
+    // take the whole records.
     if (is("ls", "list")) {
+        if (rest.isEmpty()) return list(LibraryFiles::librarySummary().entries, cx);
         const LibraryDocument& library = LibraryFiles::library();
-        if (rest.isEmpty()) return list(library.entries, cx);
         const MediaEntry entry = resolveOne(rest.first(), library.entries, cx);
         if (entry.kind == MediaKind::Show) return listEpisodes(entry, cx);
-        return list({entry}, cx);
+        return list({TitleSummary::of(entry)}, cx);
     }
-    if (is("movies")) return list(ofKind(LibraryFiles::library().entries, MediaKind::Movie), cx);
-    if (is("shows", "tv")) return list(ofKind(LibraryFiles::library().entries, MediaKind::Show), cx);
+    if (is("movies")) return list(ofKind(LibraryFiles::librarySummary().entries, MediaKind::Movie), cx);
+    if (is("shows", "tv")) return list(ofKind(LibraryFiles::librarySummary().entries, MediaKind::Show), cx);
     if (is("search", "find")) {
         if (rest.isEmpty()) failWith(1, QStringLiteral("usage: vantile search <words>"));
-        const LibraryDocument& library = LibraryFiles::library();
-        return list(find(rest.join(QLatin1Char(' ')), library.entries), cx);
+        return list(find(rest.join(QLatin1Char(' ')), LibraryFiles::librarySummary().entries), cx);
     }
     if (is("continue", "watching")) {
-        const LibraryDocument& library = LibraryFiles::library();
+        const LibrarySummary& library = LibraryFiles::librarySummary();
         const WatchState watch = LibraryFiles::watchState();
         return list(inProgressByActivity(library.entries, watch, cx.now), cx);
     }
     if (is("play")) return playCommand(rest, cx);
     if (is("resume")) return resumeCommand(rest, cx);
     if (is("open", "show")) return openCommand(rest, cx);
-    if (is("status", "info")) return printStatus(cx);
+    if (is("status", "info")) return printStatus(LibraryFiles::librarySummary(), cx);
     if (is("help", "-h")) return printUsage(cx);
     failWith(64, QStringLiteral("unknown command \u201c") + command +
                      QStringLiteral("\u201d. Try `vantile help`."));

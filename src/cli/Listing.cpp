@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <utility>
+#include <vector>
 
 void JsonRow::add(const char* key, const QString& text) {
     static const char hex[] = "0123456789abcdef";
@@ -89,65 +91,112 @@ bool isInProgress(const WatchState& watch, const MediaEntry& entry, const QDateT
     return false;
 }
 
-namespace {
-
-QString movieDetail(const MediaEntry& entry) {
-    if (entry.files.isEmpty()) return {};
-    const MediaFileRef& first = entry.files.first();
-    if (first.durationSeconds && *first.durationSeconds > 0) {
-        if (auto text = formatDuration(*first.durationSeconds)) return *text;
+bool isInProgress(const WatchState& watch, const TitleSummary& title, const QDateTime& now) {
+    // A film's progress needs no guide.
+    if (title.kind != MediaKind::Show) {
+        MediaEntry film;
+        film.id = title.id;
+        return isInProgress(watch, film, now);
     }
-    return formatByteCount(first.sizeBytes);
+    return isInProgress(watch, title.watchView(), now);
 }
 
-QString showDetail(const MediaEntry& entry) {
-    const auto episodes = std::count_if(entry.episodes.cbegin(), entry.episodes.cend(),
-                                        [](const EpisodeInfo& e) { return e.season >= 1; });
-    return QString::number(episodes) + QStringLiteral(" ep \u00b7 ") + QString::number(entry.files.size()) +
-           QStringLiteral(" on disk");
+namespace {
+
+QString movieDetail(const TitleSummary& title) {
+    if (title.fileSizes.isEmpty()) return {};
+    if (title.firstFileDuration && *title.firstFileDuration > 0) {
+        if (auto text = formatDuration(*title.firstFileDuration)) return *text;
+    }
+    return formatByteCount(title.fileSizes.first());
+}
+
+QString showDetail(const TitleSummary& title) {
+    // The summary keeps only the guide entries of season 1 and later.
+    return QString::number(title.episodes.size()) + QStringLiteral(" ep \u00b7 ") +
+           QString::number(title.fileSizes.size()) + QStringLiteral(" on disk");
 }
 
 } // namespace
 
-QString line(const MediaEntry& entry, const WatchState& watch, const CliContext& cx) {
+QString line(const TitleSummary& title, const WatchState& watch, const CliContext& cx) {
     const Styles& s = cx.styles;
+    const bool show = title.kind == MediaKind::Show;
+    MediaEntry view;
+    if (show) {
+        view = title.watchView();
+    } else {
+        view.id = title.id;
+        view.kind = title.kind;
+    }
     QString mark;
-    if (watch.isWatched(entry, cx.now))
+    if (watch.isWatched(view, cx.now))
         mark = s.watchedMark();
-    else if (isInProgress(watch, entry, cx.now))
+    else if (isInProgress(watch, view, cx.now))
         mark = QStringLiteral("\u25b6");
     else
         mark = QStringLiteral(" ");
 
-    const bool show = entry.kind == MediaKind::Show;
     const QString kind = show ? QStringLiteral("show ") : QStringLiteral("movie");
-    const QString year = entry.year ? QLatin1Char('(') + *entry.year + QLatin1Char(')') : QString();
-    const QString detail = show ? showDetail(entry) : movieDetail(entry);
-    return mark + QLatin1Char(' ') + s.dim(kind) + QStringLiteral("  ") +
-           s.bold(padded(entry.displayTitle(), 42)) + QStringLiteral("  ") + padded(year, 7) +
-           QStringLiteral("  ") + s.dim(detail);
+    const QString year = title.year ? QLatin1Char('(') + *title.year + QLatin1Char(')') : QString();
+    const QString detail = show ? showDetail(title) : movieDetail(title);
+    QString text;
+    text.reserve(112);
+    text += mark;
+    text += QLatin1Char(' ');
+    text += s.dim(kind);
+    text += QLatin1String("  ");
+    text += s.bold(padded(title.displayTitle(), 42));
+    text += QLatin1String("  ");
+    text += padded(year, 7);
+    text += QLatin1String("  ");
+    text += s.dim(detail);
+    return text;
 }
 
-void list(const QList<MediaEntry>& entries, CliContext& cx) {
+void list(const QList<TitleSummary>& titles, CliContext& cx) {
     if (cx.json) {
         QList<JsonRow> rows;
-        rows.reserve(entries.size());
-        for (const MediaEntry& e : entries) {
+        rows.reserve(titles.size());
+        for (const TitleSummary& t : titles) {
             JsonRow row;
-            row.add("id", e.id);
-            row.add("title", e.displayTitle());
-            row.add("kind", rawText(e.kind));
-            if (e.year) row.add("year", *e.year);
-            row.add("files", qint64(e.files.size()));
+            row.add("id", t.id);
+            row.add("title", t.displayTitle());
+            row.add("kind", rawText(t.kind));
+            if (t.year) row.add("year", *t.year);
+            row.add("files", qint64(t.fileSizes.size()));
             rows.append(std::move(row));
         }
         emitJSON(rows, cx);
         return;
     }
     const WatchState watch = LibraryFiles::watchState();
-    for (const MediaEntry& e : entries)
-        cx.out.print(line(e, watch, cx));
-    cx.out.print(cx.styles.dim(QString::number(entries.size()) + QStringLiteral(" titles")));
+    for (const TitleSummary& t : titles)
+        cx.out.print(line(t, watch, cx));
+    cx.out.print(cx.styles.dim(QString::number(titles.size()) + QStringLiteral(" titles")));
+}
+
+void printStatus(const LibrarySummary& library, CliContext& cx) {
+    const WatchState watch = LibraryFiles::watchState();
+    qint64 movies = 0, shows = 0, files = 0, bytes = 0, inProgress = 0;
+    for (const TitleSummary& t : library.entries) {
+        (t.kind == MediaKind::Show ? shows : movies) += 1;
+        files += t.fileSizes.size();
+        for (const qint64 size : t.fileSizes)
+            bytes = addFileBytes(bytes, size);
+        if (isInProgress(watch, t, cx.now)) ++inProgress;
+    }
+    const Styles& s = cx.styles;
+    const QString dot = QStringLiteral(" \u00b7 ");
+    cx.out.print(s.bold(QStringLiteral("Vantile library")));
+    cx.out.print(QStringLiteral("  ") + QString::number(movies) + QStringLiteral(" movies") + dot +
+                 QString::number(shows) + QStringLiteral(" shows") + dot + QString::number(files) +
+                 QStringLiteral(" files") + dot + formatByteCount(bytes));
+    if (library.lastScan)
+        cx.out.print(QStringLiteral("  last updated ") + s.dim(formatDateTime(*library.lastScan)));
+    cx.out.print(QStringLiteral("  ") + QString::number(inProgress) + QStringLiteral(" in progress") + dot +
+                 QString::number(watch.watchedMovies.size()) + QStringLiteral(" movies watched"));
+    cx.out.print(QStringLiteral("  ") + s.dim(LibraryFiles::directory()));
 }
 
 void listEpisodes(const MediaEntry& show, CliContext& cx) {
@@ -194,17 +243,45 @@ void listEpisodes(const MediaEntry& show, CliContext& cx) {
                      episodeCode(next->season, next->number) + QLatin1Char(' ') + next->title);
 }
 
+namespace {
+
+const MediaEntry& asEntry(const MediaEntry& entry) {
+    return entry;
+}
+
+MediaEntry asEntry(const TitleSummary& title) {
+    MediaEntry e;
+    e.id = title.id;
+    e.kind = title.kind;
+    return e;
+}
+
+// The titles in progress, latest activity first; no mark counts as the earliest possible time.
+template <class Title>
+QList<Title> byActivity(const QList<Title>& titles, const WatchState& watch, const QDateTime& now) {
+    std::vector<std::pair<qint64, const Title*>> selected;
+    for (const Title& t : titles) {
+        if (!isInProgress(watch, t, now)) continue;
+        const auto at = watch.lastActivity(asEntry(t));
+        selected.emplace_back(at ? at->toMSecsSinceEpoch() : std::numeric_limits<qint64>::min(), &t);
+    }
+    std::stable_sort(selected.begin(), selected.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    QList<Title> out;
+    out.reserve(qsizetype(selected.size()));
+    for (const auto& s : selected)
+        out.append(*s.second);
+    return out;
+}
+
+} // namespace
+
 QList<MediaEntry> inProgressByActivity(const QList<MediaEntry>& entries, const WatchState& watch,
                                        const QDateTime& now) {
-    QList<MediaEntry> selected;
-    for (const MediaEntry& e : entries)
-        if (isInProgress(watch, e, now)) selected.append(e);
-    // No mark counts as the earliest possible time.
-    auto activity = [&](const MediaEntry& e) {
-        const auto at = watch.lastActivity(e);
-        return at ? at->toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
-    };
-    std::stable_sort(selected.begin(), selected.end(),
-                     [&](const MediaEntry& a, const MediaEntry& b) { return activity(a) > activity(b); });
-    return selected;
+    return byActivity(entries, watch, now);
+}
+
+QList<TitleSummary> inProgressByActivity(const QList<TitleSummary>& titles, const WatchState& watch,
+                                         const QDateTime& now) {
+    return byActivity(titles, watch, now);
 }

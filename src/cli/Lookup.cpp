@@ -23,21 +23,23 @@ QString trimBlanks(const QString& text) {
 
 } // namespace
 
-QList<MediaEntry> find(const QString& query, const QList<MediaEntry>& entries) {
+namespace {
+
+template <class Title> QList<Title> findTitles(const QString& query, const QList<Title>& titles) {
     const QString q = trimBlanks(lowercased(query));
-    QList<QString> titles;
-    titles.reserve(entries.size());
-    for (const MediaEntry& e : entries)
-        titles.append(lowercased(e.displayTitle()));
+    QList<QString> lowered;
+    lowered.reserve(titles.size());
+    for (const Title& t : titles)
+        lowered.append(lowercased(t.displayTitle()));
 
     auto select = [&](auto&& keep) {
-        QList<MediaEntry> out;
-        for (qsizetype i = 0; i < entries.size(); ++i)
-            if (keep(titles[i])) out.append(entries[i]);
+        QList<Title> out;
+        for (qsizetype i = 0; i < titles.size(); ++i)
+            if (keep(lowered[i])) out.append(titles[i]);
         return out;
     };
 
-    QList<MediaEntry> matches = select([&](const QString& t) { return t == q; });
+    QList<Title> matches = select([&](const QString& t) { return t == q; });
     if (!matches.isEmpty()) return matches;
     matches = select([&](const QString& t) { return t.startsWith(q); });
     if (!matches.isEmpty()) return matches;
@@ -47,6 +49,16 @@ QList<MediaEntry> find(const QString& query, const QList<MediaEntry>& entries) {
             if (!t.contains(w)) return false;
         return true;
     });
+}
+
+} // namespace
+
+QList<MediaEntry> find(const QString& query, const QList<MediaEntry>& entries) {
+    return findTitles(query, entries);
+}
+
+QList<TitleSummary> find(const QString& query, const QList<TitleSummary>& titles) {
+    return findTitles(query, titles);
 }
 
 MediaEntry resolveOne(const QString& query, const QList<MediaEntry>& entries, CliContext& cx) {
@@ -60,7 +72,7 @@ MediaEntry resolveOne(const QString& query, const QList<MediaEntry>& entries, Cl
     cx.out.print(QStringLiteral("\u201c") + query +
                  QStringLiteral("\u201d matches several titles \u2014 be more specific:"));
     for (qsizetype i = 0; i < matches.size() && i < 12; ++i)
-        cx.out.print(QStringLiteral("  ") + line(matches[i], watch, cx));
+        cx.out.print(QStringLiteral("  ") + line(TitleSummary::of(matches[i]), watch, cx));
     failWith(2, QString());
 }
 

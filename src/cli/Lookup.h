@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli/Context.h"
+#include "cli/Summaries.h"
 
 #include "models/Library.h"
 
@@ -14,6 +15,7 @@
 // The entries whose display title matches the query, in library order: exact matches, else
 // prefix matches, else the titles holding every word of the query. Case is ignored.
 QList<MediaEntry> find(const QString& query, const QList<MediaEntry>& entries);
+QList<TitleSummary> find(const QString& query, const QList<TitleSummary>& titles);
 
 // The one entry the query names. No match ends the tool with code 1; several print the
 // candidates to standard output and end it with code 2.

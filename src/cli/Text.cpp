@@ -7,6 +7,7 @@
 #include <unicode/ustring.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -120,19 +121,34 @@ qsizetype graphemeCount(const QString& text) {
 QString padded(const QString& text, qsizetype width) {
     const qsizetype count = graphemeCount(text);
     if (count >= width) return text;
-    return text + QString(width - count, QLatin1Char(' '));
+    QString out;
+    out.reserve(text.size() + width - count);
+    out += text;
+    out.resize(text.size() + width - count, QLatin1Char(' '));
+    return out;
 }
 
 std::optional<QString> formatDuration(double seconds) {
     // Whole units, the remainder dropped; beyond a million hours there is nothing sensible to show.
     if (!std::isfinite(seconds) || seconds < 0 || seconds >= 3.6e9) return std::nullopt;
     const qint64 minutes = qint64(seconds) / 60;
-    if (seconds < 3600) return QString::number(minutes) + QLatin1Char('m');
-    const qint64 hours = minutes / 60;
-    const qint64 rest = minutes % 60;
-    QString text = QString::number(hours) + QLatin1Char('h');
-    if (rest > 0) text += QLatin1Char(' ') + QString::number(rest) + QLatin1Char('m');
-    return text;
+    // Two numbers of at most 20 characters, two units and a space.
+    char buf[64];
+    char* end = buf;
+    auto put = [&](qint64 n, char unit) {
+        end = std::to_chars(end, end + 20, n).ptr;
+        *end++ = unit;
+    };
+    if (seconds < 3600) {
+        put(minutes, 'm');
+    } else {
+        put(minutes / 60, 'h');
+        if (minutes % 60 > 0) {
+            *end++ = ' ';
+            put(minutes % 60, 'm');
+        }
+    }
+    return QString::fromLatin1(buf, end - buf);
 }
 
 QString formatByteCount(qint64 bytes) {
