@@ -42,10 +42,10 @@ void MpvLibrary::loadInBackground() {
 
 // Each function calls the library's own, looked up once. The program does not export them, so the
 // library never calls these.
-#define VANTILE_MPV(ret, name, params, args)                                                         \
-    extern "C" ret name params {                                                                     \
-        static const auto real = resolved<ret(*) params>(#name);                                     \
-        return real args;                                                                            \
+#define VANTILE_MPV(ret, name, params, args)                                                                 \
+    extern "C" ret name params {                                                                             \
+        static const auto real = resolved<ret(*) params>(#name);                                             \
+        return real args;                                                                                    \
     }
 
 VANTILE_MPV(mpv_handle*, mpv_create, (), ())
@@ -80,7 +80,8 @@ VANTILE_MPV(void, mpv_render_context_set_update_callback,
             (mpv_render_context * ctx, mpv_render_update_fn callback, void* callback_ctx),
             (ctx, callback, callback_ctx))
 VANTILE_MPV(uint64_t, mpv_render_context_update, (mpv_render_context * ctx), (ctx))
-VANTILE_MPV(int, mpv_render_context_render, (mpv_render_context * ctx, mpv_render_param* params), (ctx, params))
+VANTILE_MPV(int, mpv_render_context_render, (mpv_render_context * ctx, mpv_render_param* params),
+            (ctx, params))
 VANTILE_MPV(void, mpv_render_context_report_swap, (mpv_render_context * ctx), (ctx))
 VANTILE_MPV(void, mpv_render_context_free, (mpv_render_context * ctx), (ctx))
 
