@@ -94,11 +94,11 @@ int main(int argc, char** argv) {
     const AppServices services;
     Theme::setCrtLayout(UserDefaults::standard().get(DefaultsKeys::crtLayout));
     Motion::setCrtInterlaceSafe(UserDefaults::standard().get(DefaultsKeys::crtInterlaceSafe));
-    // The store reads its secrets synchronously at start-up; the keychain answers first.
-    QCoro::waitFor([]() -> QCoro::Task<> { co_await StoreSecrets::prefetch(); }());
-
-    // The main window's views compile while the workers still decode the library files.
+    // The store reads its secrets synchronously at start-up; the keychain answers first. The main
+    // window's views compile while the keychain is asked and the workers decode the library files.
+    QFuture<void> secrets = StoreSecrets::prefetch();
     VantilePlexApp::compileMainWindowAhead();
+    QCoro::waitFor([](QFuture<void> answered) -> QCoro::Task<> { co_await answered; }(secrets));
     VantilePlexApp vantile(arguments.all());
     DesktopAppearance desktop(*vantile.store());
     desktop.start();
