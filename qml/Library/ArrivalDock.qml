@@ -106,11 +106,13 @@ Item {
                 anchors.fill: parent
                 active: dock.visible && !ArrivalController.pageFailed
                 Accessible.ignored: true
-                sourceComponent: ArrivalWebDock {
-                    items: queue.items
-                    name: dock.shownName
-                    reduceMotion: Motion.reduceMotion
-                }
+                // Named by its file: the web view's module, and the web engine with it, loads
+                // when the first box shows, not with the page.
+                Component.onCompleted: setSource(Qt.resolvedUrl("ArrivalWebDock.qml"), {
+                    items: Qt.binding(() => queue.items),
+                    name: Qt.binding(() => dock.shownName),
+                    reduceMotion: Qt.binding(() => Motion.reduceMotion)
+                })
                 onLoaded: dock.updateFrames()
             }
 

@@ -15,7 +15,10 @@
 #include <QCoro/QCoroTask>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQuickWindow>
+
+#include <utility>
 
 VANTILE_LOCAL_LOG(lcApp, "app")
 
@@ -29,6 +32,28 @@ std::unique_ptr<LibraryStore> loadedStore() {
 
 QCoro::Task<> reconnect(QPointer<LibraryStore> store) {
     if (store) co_await store->reconnectPlexIfNeeded();
+}
+
+QUrl mainWindowUrl() {
+    return QUrl(QStringLiteral("qrc:/qt/qml/Vantile/App/Main.qml"));
+}
+
+std::unique_ptr<QQmlApplicationEngine> newEngine() {
+    auto engine = std::make_unique<QQmlApplicationEngine>();
+    engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    return engine;
+}
+
+// An engine with the main window compiled in it; the component keeps the compiled files until
+// the window is made.
+struct CompiledAhead {
+    std::unique_ptr<QQmlApplicationEngine> engine;
+    std::unique_ptr<QQmlComponent> component;
+};
+
+CompiledAhead& compiledAhead() {
+    static CompiledAhead ahead;
+    return ahead;
 }
 
 } // namespace
@@ -74,9 +99,10 @@ VantilePlexApp::~VantilePlexApp() {
 
 bool VantilePlexApp::showMainWindow() {
     if (m_engine) return mainWindow() != nullptr;
-    m_engine = std::make_unique<QQmlApplicationEngine>();
-    m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
-    m_engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Vantile/App/Main.qml")));
+    CompiledAhead ahead = std::exchange(compiledAhead(), CompiledAhead());
+    m_engine = ahead.engine ? std::move(ahead.engine) : newEngine();
+    m_engine->load(mainWindowUrl());
+    ahead.component.reset();
     QQuickWindow* window = mainWindow();
     if (!window) {
         qCCritical(lcApp()) << "the main window did not load";
@@ -95,6 +121,13 @@ bool VantilePlexApp::showMainWindow() {
         this, [this] { m_delegate->applicationDidFinishLaunching(mainWindow(), m_arguments); },
         Qt::QueuedConnection);
     return true;
+}
+
+void VantilePlexApp::compileMainWindowAhead() {
+    CompiledAhead& ahead = compiledAhead();
+    ahead.component.reset();
+    ahead.engine = newEngine();
+    ahead.component = std::make_unique<QQmlComponent>(ahead.engine.get(), mainWindowUrl());
 }
 
 QQuickWindow* VantilePlexApp::mainWindow() const {

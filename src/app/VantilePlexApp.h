@@ -45,6 +45,9 @@ public:
     // layout) and the ticket window's scene; starts the start-up task once the main window is
     // shown. False when the views do not load.
     bool showMainWindow();
+    // Makes the QML engine and compiles the main window's views without making any of them, for
+    // the next showMainWindow() to use: the program does it while the store's files are read.
+    static void compileMainWindowAhead();
     QQuickWindow* mainWindow() const;
     QQmlApplicationEngine* engine() const { return m_engine.get(); }
 

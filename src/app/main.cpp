@@ -4,19 +4,21 @@
 #include "app/DesktopAppearance.h"
 #include "app/InstanceChannel.h"
 #include "app/LaunchArguments.h"
+#include "app/MpvLibrary.h"
 #include "app/VantilePlexApp.h"
+#include "browse/ArrivalWebEngine.h"
 #include "design/Motion.h"
 #include "design/Theme.h"
 #include "platform/QuitSignals.h"
 #include "platform/core/Logging.h"
 #include "platform/core/UserDefaults.h"
+#include "store/LibraryStore.h"
 #include "store/StoreSecrets.h"
 
 #include <QCoro/QCoroFuture>
 #include <QGuiApplication>
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
-#include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
 #include <clocale>
 #include <cstdio>
@@ -70,11 +72,10 @@ int main(int argc, char** argv) {
     const int handedOff = handOff(LaunchArguments(rawArguments(argc, argv)), lock);
     if (handedOff >= 0) return handedOff;
 
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
-    // The arrivals page: the web engine starts before the application object. Its sandbox cannot
-    // run as root, the one case it is turned off.
-    if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QtWebEngineQuick::initialize();
+    // This launch is the instance: the library files are read while the window system comes up.
+    LibraryStore::startReadingFiles();
+    // Qt Quick draws with OpenGL; the arrivals page's web engine starts when a box first shows.
+    ArrivalWebEngine::prepareBeforeApplication();
     QGuiApplication app(argc, argv);
     QuitSignals quitSignals;
     std::setlocale(LC_NUMERIC, "C");
@@ -93,15 +94,20 @@ int main(int argc, char** argv) {
     const AppServices services;
     Theme::setCrtLayout(UserDefaults::standard().get(DefaultsKeys::crtLayout));
     Motion::setCrtInterlaceSafe(UserDefaults::standard().get(DefaultsKeys::crtInterlaceSafe));
-    // The store reads its secrets synchronously at start-up; the keychain answers first.
-    QCoro::waitFor([]() -> QCoro::Task<> { co_await StoreSecrets::prefetch(); }());
-
+    // The store reads its secrets synchronously at start-up; the keychain answers first. The main
+    // window's views compile while the keychain is asked and the workers decode the library files.
+    QFuture<void> secrets = StoreSecrets::prefetch();
+    VantilePlexApp::compileMainWindowAhead();
+    QCoro::waitFor([](QFuture<void> answered) -> QCoro::Task<> { co_await answered; }(secrets));
     VantilePlexApp vantile(arguments.all());
     DesktopAppearance desktop(*vantile.store());
     desktop.start();
     QObject::connect(&channel, &InstanceChannel::urlReceived, &vantile, &VantilePlexApp::openURL);
     QObject::connect(&channel, &InstanceChannel::raiseRequested, &vantile, &VantilePlexApp::raise);
     if (!vantile.showMainWindow()) return 1;
+    // The player's library loads on a worker once the window is on screen.
+    QObject::connect(vantile.mainWindow(), &QQuickWindow::frameSwapped, &vantile,
+                     &MpvLibrary::loadInBackground, Qt::SingleShotConnection);
     for (const QString& url : arguments.urls())
         vantile.openURL(url);
     channel.deliver();

@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTimer>
+#include <QWebChannel>
 
 VANTILE_LOCAL_LOG(lcArrival, "arrival")
 
@@ -182,6 +183,8 @@ bool ArrivalPageBridge::available() const {
 
 QString ArrivalPageBridge::channelScript() {
     static const QString script = [] {
+        // A resource of the web channel's library, which this use keeps linked (and loaded).
+        Q_UNUSED(QWebChannel::staticMetaObject.className());
         QFile channel(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
         const QString library =
             channel.open(QIODevice::ReadOnly) ? QString::fromUtf8(channel.readAll()) : QString();

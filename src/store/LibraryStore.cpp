@@ -29,7 +29,29 @@ QPointer<LibraryStore>& theInstance() {
     return store;
 }
 
+// The two large files, read and decoded on workers.
+struct FileReads {
+    QFuture<std::optional<LibraryDocument>> library;
+    QFuture<std::optional<WatchState>> watch;
+
+    static FileReads start() {
+        return {
+            QtConcurrent::run([] { return Persistence::load<LibraryDocument>(Persistence::libraryFile); }),
+            QtConcurrent::run([] { return Persistence::load<WatchState>(Persistence::watchFile); })};
+    }
+};
+
+// Reads started before init(), on the GUI thread.
+std::optional<FileReads>& earlyReads() {
+    static std::optional<FileReads> reads;
+    return reads;
+}
+
 } // namespace
+
+void LibraryStore::startReadingFiles() {
+    earlyReads() = FileReads::start();
+}
 
 // ---- phase
 
@@ -114,10 +136,9 @@ QDateTime LibraryStore::now() const {
 
 void LibraryStore::init() {
     // The two large files are read and decoded on workers while the settings are read here.
-    QFuture<std::optional<LibraryDocument>> libraryFile =
-        QtConcurrent::run([] { return Persistence::load<LibraryDocument>(Persistence::libraryFile); });
-    QFuture<std::optional<WatchState>> watchFile =
-        QtConcurrent::run([] { return Persistence::load<WatchState>(Persistence::watchFile); });
+    FileReads reads = earlyReads() ? *std::exchange(earlyReads(), std::nullopt) : FileReads::start();
+    QFuture<std::optional<LibraryDocument>>& libraryFile = reads.library;
+    QFuture<std::optional<WatchState>>& watchFile = reads.watch;
     UserDefaults& defaults = UserDefaults::standard();
 
     // 1. Empty values.

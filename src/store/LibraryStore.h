@@ -152,6 +152,9 @@ public:
     // Start-up: settings, the support folder's files, the library folders, then the appearance
     // and the local-copy index (in the background). Synchronous apart from the index.
     void init();
+    // Starts reading and decoding the library and watch files on workers, for the next init() to
+    // take (the program does it before its window system is up). Only while nothing writes them.
+    static void startReadingFiles();
 
     // Waits for every save handed to the background writer (the quit path does this).
     void flushSaves();

@@ -139,6 +139,19 @@ TEST_F(AppProcessTest, AQuitSignalQuitsTheWayTheQuitCommandDoes) {
     }
 }
 
+// The web engine is for the arrivals box alone: a start that shows none does not load it.
+TEST_F(AppProcessTest, TheWindowComesUpWithoutTheWebEngine) {
+    QProcess& app = launch({QStringLiteral("vantile://open?id=movie:up")});
+    ASSERT_TRUE(
+        spinUntil([&] { return !handledIds(app).empty() || app.state() == QProcess::NotRunning; }, 120000));
+    ASSERT_EQ(app.state(), QProcess::Running) << output(app).toStdString();
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(app.processId()));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    const QByteArray mapped = maps.readAll();
+    EXPECT_FALSE(mapped.contains("libQt6WebEngineCore")) << "the web engine loaded at start";
+    EXPECT_TRUE(mapped.contains("libQt6Quick")) << "the maps were read";
+}
+
 // The quit path a signal now takes also ends playback the way closing the player does: the
 // position played since the last periodic save is kept.
 TEST_F(AppProcessTest, AQuitSignalDuringPlaybackKeepsThePositionPlayedSinceTheLastSave) {

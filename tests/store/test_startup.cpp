@@ -158,6 +158,30 @@ TEST_F(StartupTest, LibraryWithoutLastScanStartsIdleAndEntriesShareTheDocument) 
     EXPECT_EQ(store->entries(), store->document().entries);
 }
 
+// The program starts reading the two large files before it makes the store: the next init()
+// takes what those reads found, and only that one; a later init() reads the files again.
+TEST_F(StartupTest, FilesReadBeforeInitAreTakenByTheNextInitOnly) {
+    putJson(Persistence::libraryFile, libraryWith({movie(QStringLiteral("movie:alder"))}, std::nullopt));
+    WatchState watch;
+    watch.watchedMovies = {QStringLiteral("movie:alder")};
+    putJson(Persistence::watchFile, watch);
+    LibraryStore::startReadingFiles();
+    auto first = started();
+    ASSERT_EQ(first->entries().size(), 1);
+    EXPECT_EQ(first->entries().first().id, QStringLiteral("movie:alder"));
+    EXPECT_EQ(first->watch().watchedMovies, watch.watchedMovies);
+    first.reset();
+
+    putJson(Persistence::libraryFile,
+            libraryWith({movie(QStringLiteral("movie:ember")), movie(QStringLiteral("movie:rook"))},
+                        std::nullopt));
+    putJson(Persistence::watchFile, WatchState());
+    auto second = started();
+    ASSERT_EQ(second->entries().size(), 2);
+    EXPECT_EQ(second->entries().first().id, QStringLiteral("movie:ember"));
+    EXPECT_TRUE(second->watch().watchedMovies.isEmpty());
+}
+
 TEST_F(StartupTest, SavedServerArtworkGetsTheTokenBack) {
     MediaEntry e = movie(QStringLiteral("plex:7"));
     e.poster = QStringLiteral("http://10.0.0.2:32400/photo/:/transcode?url=%2Fposter");

@@ -179,6 +179,21 @@ TEST_F(MainWindowTest, PagesFollowTheStoreAndEscapeStepsBack) {
     EXPECT_EQ(shownPage(), "page.home");
 }
 
+// The program's own order: the library files are read and the views compiled before the app
+// object loads the store; the window still opens on what the store loaded, and follows it.
+TEST_F(MainWindowTest, AWindowCompiledBeforeTheStoreOpensOnWhatTheStoreLoaded) {
+    configure();
+    LibraryStore::startReadingFiles();
+    VantilePlexApp::compileMainWindowAhead();
+    open();
+    ASSERT_TRUE(store().isConfigured());
+    EXPECT_EQ(store().entries().size(), 2);
+    EXPECT_EQ(shownPage(), "page.home");
+    store().setBrowseFilter(LibraryFilter(LibraryFilter::Kind::Movies));
+    EXPECT_EQ(shownPage(), "page.browse");
+    ASSERT_TRUE(window->findChild<QQuickItem*>(QStringLiteral("headerBar")));
+}
+
 TEST_F(MainWindowTest, TheBrowsePageStaysInPlaceFromOneFilterToTheNext) {
     configure();
     open();
