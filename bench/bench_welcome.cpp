@@ -127,7 +127,8 @@ int main(int argc, char** argv) {
     const QString home = dir.path();
     for (const char* sub : {"/data", "/config", "/cache", "/runtime"})
         QDir().mkpath(home + QLatin1String(sub));
-    QFile::setPermissions(home + QStringLiteral("/runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::setPermissions(home + QStringLiteral("/runtime"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     // A first launch: no library, so the main window shows the welcome page. No session bus, so
     // the keychain answers at once.
     const std::string h = home.toStdString();
@@ -139,7 +140,8 @@ int main(int argc, char** argv) {
     const std::vector<std::string> bareArgv = {
         VANTILE_BENCH_PULSE_WINDOW, VANTILE_ICON_FONT_FILE,
         QString::number(uint(Icons::table().value(QStringLiteral("folder.badge.plus"))), 16).toStdString(),
-        hexColour(ThemePalette::background.ordinary.light), hexColour(ThemePalette::inkSecondary.ordinary.light)};
+        hexColour(ThemePalette::background.ordinary.light),
+        hexColour(ThemePalette::inkSecondary.ordinary.light)};
     const std::vector<std::string> appArgv = {VANTILE_APP_BINARY};
 
     std::vector<double> app, bare, appFps, bareFps, appPercent, barePercent;
@@ -159,11 +161,13 @@ int main(int argc, char** argv) {
     auto value = [](double v) { return v < 0 ? std::optional<double>() : std::optional<double>(v); };
     char line[160];
     std::vector<std::string> extra;
-    std::snprintf(line, sizeof line, "frames a second: vantile-app %.1f, bare window %.1f; CPU: %.0f %% and %.0f %% of a core",
+    std::snprintf(line, sizeof line,
+                  "frames a second: vantile-app %.1f, bare window %.1f; CPU: %.0f %% and %.0f %% of a core",
                   median(appFps), median(bareFps), median(appPercent), median(barePercent));
     extra.push_back(line);
     return runBenchmarks(argc, argv, {}, extra, [&] {
         return std::vector<BenchMeasure>{{"welcome/vantile-app cpu per frame", value(median(app)), "ms",
-                                          "welcome/bare-pulse-window cpu per frame", value(median(bare)), 2.0}};
+                                          "welcome/bare-pulse-window cpu per frame", value(median(bare)),
+                                          2.0}};
     });
 }

@@ -41,14 +41,16 @@ TEST_F(MainWindowRestTest, TheWelcomeIconHoldsItsBreathingWhileThePageIsNotSeen)
              request.url = QUrl::fromLocalFile(Clips::get().main);
              request.title = QStringLiteral("Amber Coast");
              PlayerWindowController::shared().play(std::move(request));
-             ASSERT_TRUE(spinUntil([] { return PlayerWindowController::shared().coversMainWindow(); }, 20000));
+             ASSERT_TRUE(
+                 spinUntil([] { return PlayerWindowController::shared().coversMainWindow(); }, 20000));
              QQuickWindow* player = PlayerWindowController::shared().window();
              player->requestActivate();
              ASSERT_TRUE(spinUntil([&] { return player->isActive(); }, 10000));
          },
          [](QQuickWindow*) {
              PlayerWindowController::shared().close();
-             ASSERT_TRUE(spinUntil([] { return PlayerWindowController::shared().window() == nullptr; }, 20000));
+             ASSERT_TRUE(
+                 spinUntil([] { return PlayerWindowController::shared().window() == nullptr; }, 20000));
          }},
         {"the main window hidden", [](QQuickWindow* main) { main->hide(); },
          [](QQuickWindow* main) {

@@ -8,12 +8,10 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <string>
 #include <string>
 
 namespace {
@@ -100,10 +98,8 @@ std::string differences(const QImage& a, const QImage& b) {
 
 TEST(GrainLayerViewTest, ABackedLayerDrawsTheGrainOverItsColour) {
     const Case cases[] = {
-        {"dark appearance", true, 0.7, "#121213"},
-        {"light appearance", false, 0.5, "#eaeaea"},
-        {"light grain on grey", true, 0.5, "#c0c0c0"},
-        {"dark grain on a colour", false, 0.7, "#3a6f9c"},
+        {"dark appearance", true, 0.7, "#121213"},     {"light appearance", false, 0.5, "#eaeaea"},
+        {"light grain on grey", true, 0.5, "#c0c0c0"}, {"dark grain on a colour", false, 0.7, "#3a6f9c"},
         {"full strength", true, 1.0, "#202020"},
     };
     QQmlEngine engine;
