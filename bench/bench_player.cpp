@@ -7,6 +7,10 @@
 //   running and does the same with libmpv's render API alone (a plain window, libmpv, a render
 //   context).
 // - seek: an exact seek 60 s ahead in an open player to the next frame drawn there, in both.
+// - playing: the CPU time of the whole `vantile-app -autoplay CLIP` process (a first launch, the
+//   main window on its welcome page behind the player) over the same seconds of a 20 s 1080p
+//   clip at 30 frames a second, beside `mpv CLIP` in a window of the player's size; counted from
+//   a moment after the first pixels show, from /proc/<pid>/stat (user + system, every thread).
 // The clip carries a magenta square at its centre; "on screen" is when the X server shows it at
 // the centre of a window that was not there before. Needs an X display (run under xvfb-run) and
 // the mpv program. The references name the X11 EGL context, which mpv does not pick by itself
@@ -32,6 +36,9 @@
 #include <benchmark/benchmark.h>
 #include <xcb/xcb.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -345,6 +352,60 @@ void BM_Launch(benchmark::State& state, const std::vector<std::string>& argv,
     }
 }
 
+// --- CPU while playing ----------------------------------------------------------------------
+
+QString playingClipPath;
+
+// User + system CPU time of a process in ms, or -1.
+double cpuMs(pid_t pid) {
+    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!file.open(QIODevice::ReadOnly)) return -1;
+    const QByteArray line = file.readAll();
+    // The fields after the command's closing parenthesis, from the state (field 3) on.
+    const int close = line.lastIndexOf(')');
+    if (close < 0) return -1;
+    const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+    if (fields.size() < 13) return -1;
+    return double(fields[11].toLongLong() + fields[12].toLongLong()) * 1000.0 / double(sysconf(_SC_CLK_TCK));
+}
+
+constexpr int playingSettleMs = 2000;
+constexpr int playingMeasureMs = 10000;
+
+// The CPU time `argv` spends over the measured seconds of the clip, or -1 when it did not show.
+double playingOnce(const std::vector<std::string>& argv, const std::vector<std::string>& environment) {
+    ScreenWatch screen;
+    BenchProcess process;
+    BenchProcess::Options options;
+    options.environment = environment;
+    if (!process.start(argv, options)) return -1;
+    const bool shown = waitFor(
+        [&] {
+            process.wait(0);
+            return !process.running() || screen.markerShown();
+        },
+        60000);
+    double used = -1;
+    if (shown && process.running()) {
+        waitFor([] { return false; }, playingSettleMs);
+        const double before = cpuMs(process.pid());
+        waitFor([] { return false; }, playingMeasureMs);
+        process.wait(0);
+        const double after = process.running() ? cpuMs(process.pid()) : -1;
+        if (before >= 0 && after >= before) used = after - before;
+    }
+    process.stop();
+    return used;
+}
+
+double medianOf(std::vector<double> values) {
+    values.erase(std::remove_if(values.begin(), values.end(), [](double v) { return v < 0; }), values.end());
+    if (values.empty()) return -1;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
 // The application's own folders, a private runtime folder, and a session bus that is not there,
 // so the keychain answers at once.
 std::vector<std::string> appEnvironment() {
@@ -406,6 +467,18 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    playingClipPath = dir.path() + "/clip-1080p30.mkv";
+    QProcess playingFfmpeg;
+    playingFfmpeg.start(
+        QStringLiteral("ffmpeg"),
+        {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+         "testsrc2=size=1920x1080:rate=30:duration=20,drawbox=x=800:y=380:w=320:h=320:color=magenta:t=fill",
+         "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", playingClipPath});
+    if (!playingFfmpeg.waitForFinished(600000) || playingFfmpeg.exitCode() != 0) {
+        std::fprintf(stderr, "bench_player: ffmpeg could not make the clip\n");
+        return 1;
+    }
+
     BareLibmpv reference;
     if (reference.start())
         bare = &reference;
@@ -447,8 +520,24 @@ int main(int argc, char** argv) {
         ->Iterations(5)
         ->Unit(benchmark::kMillisecond);
 
+    const std::string playingClip = playingClipPath.toStdString();
+    auto playingMeasures = [&] {
+        std::vector<double> app, player;
+        for (int round = 0; round < 3; ++round) {
+            player.push_back(playingOnce({mpvArgs[0], "--no-config", "--vo=gpu", "--gpu-context=x11egl",
+                                          "--geometry=1280x720", playingClip},
+                                         {}));
+            QDir(appHome).removeRecursively(); // a first launch each time
+            app.push_back(playingOnce({VANTILE_APP_BINARY, "-autoplay", playingClip}, appEnvironment()));
+        }
+        auto value = [](double v) { return v < 0 ? std::optional<double>() : std::optional<double>(v); };
+        return std::vector<BenchMeasure>{{"playing/vantile-app cpu over 10 s", value(medianOf(app)), "ms",
+                                          "playing/mpv cpu over 10 s", value(medianOf(player)), 1.2}};
+    };
+
     return runBenchmarks(argc, argv,
                          {{"launch/vantile-app", "launch/mpv", 1.5, 0, 0},
                           {"presentation/vantile", "presentation/bare-libmpv", 1.5, 0, 0},
-                          {"seek/vantile", "seek/bare-libmpv", 1.5, 0, 0}});
+                          {"seek/vantile", "seek/bare-libmpv", 1.5, 0, 0}},
+                         {}, playingMeasures);
 }

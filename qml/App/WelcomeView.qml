@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Vantile.Design
 import Vantile.Store
+import Vantile.Player
 import Vantile.App
 
 // The first-run page, while the library is not configured: one next step by the library
@@ -12,6 +13,12 @@ Item {
 
     readonly property bool plex: LibraryStore.librarySource === Library.Plex
     property bool pulse: false
+    // Nothing of the page is seen: the window is hidden or minimised, or the player window is up
+    // in front of it while it is not the active window. The breathing holds meanwhile, so the
+    // window draws no frames, and goes on from where it was.
+    readonly property bool resting: !Window.window || !Window.window.visible
+                                    || Window.window.visibility === Window.Minimized
+                                    || (PlayerCover.coversMainWindow && !Window.active)
 
     Column {
         id: stack
@@ -23,25 +30,27 @@ Item {
         Entrance { index: 0 }
 
         Text {
+            id: icon
             objectName: "welcomeIcon"
+            // The scale the breathing gives.
+            property real breath: 1
             anchors.horizontalCenter: parent.horizontalCenter
             text: Icons.glyph("folder.badge.plus")
             font.family: Icons.family
             font.pixelSize: 46
             font.weight: Font.Light
             color: Theme.inkSecondary
-            scale: welcome.pulse && !Motion.reduceMotion ? 1.06 : 1
-            Behavior on scale {
-                enabled: !Motion.reduceMotion
-                NumberAnimation { duration: 1800; easing.type: Easing.InOutQuad }
-            }
-            Timer {
-                // Swells and settles for ever: 1.8 s each way.
-                interval: 1800
+            scale: Motion.reduceMotion ? 1 : breath
+            SequentialAnimation {
+                // Swells to 1.06 while pulse is set and settles back, 1.8 s each way, for ever.
+                objectName: "welcomeBreathing"
                 running: !Motion.reduceMotion
-                repeat: true
-                triggeredOnStart: true
-                onTriggered: welcome.pulse = !welcome.pulse
+                paused: running && welcome.resting
+                loops: Animation.Infinite
+                ScriptAction { script: welcome.pulse = true }
+                NumberAnimation { target: icon; property: "breath"; to: 1.06; duration: 1800; easing.type: Easing.InOutQuad }
+                ScriptAction { script: welcome.pulse = false }
+                NumberAnimation { target: icon; property: "breath"; to: 1; duration: 1800; easing.type: Easing.InOutQuad }
             }
         }
 

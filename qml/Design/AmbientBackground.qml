@@ -12,16 +12,19 @@ Item {
 
     // The artwork behind the current page, or none.
     property url source
+    readonly property bool blurred: !Theme.crtLayout && backdrop.source.toString() !== ""
 
+    // Without the blur the grain fills the backdrop with the colour itself.
     Rectangle {
         anchors.fill: parent
         color: Theme.background
+        visible: Theme.crtLayout || backdrop.blurred
     }
 
     Loader {
         objectName: "backdropBlur"
         anchors.fill: parent
-        active: !Theme.crtLayout && backdrop.source.toString() !== ""
+        active: backdrop.blurred
         sourceComponent: Item {
             RemoteImage {
                 id: artwork
@@ -48,5 +51,6 @@ Item {
         objectName: "grain"
         anchors.fill: parent
         visible: !Theme.crtLayout
+        backing: backdrop.blurred ? "transparent" : Theme.background
     }
 }

@@ -73,7 +73,10 @@ PlayerWindowController& PlayerWindowController::shared() {
 }
 
 PlayerWindowController::PlayerWindowController(const QDBusConnection& bus, QObject* parent)
-    : QObject(parent), m_bus(bus) {}
+    : QObject(parent), m_bus(bus) {
+    connect(this, &PlayerWindowController::windowChanged, this, &PlayerWindowController::updateCover);
+    connect(this, &PlayerWindowController::miniChanged, this, &PlayerWindowController::updateCover);
+}
 
 PlayerWindowController::~PlayerWindowController() {
     finishClose(false);
@@ -233,6 +236,7 @@ QQuickWindow* PlayerWindowController::makeWindow(const QString& title, const QSt
 
 void PlayerWindowController::watch(QQuickWindow* window) {
     window->installEventFilter(this);
+    connect(window, &QWindow::visibilityChanged, this, &PlayerWindowController::updateCover);
     connect(window, &QWindow::windowStateChanged, this,
             [this, window](Qt::WindowState) { windowStateChanged(window, window->windowStates()); });
 }
@@ -385,6 +389,14 @@ void PlayerWindowController::keepMiniAspect() {
     if (!window || !m_mini || fullScreenState(window)) return;
     const int height = int(std::lround(window->width() * 9.0 / 16.0));
     if (std::abs(window->height() - height) > 1) window->resize(window->width(), height);
+}
+
+void PlayerWindowController::updateCover() {
+    const bool covers =
+        m_window && m_window->isVisible() && m_window->visibility() != QWindow::Minimized && !m_mini;
+    if (covers == m_covers) return;
+    m_covers = covers;
+    Q_EMIT coversMainWindowChanged();
 }
 
 void PlayerWindowController::forwardFinished() {

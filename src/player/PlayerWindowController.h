@@ -34,6 +34,9 @@ class PlayerWindowController : public QObject {
     // Follows the window's actual state, whoever changed it.
     Q_PROPERTY(bool fullScreen READ isFullScreen NOTIFY fullScreenChanged)
     Q_PROPERTY(bool mini READ isMini NOTIFY miniChanged)
+    // A player window is up in front of the main window: shown, not minimised, not the floating
+    // mini player. The main window holds its idle animations meanwhile.
+    Q_PROPERTY(bool coversMainWindow READ coversMainWindow NOTIFY coversMainWindowChanged)
 
 public:
     using ProgressCallback = PlayRequest::Progress;
@@ -91,6 +94,7 @@ public:
     std::optional<bool> pendingCloseNotify() const { return m_pendingCloseNotify; }
     bool isFullScreen() const;
     bool isMini() const { return m_mini; }
+    bool coversMainWindow() const { return m_covers; }
     double knownDuration() const { return m_knownDuration; }
     const std::optional<QString>& entryID() const { return m_entryID; }
     std::optional<qint64> season() const { return m_season; }
@@ -105,6 +109,7 @@ Q_SIGNALS:
     void windowChanged();
     void fullScreenChanged();
     void miniChanged();
+    void coversMainWindowChanged();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -122,8 +127,10 @@ private:
     void teardown();
     void forwardFinished();
     void phaseChanged();
+    void updateCover();
 
     QDBusConnection m_bus;
+    bool m_covers = false;
     QPointer<QQuickWindow> m_window;
     PlaybackController::FallbackProvider m_fallbackProvider;
     ProgressCallback m_onProgress;
