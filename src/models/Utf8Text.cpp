@@ -84,7 +84,6 @@ Utf8Text::Utf8Text(const QString& text) {
     }
 }
 
-
 Utf8Text Utf8Text::fromUtf8(std::string_view utf8) {
     if (utf8.empty()) return {};
     if (!simdjson::validate_utf8(utf8.data(), utf8.size()))

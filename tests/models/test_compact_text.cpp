@@ -95,6 +95,41 @@ TEST(Utf8Text, ASuffixKeepsItsTextWhenTheWholeIsGone) {
     }
 }
 
+// The writer copies runs of plain text in blocks: a character that needs an escape or is not
+// ASCII comes out right at every place of a run, from UTF-16 and from UTF-8 alike.
+TEST(WrittenText, EveryCharacterAtEveryPlaceOfARun) {
+    struct Special {
+        QString text;
+        const char* json;
+    };
+    const Special specials[] = {
+        {QStringLiteral("\""), "\\\""},
+        {QStringLiteral("\\"), "\\\\"},
+        {QStringLiteral("\n"), "\\n"},
+        {QStringLiteral("\u0001"), "\\u0001"},
+        {QStringLiteral("\u001f"), "\\u001f"},
+        {QStringLiteral(" "), " "},
+        {QStringLiteral("\u007f"), "\x7f"},
+        {QStringLiteral("é"), "é"},
+        {QString::fromUtf16(u"\U0001F3AC"), "🎬"},
+    };
+    for (const Special& special : specials) {
+        for (int at = 0; at <= 17; ++at) {
+            SCOPED_TRACE(std::string(special.json) + " at " + std::to_string(at));
+            const QString run = QStringLiteral("abcdefghijklmnopq");
+            const QString text = run.left(at) + special.text + run.mid(at);
+            const std::string expected =
+                '"' + run.left(at).toStdString() + special.json + run.mid(at).toStdString() + '"';
+            JsonWriter fromUtf16;
+            fromUtf16.value(text);
+            EXPECT_EQ(fromUtf16.take().toStdString(), expected);
+            JsonWriter fromUtf8;
+            fromUtf8.value(Utf8Text(text));
+            EXPECT_EQ(fromUtf8.take().toStdString(), expected);
+        }
+    }
+}
+
 // Text, so that a failure shows where the bytes part.
 std::string encoded(const QByteArray& bytes) {
     const auto doc = decodeJson<LibraryDocument>(bytes);
@@ -138,9 +173,11 @@ TEST(CompactLibraryFile, OtherSpellingsComeOutInTheWritersForm) {
     };
     const Case cases[] = {
         {"escaped two-byte character", R"("title":"Pilot — 🎬")", R"("title":"Pilot \u2014 \ud83c\udfac")"},
-        {"escaped solidus", R"("path":"/media/tv/Café/S01E02.mkv")", R"("path":"\/media\/tv\/Caf\u00e9\/S01E02.mkv")"},
+        {"escaped solidus", R"("path":"/media/tv/Café/S01E02.mkv")",
+         R"("path":"\/media\/tv\/Caf\u00e9\/S01E02.mkv")"},
         {"escaped file name", R"("filename":"S01E01 🎬.mkv")", R"("filename":"S01E01 \uD83C\uDFAC.mkv")"},
-        {"spaces between tokens", R"("season":1,"episode":1,"episodeEnd":2)", R"("season" : 1 , "episode":1,"episodeEnd" :2)"},
+        {"spaces between tokens", R"("season":1,"episode":1,"episodeEnd":2)",
+         R"("season" : 1 , "episode":1,"episodeEnd" :2)"},
     };
     const QByteArray canonical(kShow);
     for (const Case& c : cases) {
