@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <simdjson.h>
 
 namespace {
@@ -141,6 +142,17 @@ void registerAll() {
     benchmark::RegisterBenchmark("library/load", BM_LibraryLoad)->Unit(benchmark::kMillisecond);
 }
 
+// Heap in use while the decoded document is held, in MiB: what the records themselves take,
+// without the parse buffers the decode frees on its way out.
+template <class T> std::optional<double> decodedHeapMiB(const QByteArray& bytes) {
+    malloc_trim(0);
+    const size_t before = mallinfo2().uordblks;
+    std::optional<T> doc = decodeJson<T>(bytes);
+    const size_t after = mallinfo2().uordblks;
+    if (!doc) return std::nullopt;
+    return double(after - before) / (1024.0 * 1024.0);
+}
+
 std::string memoryLine(const char* what, const std::function<void()>& work) {
     char buf[160];
     std::snprintf(buf, sizeof buf, "peak memory growth, %-28s %8.1f MiB", what, peakMemoryGrowthMiB(work));
@@ -183,5 +195,15 @@ int main(int argc, char** argv) {
                              {"watch/encode", "watch/qjson-write", 0, 5.0},
                              {"watch/encode-and-save", "watch/qjson-write"},
                          },
-                         memory);
+                         memory, [&] {
+                             const double libraryMiB = f.libraryBytes.size() / (1024.0 * 1024.0);
+                             const double watchMiB = f.watchBytes.size() / (1024.0 * 1024.0);
+                             return std::vector<BenchMeasure>{
+                                 {"heap held by the decoded library",
+                                  decodedHeapMiB<LibraryDocument>(f.libraryBytes), "MiB", "library.json",
+                                  libraryMiB, 1.5},
+                                 {"heap held by the decoded watch state",
+                                  decodedHeapMiB<WatchState>(f.watchBytes), "MiB", "watch.json", watchMiB},
+                             };
+                         });
 }

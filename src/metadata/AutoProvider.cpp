@@ -103,7 +103,8 @@ QCoro::Task<> completeEpisodes(AutoProvider self, MetadataDetails& record, Metad
         for (EpisodeInfo& e : record.episodes) {
             const EpisodeInfo* source = byKey.value(e.id());
             if (!source) continue;
-            if (e.title.isEmpty() || e.title.startsWith(QLatin1String("Episode "))) e.title = source->title;
+            if (e.title.isEmpty() || e.title.toString().startsWith(QLatin1String("Episode ")))
+                e.title = source->title;
             if (e.overview.isEmpty()) e.overview = source->overview;
             if (!e.thumbnail) e.thumbnail = source->thumbnail;
             if (!e.airDate) e.airDate = source->airDate;

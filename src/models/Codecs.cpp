@@ -43,6 +43,10 @@ MediaFileRef Codec<MediaFileRef>::read(Value& v, const Reader& r) {
             opt(f.durationSeconds, x, r);
     }
     seen.check(3);
+    // The name is mostly the end of the path: one block holds both.
+    const std::string_view path = f.path.utf8(), name = f.filename.utf8();
+    if (!name.empty() && path.size() > name.size() && path.ends_with(name))
+        f.filename = f.path.suffix(qsizetype(path.size() - name.size()));
     return f;
 }
 

@@ -1,7 +1,9 @@
 #include "models/Json.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 void JsonWriter::beginObject() {
@@ -135,11 +137,40 @@ int escape(unsigned c, char* out) {
 
 } // namespace
 
+namespace {
+
+constexpr std::uint64_t kOnes8 = 0x0101010101010101ull, kHigh8 = 0x8080808080808080ull;
+constexpr std::uint64_t kOnes16 = 0x0001000100010001ull, kHigh16 = 0x8000800080008000ull;
+
+// Whether any of eight bytes needs an escape: below 0x20, a quote or a backslash.
+bool needsEscape8(std::uint64_t x) {
+    const auto zero = [](std::uint64_t v) { return (v - kOnes8) & ~v & kHigh8; };
+    return ((x - kOnes8 * 0x20) & ~x & kHigh8) | zero(x ^ (kOnes8 * '"')) | zero(x ^ (kOnes8 * '\\'));
+}
+
+// Whether any of four UTF-16 units is not plain ASCII that goes out as it is.
+bool notPlain16(std::uint64_t x) {
+    const auto zero = [](std::uint64_t v) { return (v - kOnes16) & ~v & kHigh16; };
+    return (x & 0xFF80FF80FF80FF80ull) | ((x - kOnes16 * 0x20) & ~x & kHigh16) | zero(x ^ (kOnes16 * '"')) |
+           zero(x ^ (kOnes16 * '\\'));
+}
+
+} // namespace
+
 void JsonWriter::string(const char* utf8, qsizetype length) {
     char* out = room(length * 6 + 2);
     char* p = out;
     *p++ = '"';
-    for (qsizetype i = 0; i < length; ++i) {
+    qsizetype i = 0;
+    // Runs without escapes eight bytes at a time.
+    for (; i + 8 <= length; i += 8) {
+        std::uint64_t x;
+        std::memcpy(&x, utf8 + i, 8);
+        if (needsEscape8(x)) break;
+        std::memcpy(p, &x, 8);
+        p += 8;
+    }
+    for (; i < length; ++i) {
         const unsigned char c = static_cast<unsigned char>(utf8[i]);
         if (c >= 0x20 && c != '"' && c != '\\')
             *p++ = char(c);
@@ -158,6 +189,19 @@ void JsonWriter::string(const QString& text) {
     char* p = out;
     *p++ = '"';
     for (qsizetype i = 0; i < n; ++i) {
+        // Plain ASCII four units at a time (the units in memory order on a little-endian CPU).
+        while (std::endian::native == std::endian::little && i + 4 <= n) {
+            std::uint64_t x;
+            std::memcpy(&x, s + i, 8);
+            if (notPlain16(x)) break;
+            p[0] = char(x);
+            p[1] = char(x >> 16);
+            p[2] = char(x >> 32);
+            p[3] = char(x >> 48);
+            p += 4;
+            i += 4;
+        }
+        if (i >= n) break;
         unsigned c = s[i];
         if (c < 0x80) {
             if (c >= 0x20 && c != '"' && c != '\\')

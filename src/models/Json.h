@@ -1,5 +1,7 @@
 #pragma once
 
+#include "models/Utf8Text.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -35,6 +37,7 @@ public:
 
     void value(const QString& text);
     void value(std::string_view text);
+    void value(const Utf8Text& text) { value(text.utf8()); }
     void value(const char* text) { value(std::string_view(text)); }
     void value(qint64 number);
     void value(int number) { value(qint64(number)); }

@@ -119,6 +119,10 @@ template <> struct Codec<QString> {
     static QString read(Value& v, const Reader&) { return readString(v); }
     static void write(JsonWriter& w, const QString& s) { w.value(s); }
 };
+template <> struct Codec<Utf8Text> {
+    static Utf8Text read(Value& v, const Reader&) { return Utf8Text::fromUtf8(v.get_string()); }
+    static void write(JsonWriter& w, const Utf8Text& s) { w.value(s); }
+};
 template <> struct Codec<qint64> {
     static qint64 read(Value& v, const Reader&) { return readInt(v); }
     static void write(JsonWriter& w, qint64 n) { w.value(n); }
@@ -143,6 +147,8 @@ template <class T> struct Codec<QList<T>> {
             Value item = element.value();
             out.append(Codec<T>::read(item, r));
         }
+        // A decoded document is held for long: no room to grow.
+        if (out.capacity() > out.size()) out.squeeze();
         return out;
     }
     static void write(JsonWriter& w, const QList<T>& list) {

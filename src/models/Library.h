@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/RawEnum.h"
+#include "models/Utf8Text.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -35,18 +36,19 @@ inline size_t qHash(MatchState v, size_t seed = 0) {
 }
 
 // One video file of a title: a path on disk, or an http(s) address on a Plex server.
+// Its text is kept as UTF-8 (a library holds about as many files as it has episodes).
 struct MediaFileRef {
-    QString path;
-    QString filename;
+    Utf8Text path;
+    Utf8Text filename;
     qint64 sizeBytes = 0;
     std::optional<qint64> season;
     std::optional<qint64> episode;
     std::optional<qint64> episodeEnd;
-    std::optional<QString> plexRatingKey;
-    std::optional<QString> serverPath;
+    std::optional<Utf8Text> plexRatingKey;
+    std::optional<Utf8Text> serverPath;
     std::optional<double> durationSeconds;
 
-    const QString& id() const { return path; }
+    QString id() const { return path; }
     bool operator==(const MediaFileRef&) const = default;
 
     // The http(s) address of a server file, else a file URL of the path.
@@ -66,16 +68,17 @@ inline bool isWebAddress(const QString& text) {
 
 // A file on a Plex server: its path is an http(s) address.
 inline bool isServerFile(const MediaFileRef& file) {
-    return isWebAddress(file.path);
+    const std::string_view path = file.path.utf8();
+    return path.starts_with("http://") || path.starts_with("https://");
 }
 
-// One entry of a show's episode guide.
+// One entry of a show's episode guide; its text is kept as UTF-8.
 struct EpisodeInfo {
     qint64 season = 0;
     qint64 number = 0;
-    QString title;
-    QString overview;
-    std::optional<QString> thumbnail;
+    Utf8Text title;
+    Utf8Text overview;
+    std::optional<Utf8Text> thumbnail;
     std::optional<QDateTime> airDate;
     std::optional<double> rating;
 
@@ -122,6 +125,11 @@ struct MediaEntry {
     // A title record that shows a wishlist item in the title views.
     static MediaEntry placeholder(const WishlistItem& item);
 };
+
+// Moved in memory as they are when their lists grow.
+Q_DECLARE_TYPEINFO(MediaFileRef, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(EpisodeInfo, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(MediaEntry, Q_RELOCATABLE_TYPE);
 
 // The whole scanned library; no equality.
 struct LibraryDocument {

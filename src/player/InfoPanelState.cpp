@@ -135,7 +135,7 @@ QVariantList InfoPanelState::upNextRows() const {
     for (const EpisodeInfo& ep : laterEpisodes()) {
         QVariantMap row;
         row.insert(QStringLiteral("code"), overlay::episodeCode(ep.season, ep.number));
-        row.insert(QStringLiteral("title"), ep.title);
+        row.insert(QStringLiteral("title"), ep.title.toString());
         row.insert(QStringLiteral("missing"), !e->file(ep.season, ep.number).has_value());
         row.insert(QStringLiteral("season"), ep.season);
         row.insert(QStringLiteral("number"), ep.number);

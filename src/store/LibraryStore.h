@@ -111,7 +111,7 @@ public:
         MediaFileRef file;
         QString entryID;
 
-        const QString& id() const { return file.path; }
+        QString id() const { return file.path; }
         bool operator==(const PlaybackProblem&) const = default;
     };
 

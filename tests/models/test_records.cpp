@@ -58,12 +58,14 @@ MediaEntry fullShow() {
     e.trailerURL = QStringLiteral("https://www.youtube.com/watch?v=abc");
     EpisodeInfo ep{1,
                    1,
-                   QStringLiteral("The Tallow"),
-                   QString(),
-                   QStringLiteral("https://img/e.jpg"),
+                   Utf8Text(QStringLiteral("The Tallow")),
+                   Utf8Text(),
+                   Utf8Text(QStringLiteral("https://img/e.jpg")),
                    utc(2002, 6, 2, 1, 0, 0),
                    8.1};
-    e.episodes = {ep, EpisodeInfo{0, 3, QStringLiteral("Special"), QStringLiteral("x"), {}, {}, {}}};
+    e.episodes = {
+        ep,
+        EpisodeInfo{0, 3, Utf8Text(QStringLiteral("Special")), Utf8Text(QStringLiteral("x")), {}, {}, {}}};
     e.files = {fullFile()};
     e.matchState = MatchState::Manual;
     e.addedAt = utc(2024, 3, 5, 10, 20, 30);

@@ -206,7 +206,8 @@ TEST_F(ExternalPlayerTest, WhatEachPlayerCanOpen) {
     const MediaFileRef keyed = serverFilm(QStringLiteral("1")).files.first();
     const MediaFileRef unkeyed = serverFilmWithoutKey(QStringLiteral("1")).files.first();
     MediaFileRef upperCase = keyed;
-    upperCase.path.replace(0, 4, QStringLiteral("HTTP")); // not a server address: the test is case-sensitive
+    upperCase.path = upperCase.path.toString().replace(
+        0, 4, QStringLiteral("HTTP")); // not a server address: the test is case-sensitive
     upperCase.plexRatingKey.reset();
     const Player chosen =
         Player::custom(QUrl::fromLocalFile(applications() + QStringLiteral("/chosen.desktop")));

@@ -158,7 +158,7 @@ TEST_F(QueryTest, EverySortOrderWithItsTiesAndMissingValues) {
     b.files.clear();
     c.files.first().sizeBytes = 30;
     MediaFileRef more = d.files.first();
-    more.path += ".2";
+    more.path = more.path.toString() + ".2";
     d.files.first().sizeBytes = 20;
     more.sizeBytes = 10;
     d.files.append(more); // 30 in all: ties with c

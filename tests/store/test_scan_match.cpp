@@ -238,7 +238,7 @@ TEST_F(ScanTest, FirstScanThenRescanAfterFilesMoveVanishAndAppear) {
     EXPECT_EQ(ids(), (QStringList{"movie:quiet orchard:1999", "movie:salt ferry:1990", "show:tin harbor"}));
     EXPECT_EQ(title("show:tin harbor")->addedAt, firstScan);
     EXPECT_EQ(title("movie:quiet orchard:1999")->addedAt, clock);
-    EXPECT_TRUE(title("show:tin harbor")->files.constLast().path.contains("Season 2"));
+    EXPECT_TRUE(title("show:tin harbor")->files.constLast().path.toString().contains("Season 2"));
     EXPECT_TRUE(store->watch().watchedMovies.isEmpty());
     EXPECT_EQ(store->watch().watchlist, QSet<QString>{"show:tin harbor"});
     EXPECT_EQ(store->watch().watchedEpisodes, QSet<QString>{"show:tin harbor|1|1"});
