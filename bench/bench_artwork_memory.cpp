@@ -274,11 +274,11 @@ int main(int argc, char** argv) {
 
     benchmark::RegisterBenchmark("memory/grid-without-artwork", BM_GridWithoutArtwork)
         ->Iterations(1)
-        ->Repetitions(2)
+        ->Repetitions(3)
         ->Unit(benchmark::kSecond);
     benchmark::RegisterBenchmark("memory/grid-with-posters", BM_GridWithPosters)
         ->Iterations(1)
-        ->Repetitions(2)
+        ->Repetitions(3)
         ->Unit(benchmark::kSecond);
     return runBenchmarks(argc, argv, {}, {}, [] {
         const std::optional<double> without = median(withoutRuns);
