@@ -29,9 +29,12 @@ public:
     static QSGTexture* acquire(const Key& key, const QImage& image) {
         QMutexLocker lock(&mutex());
         Entry& e = table()[key];
+        // A copy scaled to the drawn size is drawn one to one: it needs no smaller levels.
         if (!e.texture)
             e.texture = key.window->createTextureFromImage(RemoteImage::textureImage(image, key.size),
-                                                           QQuickWindow::TextureHasMipmaps);
+                                                           key.size == image.size()
+                                                               ? QQuickWindow::TextureHasMipmaps
+                                                               : QQuickWindow::CreateTextureOptions());
         ++e.users;
         return e.texture;
     }
@@ -70,7 +73,6 @@ public:
         geometry.setDrawingMode(QSGGeometry::DrawTriangles);
         setGeometry(&geometry);
         material.setFiltering(QSGTexture::Linear);
-        material.setMipmapFiltering(QSGTexture::Linear);
         setMaterial(&material);
     }
     ~PosterNode() override { drop(); }
@@ -78,7 +80,9 @@ public:
     void show(const SharedTextures::Key& k, const QImage& image) {
         drop();
         key = k;
-        material.setTexture(SharedTextures::acquire(key, image));
+        QSGTexture* texture = SharedTextures::acquire(key, image);
+        material.setMipmapFiltering(texture->hasMipmaps() ? QSGTexture::Linear : QSGTexture::None);
+        material.setTexture(texture);
         markDirty(QSGNode::DirtyMaterial);
     }
     void drop() {
