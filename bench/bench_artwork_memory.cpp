@@ -39,6 +39,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -150,15 +151,21 @@ int child(bool artwork, const QString& out) {
         if (!grid) qFatal("no grid");
         processFor(1000);
 
-        // Every card in view has its picture (or has given up) before the next step.
-        auto settled = [&] {
-            const QRectF view(0, 0, window.width(), window.height());
-            for (PosterImage* p : grid->findChildren<PosterImage*>()) {
-                if (!p->isVisible() || p->url().isEmpty() || p->hasImage() || p->failed()) continue;
-                if (p->mapRectToScene(QRectF(0, 0, p->width(), p->height())).intersects(view)) return false;
+        // Every card in view has its picture (or has given up) before the next step. The cards
+        // are found in the visual tree: the grid's delegates have no object parent.
+        const QRectF view(0, 0, window.width(), window.height());
+        std::function<bool(QQuickItem*)> loading = [&](QQuickItem* item) {
+            if (!item->isVisible()) return false;
+            if (auto* p = qobject_cast<PosterImage*>(item)) {
+                if (!p->url().isEmpty() && !p->hasImage() && !p->failed() &&
+                    p->mapRectToScene(QRectF(0, 0, p->width(), p->height())).intersects(view))
+                    return true;
             }
-            return true;
+            for (QQuickItem* child : item->childItems())
+                if (loading(child)) return true;
+            return false;
         };
+        auto settled = [&] { return !loading(grid); };
         int shown = 0;
         // VANTILE_BENCH_SHOT names a PNG for the first screenful (to look at the cards' sharpness);
         // the run then stops there.
