@@ -3,3 +3,9 @@ if(TARGET bench_browse_grid AND TARGET vantile_browseplugin)
   target_link_libraries(bench_browse_grid PRIVATE vantile_browseplugin vantile_designplugin vantile_storeplugin
     Qt6::Quick Qt6::Qml)
 endif()
+
+# The artwork memory benchmark shows the browse grid over the real image cache.
+if(TARGET bench_artwork_memory AND TARGET vantile_browseplugin)
+  target_link_libraries(bench_artwork_memory PRIVATE vantile_browseplugin vantile_designplugin vantile_storeplugin
+    Qt6::Quick Qt6::Qml)
+endif()

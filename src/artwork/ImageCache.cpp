@@ -21,6 +21,8 @@
 
 #include <list>
 
+#include <sys/mman.h>
+
 VANTILE_LOCAL_LOG(lcArtwork, "artwork")
 
 // The memory tier: least recently used pictures go first once either limit is passed.
@@ -81,15 +83,58 @@ private:
 
 namespace {
 
+// Pixels in pages mapped for one picture alone: when its last copy goes (the memory tier let
+// it go and no view shows it), the pages go back to the system at once. From the heap, a
+// picture decoded on a worker thread would leave its pages with that thread's arena.
+struct MappedPixels {
+    void* address = nullptr;
+    size_t length = 0;
+};
+
+void unmapPixels(void* info) {
+    auto* pixels = static_cast<MappedPixels*>(info);
+    munmap(pixels->address, pixels->length);
+    delete pixels;
+}
+
+QImage mappedImage(const QSize& size, QImage::Format format) {
+    const qsizetype bytesPerLine = qsizetype(size.width()) * 4;
+    const size_t length = size_t(bytesPerLine) * size_t(size.height());
+    void* address = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (address == MAP_FAILED) return QImage();
+    return QImage(static_cast<uchar*>(address), size.width(), size.height(), bytesPerLine, format,
+                  unmapPixels, new MappedPixels{address, length});
+}
+
+bool is32Bit(QImage::Format format) {
+    return format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
+           format == QImage::Format_ARGB32_Premultiplied;
+}
+
+// Decodes what `reader` reads (with its EXIF orientation applied). A 32-bit picture within the
+// reader's allocation limit is decoded straight into mapped pages and made premultiplied there.
+QImage readPicture(QImageReader& reader) {
+    reader.setDecideFormatFromContent(true);
+    reader.setAutoTransform(true);
+    const QSize size = reader.size();
+    const QImage::Format format = reader.imageFormat();
+    const qint64 limit = qint64(QImageReader::allocationLimit()) * 1024 * 1024;
+    QImage image;
+    if (size.width() > 0 && size.height() > 0 && is32Bit(format) &&
+        (limit <= 0 || qint64(size.width()) * size.height() * 4 <= limit))
+        image = mappedImage(size, format);
+    if (!reader.read(&image)) return QImage();
+    if (image.format() == QImage::Format_ARGB32) image.convertTo(QImage::Format_ARGB32_Premultiplied);
+    return ImageCache::decoded(image);
+}
+
 QImage decodeBytes(const QByteArray& bytes) {
     if (bytes.isEmpty()) return QImage();
     QBuffer buffer;
     buffer.setData(bytes);
     if (!buffer.open(QIODevice::ReadOnly)) return QImage();
     QImageReader reader(&buffer);
-    reader.setDecideFormatFromContent(true);
-    reader.setAutoTransform(true);
-    return ImageCache::decoded(reader.read());
+    return readPicture(reader);
 }
 
 // A picture the user chose on this machine: a regular, readable file that decodes.
@@ -97,9 +142,7 @@ QImage readLocalPicture(const QString& path) {
     const QFileInfo info(path);
     if (!info.isFile() || !info.isReadable()) return QImage();
     QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
-    reader.setAutoTransform(true);
-    return ImageCache::decoded(reader.read());
+    return readPicture(reader);
 }
 
 bool isLocalPicture(const QUrl& url) {

@@ -14,20 +14,33 @@ namespace {
 
 constexpr int cornerSegments = 6;
 
-// One texture per picture and window, shared by every card that shows the picture (the image
-// cache hands out the same picture for the same address), freed with its last user.
+// One texture per picture, window and drawn size, shared by every card that shows the picture
+// at that size (the image cache hands out the same picture for the same address), freed with its
+// last user. The texture holds the picture scaled to the size it is drawn at.
 class SharedTextures {
 public:
-    static QSGTexture* acquire(QQuickWindow* window, const QImage& image) {
+    struct Key {
+        QQuickWindow* window = nullptr;
+        qint64 picture = 0;
+        QSize size;
+        bool operator==(const Key&) const = default;
+    };
+
+    static QSGTexture* acquire(const Key& key, const QImage& image) {
         QMutexLocker lock(&mutex());
-        Entry& e = table()[{window, image.cacheKey()}];
-        if (!e.texture) e.texture = window->createTextureFromImage(image, QQuickWindow::TextureHasMipmaps);
+        Entry& e = table()[key];
+        // A copy scaled to the drawn size is drawn one to one: it needs no smaller levels.
+        if (!e.texture)
+            e.texture = key.window->createTextureFromImage(RemoteImage::textureImage(image, key.size),
+                                                           key.size == image.size()
+                                                               ? QQuickWindow::TextureHasMipmaps
+                                                               : QQuickWindow::CreateTextureOptions());
         ++e.users;
         return e.texture;
     }
-    static void release(QQuickWindow* window, qint64 key) {
+    static void release(const Key& key) {
         QMutexLocker lock(&mutex());
-        const auto it = table().find({window, key});
+        const auto it = table().find(key);
         if (it == table().end()) return;
         if (--it->users > 0) return;
         delete it->texture;
@@ -39,7 +52,6 @@ private:
         QSGTexture* texture = nullptr;
         int users = 0;
     };
-    using Key = std::pair<QQuickWindow*, qint64>;
     static QHash<Key, Entry>& table() {
         static QHash<Key, Entry> t;
         return t;
@@ -50,6 +62,10 @@ private:
     }
 };
 
+size_t qHash(const SharedTextures::Key& key, size_t seed = 0) {
+    return qHashMulti(seed, key.window, key.picture, key.size.width(), key.size.height());
+}
+
 class PosterNode : public QSGGeometryNode {
 public:
     PosterNode()
@@ -57,28 +73,27 @@ public:
         geometry.setDrawingMode(QSGGeometry::DrawTriangles);
         setGeometry(&geometry);
         material.setFiltering(QSGTexture::Linear);
-        material.setMipmapFiltering(QSGTexture::Linear);
         setMaterial(&material);
     }
     ~PosterNode() override { drop(); }
 
-    void show(QQuickWindow* w, const QImage& image) {
+    void show(const SharedTextures::Key& k, const QImage& image) {
         drop();
-        window = w;
-        key = image.cacheKey();
-        material.setTexture(SharedTextures::acquire(w, image));
+        key = k;
+        QSGTexture* texture = SharedTextures::acquire(key, image);
+        material.setMipmapFiltering(texture->hasMipmaps() ? QSGTexture::Linear : QSGTexture::None);
+        material.setTexture(texture);
         markDirty(QSGNode::DirtyMaterial);
     }
     void drop() {
-        if (window) SharedTextures::release(window, key);
-        window = nullptr;
+        if (key.window) SharedTextures::release(key);
+        key = SharedTextures::Key();
         material.setTexture(nullptr);
     }
 
     QSGGeometry geometry;
     QSGTextureMaterial material;
-    QQuickWindow* window = nullptr;
-    qint64 key = 0;
+    SharedTextures::Key key;
 };
 
 } // namespace
@@ -134,7 +149,10 @@ QSGNode* PosterImage::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     }
     auto* node = static_cast<PosterNode*>(old);
     if (!node) node = new PosterNode;
-    if (node->key != picture.cacheKey() || node->window != window()) node->show(window(), picture);
+    const SharedTextures::Key key{
+        window(), picture.cacheKey(),
+        textureSize(picture.size(), target.size(), window()->effectiveDevicePixelRatio())};
+    if (!(node->key == key)) node->show(key, picture);
     // The picture's framing cut to the item: the item's rectangle, or less where a fitted
     // picture leaves a margin.
     const QRectF bounds = QRectF(0, 0, width(), height()).intersected(target);

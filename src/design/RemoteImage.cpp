@@ -11,6 +11,7 @@
 #include <QSGTexture>
 
 #include <algorithm>
+#include <cmath>
 
 VANTILE_LOCAL_LOG(lcArtwork, "artwork")
 
@@ -21,6 +22,7 @@ class PictureNode : public QSGNode {
 public:
     QSGImageNode* image = nullptr;
     qint64 key = 0;
+    QSize size; // of the texture
 };
 
 } // namespace
@@ -49,6 +51,19 @@ QRectF RemoteImage::pictureRect(const QSizeF& frame, const QSizeF& picture, Cont
     const qreal y =
         std::min(std::max(hiddenTop + (H - hiddenTop) / 2 - ih * s * focal, H - ih * s), qreal(0));
     return QRectF(x, y, iw * s, ih * s);
+}
+
+QSize RemoteImage::textureSize(const QSize& picture, const QSizeF& drawn, qreal devicePixelRatio) {
+    const QSize pixels(int(std::ceil(drawn.width() * devicePixelRatio - 1e-6)),
+                       int(std::ceil(drawn.height() * devicePixelRatio - 1e-6)));
+    if (pixels.isEmpty() || pixels.width() >= picture.width() || pixels.height() >= picture.height())
+        return picture;
+    return pixels;
+}
+
+QImage RemoteImage::textureImage(const QImage& picture, const QSize& size) {
+    if (size == picture.size() || size.isEmpty()) return picture;
+    return picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 QRectF RemoteImage::pictureRect() const {
@@ -171,10 +186,14 @@ QSGNode* RemoteImage::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
         node->appendChildNode(node->image);
         m_imageDirty = true;
     }
-    if (m_imageDirty || node->key != m_image.cacheKey()) {
-        QSGTexture* texture = window()->createTextureFromImage(m_image, QQuickWindow::TextureHasMipmaps);
+    // The texture holds the picture at the size it is drawn, not the size it came in.
+    const QSize size = textureSize(m_image.size(), target.size(), window()->effectiveDevicePixelRatio());
+    if (m_imageDirty || node->key != m_image.cacheKey() || node->size != size) {
+        QSGTexture* texture =
+            window()->createTextureFromImage(textureImage(m_image, size), QQuickWindow::TextureHasMipmaps);
         node->image->setTexture(texture);
         node->key = m_image.cacheKey();
+        node->size = size;
         m_imageDirty = false;
     }
     node->image->setRect(target);

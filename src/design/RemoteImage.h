@@ -45,6 +45,13 @@ public:
     static QRectF pictureRect(const QSizeF& frame, const QSizeF& picture, ContentMode mode, qreal focal,
                               qreal zoom, qreal hiddenTop);
 
+    // The size in device pixels of the texture for a picture of `picture` pixels drawn over
+    // `drawn` (points) at `devicePixelRatio`: the drawn size rounded up where that is smaller
+    // than the picture both ways, else the picture's own size (a picture is never enlarged).
+    static QSize textureSize(const QSize& picture, const QSizeF& drawn, qreal devicePixelRatio);
+    // `picture` as a texture of `size` (see textureSize()): itself, or scaled down smoothly.
+    static QImage textureImage(const QImage& picture, const QSize& size);
+
     QUrl url() const { return m_url; }
     void setUrl(const QUrl& url);
     ContentMode contentMode() const { return m_contentMode; }

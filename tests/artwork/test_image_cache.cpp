@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QTemporaryDir>
 
@@ -245,6 +246,69 @@ TEST_F(ImageCacheTest, DecodedKeepsTheSizeAndPremultiplies) {
     grey.fill(90);
     EXPECT_EQ(ImageCache::decoded(grey).format(), QImage::Format_RGB32);
     EXPECT_TRUE(ImageCache::decoded(QImage()).isNull());
+}
+
+// What the cache decodes, from the disk tier, a download or a local file, has the pixels of a
+// plain decode (orientation applied) in the drawing form, and they stay valid in a copy the
+// caller holds after the cache has let the picture go.
+TEST_F(ImageCacheTest, DecodedPicturesMatchAPlainDecodeAndOutliveTheMemoryTier) {
+    QImage bands(30, 20, QImage::Format_ARGB32);
+    for (int y = 0; y < bands.height(); ++y)
+        for (int x = 0; x < bands.width(); ++x)
+            bands.setPixelColor(x, y, QColor(x * 8, y * 12, 200 - x * 5, 40 + y * 10));
+    QImage grey(16, 12, QImage::Format_Grayscale8);
+    for (int y = 0; y < grey.height(); ++y)
+        for (int x = 0; x < grey.width(); ++x)
+            grey.setPixel(x, y, qRgb(x * 15, x * 15, x * 15));
+    QByteArray turned;
+    {
+        QBuffer buffer(&turned);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "jpg");
+        writer.setTransformation(QImageIOHandler::TransformationRotate90);
+        ASSERT_TRUE(writer.write(bands.convertToFormat(QImage::Format_RGB32)));
+    }
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QSize size;
+    } cases[] = {
+        {"translucent png", encoded(bands, "png"), QSize(30, 20)},
+        {"opaque jpeg", encoded(bands.convertToFormat(QImage::Format_RGB32), "jpg"), QSize(30, 20)},
+        {"grey jpeg", encoded(grey, "jpg"), QSize(16, 12)},
+        {"jpeg turned by its EXIF orientation", turned, QSize(20, 30)},
+        {"indexed png", encoded(bands.convertToFormat(QImage::Format_Indexed8), "png"), QSize(30, 20)},
+    };
+    QTemporaryDir dir;
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QBuffer buffer;
+        buffer.setData(c.bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        reader.setAutoTransform(true);
+        const QImage expected = ImageCache::decoded(reader.read());
+        ASSERT_EQ(expected.size(), c.size);
+
+        const QString path = QStringLiteral("/decoded/%1.img").arg(n);
+        server.route("GET", path, picture(c.bytes, "application/octet-stream"));
+        const QString file = dir.filePath(QStringLiteral("%1.img").arg(n++));
+        ASSERT_TRUE(writeFile(file, c.bytes));
+        const QUrl web = at(server, path);
+        const QImage downloaded = load(web);
+        ImageCache::shared().clear();
+        ASSERT_TRUE(
+            writeFile(ImageCache::shared().directory() + QLatin1Char('/') + hashed(web, "img"), c.bytes));
+        const QImage fromDisk = load(web);
+        EXPECT_EQ(server.requests(path).size(), 1);
+        const QImage local = load(QUrl::fromLocalFile(file));
+        ImageCache::shared().clear();
+        for (const QImage& image : {downloaded, fromDisk, local}) {
+            ASSERT_EQ(image.format(), expected.format());
+            EXPECT_EQ(image, expected);
+        }
+    }
 }
 
 TEST_F(ImageCacheTest, LocalPicturesAreReadButNeverCached) {

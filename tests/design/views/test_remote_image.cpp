@@ -429,4 +429,33 @@ TEST_F(RemoteImageViewTest, FramingFollowsChangesOfSizeAndFocus) {
     EXPECT_TRUE(near(inView(shot(), 30, 110), gridColour(7, 1), 12));
 }
 
+// A picture's texture holds it at the size it is drawn in device pixels, never larger than the
+// picture itself.
+TEST(RemoteImageTexture, HoldsThePictureAtTheSizeItIsDrawn) {
+    const struct {
+        const char* name;
+        QSize picture;
+        QSizeF drawn;
+        qreal ratio;
+        QSize texture;
+    } cases[] = {
+        {"a poster on a card", {500, 750}, {177, 265.5}, 1, {177, 266}},
+        {"the same card on a 2x screen", {500, 750}, {177, 265.5}, 2, {354, 531}},
+        {"a fractional ratio rounds up", {1280, 720}, {100, 56.25}, 1.25, {125, 71}},
+        {"drawn larger than it is", {500, 750}, {300, 450}, 2, {500, 750}},
+        {"drawn at its own size one way", {500, 750}, {250, 380}, 2, {500, 750}},
+        {"drawn at no size", {500, 750}, {0, 0}, 1, {500, 750}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(RemoteImage::textureSize(c.picture, c.drawn, c.ratio), c.texture);
+        QImage picture(c.picture, QImage::Format_RGB32);
+        picture.fill(QColor(40, 90, 160));
+        const QImage texture = RemoteImage::textureImage(picture, c.texture);
+        EXPECT_EQ(texture.size(), c.texture);
+        EXPECT_EQ(texture.pixelColor(c.texture.width() / 2, c.texture.height() / 2), QColor(40, 90, 160));
+        if (c.texture == c.picture) EXPECT_EQ(texture.cacheKey(), picture.cacheKey());
+    }
+}
+
 } // namespace
