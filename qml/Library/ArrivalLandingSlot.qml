@@ -62,17 +62,24 @@ Item {
             NumberAnimation { duration: 500; easing.type: Easing.OutQuad }
         }
 
-        RectangularGlow {
+        // Made only while the glow shows: the cards at rest carry no effect.
+        Loader {
             anchors.fill: parent
-            glowRadius: 36
-            cornerRadius: 12 + glowRadius
-            color: Qt.rgba(slot.red.r, slot.red.g, slot.red.b, 0.45)
-        }
-        RectangularGlow {
-            anchors.fill: parent
-            glowRadius: 18
-            cornerRadius: 12 + glowRadius
-            color: Qt.rgba(slot.red.r, slot.red.g, slot.red.b, 0.75)
+            active: glow.visible
+            sourceComponent: Item {
+                RectangularGlow {
+                    anchors.fill: parent
+                    glowRadius: 36
+                    cornerRadius: 12 + glowRadius
+                    color: Qt.rgba(slot.red.r, slot.red.g, slot.red.b, 0.45)
+                }
+                RectangularGlow {
+                    anchors.fill: parent
+                    glowRadius: 18
+                    cornerRadius: 12 + glowRadius
+                    color: Qt.rgba(slot.red.r, slot.red.g, slot.red.b, 0.75)
+                }
+            }
         }
     }
 

@@ -40,10 +40,14 @@ Item {
         opacity: shadow.softRest * (1 - shadow.lift)
         visible: opacity > 0.001
     }
-    Layer {
-        blur: shadow.softBlurLifted
-        y: shadow.softYRest + (shadow.softYLifted - shadow.softYRest) * shadow.lift - pad
-        opacity: shadow.softLifted * shadow.lift
-        visible: opacity > 0.001
+    // The lifted layer is made only while the card lifts.
+    Loader {
+        active: shadow.lift > 0
+        sourceComponent: Layer {
+            blur: shadow.softBlurLifted
+            y: shadow.softYRest + (shadow.softYLifted - shadow.softYRest) * shadow.lift - pad
+            opacity: shadow.softLifted * shadow.lift
+            visible: opacity > 0.001
+        }
     }
 }

@@ -2,10 +2,14 @@
 
 #include <QAbstractListModel>
 #include <QList>
+#include <QSemaphore>
 #include <QString>
 #include <QStringList>
 #include <QThreadPool>
 
+#include <atomic>
+#include <concepts>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -68,29 +72,29 @@ protected:
             if (!m_rows.isEmpty()) {
                 beginRemoveRows(QModelIndex(), 0, int(m_rows.size()) - 1);
                 m_rows.clear();
+                m_ids.clear();
                 endRemoveRows();
             }
             if (!rows.isEmpty()) {
                 beginInsertRows(QModelIndex(), 0, int(rows.size()) - 1);
                 m_rows = rows;
+                m_ids = idsOf(rows);
                 endInsertRows();
             }
             return;
         }
-        QStringList from, to;
-        from.reserve(m_rows.size());
-        to.reserve(rows.size());
-        for (const Row& r : std::as_const(m_rows))
-            from.append(rowID(r));
-        for (const Row& r : rows)
-            to.append(rowID(r));
+        // The current rows' ids are kept from the last apply.
+        const QStringList from = m_ids;
+        const QStringList to = idsOf(rows);
         const std::optional<QList<ListDiff::Step>> plan = ListDiff::steps(from, to, maxMoves);
         if (!plan) {
             beginResetModel();
             m_rows = rows;
+            m_ids = to;
             endResetModel();
             return;
         }
+        m_ids = to;
         // While the steps run, each shown row is a row of the old list (its index) or of the
         // new one (-1 - its index); neither list is copied.
         m_before = m_rows;
@@ -130,9 +134,10 @@ protected:
         slots.swap(m_slots);
         QList<Row> before = std::move(m_before);
         m_before = QList<Row>();
+        const std::vector<bool> same = sameRows(before, rows, slots);
         for (qsizetype i = 0; i < rows.size(); ++i) {
             const int slot = slots[size_t(i)];
-            if (slot < 0) continue;
+            if (slot < 0 || same[size_t(i)]) continue;
             const QList<int> roles = changedRoles(before.at(slot), rows.at(i));
             if (roles.isEmpty()) continue;
             const QModelIndex at = index(int(i));
@@ -146,6 +151,66 @@ protected:
     QList<Row> m_rows;
 
 private:
+    QStringList idsOf(const QList<Row>& rows) const {
+        QStringList ids;
+        ids.reserve(rows.size());
+        for (const Row& r : rows)
+            ids.append(rowID(r));
+        return ids;
+    }
+
+    // Which rows of `rows` equal the old row they took over (`slots`, as above): those changed
+    // nothing a view shows. Long lists of large rows are compared in runs, on worker threads as
+    // well as this one; this thread takes any run no worker has started, so it never waits
+    // for a busy pool.
+    static std::vector<bool> sameRows(const QList<Row>& before, const QList<Row>& rows,
+                                      const std::vector<int>& slots) {
+        const qsizetype n = rows.size();
+        std::vector<bool> same(size_t(n), false);
+        if constexpr (std::equality_comparable<Row>) {
+            constexpr qsizetype run = 1024;
+            // One flag per run, written by whichever thread compares it.
+            std::vector<std::vector<bool>> found(size_t((n + run - 1) / run));
+            struct Work {
+                const QList<Row>* before;
+                const QList<Row>* rows;
+                const std::vector<int>* slots;
+                std::vector<std::vector<bool>>* found;
+                std::atomic<qsizetype> next{0};
+                QSemaphore done;
+            };
+            auto work = std::make_shared<Work>();
+            work->before = &before;
+            work->rows = &rows;
+            work->slots = &slots;
+            work->found = &found;
+            const qsizetype runs = qsizetype(found.size());
+            // Takes runs until none is left; touches the lists only while holding one.
+            const auto compare = [runs](Work& w) {
+                for (qsizetype r; (r = w.next.fetch_add(1)) < runs;) {
+                    const qsizetype first = r * run, last = std::min(first + run, w.rows->size());
+                    std::vector<bool>& out = (*w.found)[size_t(r)];
+                    out.assign(size_t(last - first), false);
+                    for (qsizetype i = first; i < last; ++i) {
+                        const int slot = (*w.slots)[size_t(i)];
+                        out[size_t(i - first)] = slot >= 0 && w.before->at(slot) == w.rows->at(i);
+                    }
+                    w.done.release();
+                }
+            };
+            constexpr qsizetype sizeable = sizeof(Row) >= 64 ? 4 : 1 << 30;
+            const qsizetype helpers = std::min<qsizetype>(runs - 1, runs >= sizeable ? 3 : 0);
+            for (qsizetype h = 0; h < helpers; ++h)
+                QThreadPool::globalInstance()->start([work, compare] { compare(*work); });
+            compare(*work);
+            work->done.acquire(int(runs));
+            for (qsizetype r = 0; r < runs; ++r)
+                std::copy(found[size_t(r)].begin(), found[size_t(r)].end(), same.begin() + r * run);
+        }
+        return same;
+    }
+
+    QStringList m_ids;
     QList<Row> m_before;
     std::vector<int> m_slots;
 };

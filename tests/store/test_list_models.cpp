@@ -127,6 +127,80 @@ TEST_F(ListModelTest, EntryModelAppliesSmallChangesWithoutAReset) {
     EXPECT_EQ(ids(model.rows()), ids(next));
 }
 
+// Long lists of titles are compared in runs, on several threads: each apply reports just the
+// rows whose content changed, wherever they fall among the runs, and the next apply starts from
+// the rows the last one left (the ids kept in between).
+TEST_F(ListModelTest, LongListsReportJustTheRowsThatChanged) {
+    EntryListModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QList<MediaEntry> rows;
+    for (int i = 0; i < 6000; ++i)
+        rows.append(movie(QStringLiteral("m%1").arg(i)));
+    model.apply(rows);
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+    const struct {
+        const char* what;
+        std::function<void(QList<MediaEntry>&)> edit;
+        QList<int> changed; // rows of the new list
+    } cases[] = {
+        {"first and last rows",
+         [](QList<MediaEntry>& l) {
+             l[0].title = "A";
+             l[5999].title = "B";
+         },
+         {0, 5999}},
+        {"on both sides of a run's end",
+         [](QList<MediaEntry>& l) {
+             l[1023].title = "C";
+             l[1024].title = "D";
+             l[4095].rating = 7.5;
+             l[4096].year = "1999";
+         },
+         {1023, 1024, 4095, 4096}},
+        {"nothing", [](QList<MediaEntry>&) {}, {}},
+        {"a row moved and changed",
+         [](QList<MediaEntry>& l) {
+             l[10].title = "E";
+             l.move(10, 3000);
+         },
+         {3000}},
+        {"rows removed and added before a change",
+         [](QList<MediaEntry>& l) {
+             l.remove(100, 3);
+             l.insert(0, movie("new"));
+             l[2500].title = "F";
+         },
+         {2500}},
+        {"the next apply after that",
+         [](QList<MediaEntry>& l) {
+             l[0].title = "G";
+             l[5997].title = "H";
+         },
+         {0, 5997}},
+    };
+    for (const auto& c : cases) {
+        c.edit(rows);
+        changes.clear();
+        model.apply(rows);
+        ASSERT_EQ(ids(model.rows()), ids(rows)) << c.what;
+        QList<int> reported;
+        for (const QList<QVariant>& signal : changes) {
+            const int first = signal.at(0).value<QModelIndex>().row();
+            const int last = signal.at(1).value<QModelIndex>().row();
+            for (int row = first; row <= last; ++row)
+                reported.append(row);
+        }
+        std::sort(reported.begin(), reported.end());
+        EXPECT_EQ(reported, c.changed) << c.what;
+        for (const int row : c.changed)
+            EXPECT_EQ(model.data(model.index(row), EntryListModel::TitleRole).toString(),
+                      rows[row].displayTitle())
+                << c.what;
+    }
+    EXPECT_EQ(resets.count(), 0);
+}
+
 TEST_F(ListModelTest, StoreModelsFollowRandomLibraryChanges) {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     auto store = started();
