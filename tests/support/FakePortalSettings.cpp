@@ -22,7 +22,9 @@ void FakePortalSettings::set(const QString& nameSpace, const QString& key, const
     m_values.insert({nameSpace, key}, value);
 }
 
-void FakePortalSettings::unset(const QString& nameSpace, const QString& key) { m_values.remove({nameSpace, key}); }
+void FakePortalSettings::unset(const QString& nameSpace, const QString& key) {
+    m_values.remove({nameSpace, key});
+}
 
 void FakePortalSettings::change(const QString& nameSpace, const QString& key, const QVariant& value) {
     set(nameSpace, key, value);
@@ -44,7 +46,8 @@ QDBusVariant FakePortalSettings::Read(const QString& nameSpace, const QString& k
 QDBusVariant FakePortalSettings::value(const QString& nameSpace, const QString& key) {
     const auto found = m_values.constFind({nameSpace, key});
     if (found == m_values.cend()) {
-        sendErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"), QStringLiteral("no such setting"));
+        sendErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"),
+                       QStringLiteral("no such setting"));
         return {};
     }
     return QDBusVariant(*found);
