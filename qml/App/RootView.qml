@@ -3,6 +3,7 @@ import QtQuick.Controls.Basic
 import Vantile.Design
 import Vantile.Store
 import Vantile.Library
+import Vantile.Detail
 import Vantile.App
 
 // The main window's content: the page the store's navigation fields choose (the welcome page
@@ -84,8 +85,7 @@ Item {
             objectName: "page.detail"
             anchors.fill: parent
             shown: root.pageKind === Navigation.Detail
-            // The detail page is not part of the program yet.
-            sourceComponent: Component { Item { property string entryID: Navigation.detailEntryID } }
+            sourceComponent: Component { DetailView { entryID: Navigation.detailEntryID } }
         }
     }
 

@@ -87,6 +87,10 @@ const QHash<QString, char32_t>& Icons::table() {
         {QStringLiteral("star.fill"), 0xE838},                          // star
         {QStringLiteral("play.circle.fill"), 0xE038},                   // play_circle_filled
         {QStringLiteral("person.wave.2"), 0xE91F},                      // record_voice_over
+        {QStringLiteral("bookmark.fill"), 0xE866},                      // bookmark
+        {QStringLiteral("bookmark.slash.fill"), 0xE59A},                // bookmark_remove
+        {QStringLiteral("arrow.triangle.2.circlepath"), 0xE627},        // sync
+        {QStringLiteral("tag"), 0xE893},                                // label_outline
     };
     return symbols;
 }

@@ -2,6 +2,10 @@
 #include "design/RemoteImage.h"
 #include "design/Theme.h"
 
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -102,6 +106,42 @@ TEST(IconsTest, TheTableNamesMaterialGlyphs) {
     EXPECT_EQ(Icons::table().value(QStringLiteral("film")), U'\uE54D');
     EXPECT_EQ(Icons::instance()->glyph(QStringLiteral("film")), QString(QChar(0xE54D)));
     EXPECT_TRUE(Icons::instance()->glyph(QStringLiteral("no.such.symbol")).isEmpty());
+}
+
+// Every symbol name a view draws, written out as the glyph asked for or the symbol set (also the
+// two sides of a choice), has a glyph in the table: a missing one would draw nothing.
+TEST(IconsTest, EverySymbolTheViewsNameHasAGlyph) {
+    const QString symbolName = QStringLiteral(R"re("([a-z0-9]+(?:\.[a-z0-9]+)*)")re");
+    const QRegularExpression forms[] = {
+        QRegularExpression(QStringLiteral(R"(glyph\(\s*)") + symbolName),
+        QRegularExpression(QStringLiteral(R"(\bsymbol\s*:\s*)") + symbolName),
+        QRegularExpression(QStringLiteral(R"(\bsymbol\s*:[^"\n]*\?\s*)") + symbolName +
+                           QStringLiteral(R"(\s*:\s*)") + symbolName),
+    };
+    int named = 0;
+    QDirIterator files(QStringLiteral(VANTILE_QML_SOURCE), {QStringLiteral("*.qml")}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+        int lineNumber = 0;
+        for (const QString& line : QString::fromUtf8(file.readAll()).split(u'\n')) {
+            ++lineNumber;
+            for (const QRegularExpression& form : forms) {
+                for (auto it = form.globalMatch(line); it.hasNext();) {
+                    const QRegularExpressionMatch match = it.next();
+                    for (int group = 1; group <= match.lastCapturedIndex(); ++group) {
+                        const QString symbol = match.captured(group);
+                        ++named;
+                        EXPECT_TRUE(Icons::table().contains(symbol))
+                            << file.fileName().toStdString() << ":" << lineNumber << ": \""
+                            << symbol.toStdString() << "\"";
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(named, 20);
 }
 
 // Frame 200 x 120 unless a case says otherwise; pictures in pixels.
