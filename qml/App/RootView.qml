@@ -82,10 +82,23 @@ Item {
             sourceComponent: Component { BrowseView { filter: Navigation.pageFilter } }
         }
         PageSlot {
+            id: detailSlot
             objectName: "page.detail"
             anchors.fill: parent
             shown: root.pageKind === Navigation.Detail
-            sourceComponent: Component { DetailView { entryID: Navigation.detailEntryID } }
+            // One page for every title opened in a row; it keeps its title while it fades out.
+            property string entryID
+            Binding on entryID {
+                when: detailSlot.shown
+                value: Navigation.detailEntryID
+                restoreMode: Binding.RestoreNone
+            }
+            sourceComponent: Component {
+                DetailView {
+                    entryID: detailSlot.entryID
+                    onScreen: detailSlot.shown
+                }
+            }
         }
     }
 

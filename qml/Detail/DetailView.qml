@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import Vantile.Design
 import Vantile.Store
 import Vantile.Library
@@ -13,6 +14,8 @@ Item {
     objectName: "detailView"
 
     property string entryID
+    // False while the page leaves the screen (the root view fades it out).
+    property bool onScreen: true
 
     // The page's state, read and written by its sections.
     property int season: 1
@@ -25,26 +28,76 @@ Item {
     // The page's horizontal padding; the header's backdrop bleeds past it to the window edges.
     readonly property real contentInset: Theme.gutter + 32
 
+    readonly property string title: rules.title
+    // The page's rules, and its scroll reading (the top of the content against the top of the
+    // view, positive while the content is pulled below its top).
+    readonly property DetailPage facts: rules
+    readonly property ScrollProbe probe: scrollProbe
+    readonly property Flickable scroller: scroll
+
+    DetailPage {
+        id: rules
+        entryID: page.entryID
+        onScreen: page.onScreen
+        onSeasonReset: season => page.season = season
+    }
+
+    ScrollProbe {
+        id: scrollProbe
+        position: scroll.originY - scroll.contentY
+    }
+
     Flickable {
         id: scroll
         objectName: "detailScroll"
         anchors.fill: parent
         contentWidth: width
-        contentHeight: content.implicitHeight + 28
+        contentHeight: content.height
         clip: true
+        // The content can be pulled below its top (the probe's "show" half needs it).
+        boundsBehavior: Flickable.DragAndOvershootBounds
+        boundsMovement: Flickable.FollowBoundsBehavior
+
+        T.ScrollBar.vertical: PageScrollBar {}
+
+        WheelOvershoot { flickable: scroll }
 
         Column {
             id: content
             x: page.contentInset
             width: scroll.width - 2 * page.contentInset
             spacing: 28
+            // The probe's place: a row of height 0 that the stack's spacing follows.
+            topPadding: spacing
+            bottomPadding: 28
 
-            CinematicHeader { id: header; page: page }
-            SeasonSection { page: page }
-            SpecialFeaturesSection { page: page }
-            CastSection { page: page }
-            FilesSection { page: page }
-            RelatedSection { page: page }
+            CinematicHeader { id: header; objectName: "cinematicHeader"; page: page }
+            Loader {
+                objectName: "missingMetadata"
+                width: parent.width
+                active: rules.isUnmatched
+                visible: active
+                sourceComponent: Component {
+                    MissingMetadataNotice {
+                        objectName: "missingMetadataNotice"
+                        title: qsTr("Missing metadata")
+                        detail: rules.missingMetadataDetail
+                        entryID: page.entryID
+                        store: LibraryStore
+                        Entrance { index: 1 }
+                    }
+                }
+            }
+            SeasonSection { objectName: "seasonSection"; page: page; visible: rules.isShow }
+            SpecialFeaturesSection { objectName: "specialFeaturesSection"; page: page }
+            CastSection { objectName: "castSection"; page: page; visible: rules.hasCast }
+            FilesSection { objectName: "filesSection"; page: page }
+            RelatedSection { objectName: "relatedSection"; page: page; visible: rules.hasRelated }
         }
     }
+
+    ArtworkSheet { page: page }
+    MatchPickerSheet { page: page }
+
+    Component.onDestruction: rules.onScreen = false
 }

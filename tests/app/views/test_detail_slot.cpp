@@ -1,0 +1,74 @@
+#include "../AppTestSupport.h"
+
+#include "app/VantilePlexApp.h"
+
+#include <QDir>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+// The main window's detail page: one page for the titles opened in a row, with the header's
+// search field hidden while it is on screen.
+namespace {
+
+class DetailSlotTest : public AppTest {
+protected:
+    std::unique_ptr<VantilePlexApp> app;
+    QQuickWindow* window = nullptr;
+
+    void SetUp() override {
+        AppTest::SetUp();
+        MediaEntry show =
+            Records::show(QStringLiteral("show:b"),
+                          {Records::episode(2, 1), Records::episode(2, 2), Records::episode(3, 1)});
+        show.title = QStringLiteral("Brass Meridian");
+        putLibrary({titled(QStringLiteral("movie:a"), QStringLiteral("Amber Coast")), show});
+        const QString films = home.path() + QStringLiteral("/Films");
+        QDir().mkpath(films);
+        Persistence::saveBookmark(QUrl::fromLocalFile(films));
+        app = std::make_unique<VantilePlexApp>(QStringList{QStringLiteral("vantile-app")});
+        ASSERT_TRUE(app->showMainWindow());
+        window = app->mainWindow();
+        ASSERT_TRUE(window);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    }
+    void TearDown() override {
+        app.reset();
+        AppTest::TearDown();
+    }
+
+    LibraryStore& store() { return *app->store(); }
+    QObject* slot() const { return window->findChild<QObject*>(QStringLiteral("page.detail")); }
+    QObject* page() const { return slot() ? slot()->property("item").value<QObject*>() : nullptr; }
+};
+
+TEST_F(DetailSlotTest, AnotherTitleOpensInTheSamePage) {
+    ASSERT_TRUE(slot());
+    EXPECT_FALSE(page()) << "no page while no title is selected";
+
+    store().setSelectedEntryID(QStringLiteral("movie:a"));
+    spinFor(50);
+    QObject* first = page();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->property("entryID").toString(), QStringLiteral("movie:a"));
+    EXPECT_FALSE(store().showsSearchField());
+
+    // A related title opened from the page: the same page, on the new title's default season.
+    store().setSelectedEntryID(QStringLiteral("show:b"));
+    spinFor(50);
+    EXPECT_EQ(page(), first);
+    EXPECT_EQ(first->property("entryID").toString(), QStringLiteral("show:b"));
+    EXPECT_EQ(first->property("season").toInt(), 2);
+    EXPECT_FALSE(store().showsSearchField());
+
+    // Back to Home: the page fades out with its title, and the search field is back.
+    store().setSelectedEntryID(std::nullopt);
+    spinFor(30);
+    EXPECT_TRUE(store().showsSearchField());
+    if (QObject* leaving = page())
+        EXPECT_EQ(leaving->property("entryID").toString(), QStringLiteral("show:b"));
+    spinFor(1500);
+    EXPECT_FALSE(page()) << "the page is gone once faded out";
+}
+
+} // namespace
