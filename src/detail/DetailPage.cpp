@@ -22,7 +22,8 @@ QCoro::Task<> focusBackdrop(QPointer<LibraryStore> store, MediaEntry entry, Canc
 
 // ---- DetailPage
 
-DetailPage::DetailPage(LibraryStore* store, QObject* parent) : EntryFacts(store, parent) {
+DetailPage::DetailPage(LibraryStore* store, QObject* parent)
+    : EntryFacts(store, parent), m_store(EntryFacts::store()) {
     m_focusToken.cancel();
 }
 
@@ -54,7 +55,7 @@ void DetailPage::appear() {
     m_appeared = true;
     m_shownID = entry() ? entry()->id : QString();
     Q_EMIT seasonReset(m_defaultSeason);
-    if (LibraryStore* s = store()) s->setShowsSearchField(false);
+    if (m_store) m_store->setShowsSearchField(false);
     startBackdropFocus();
 }
 
@@ -62,7 +63,7 @@ void DetailPage::leave() {
     if (!m_appeared) return;
     m_appeared = false;
     stopBackdropFocus();
-    if (LibraryStore* s = store()) s->setShowsSearchField(true);
+    if (m_store) m_store->setShowsSearchField(true);
 }
 
 void DetailPage::startBackdropFocus() {
@@ -71,7 +72,7 @@ void DetailPage::startBackdropFocus() {
     m_focusEntryID = entry() ? entry()->id : QString();
     Q_EMIT backdropFocusChanged();
     if (!entry()) return;
-    startDetached(focusBackdrop(QPointer<LibraryStore>(store()), *entry(), m_focusToken), lcDetail());
+    startDetached(focusBackdrop(m_store, *entry(), m_focusToken), lcDetail());
 }
 
 void DetailPage::stopBackdropFocus() {

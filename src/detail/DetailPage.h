@@ -91,6 +91,8 @@ private:
     QString m_missingMetadataDetail;
     int m_defaultSeason = 1;
 
+    // The store, cleared should it go before the page (a page leaves as it is destroyed).
+    QPointer<LibraryStore> m_store;
     CancelToken m_focusToken;
     QString m_focusEntryID;
 };

@@ -71,4 +71,19 @@ TEST_F(DetailSlotTest, AnotherTitleOpensInTheSamePage) {
     EXPECT_FALSE(page()) << "the page is gone once faded out";
 }
 
+// The page's sheets keep Escape to themselves: it closes the sheet, not the page.
+TEST_F(DetailSlotTest, EscapeClosesThePagesSheetFirst) {
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    store().setSelectedEntryID(QStringLiteral("movie:a"));
+    spinFor(50);
+    ASSERT_TRUE(page());
+    page()->setProperty("showingArtwork", true);
+    spinFor(300);
+    QTest::keyClick(window, Qt::Key_Escape);
+    spinFor(400);
+    EXPECT_FALSE(page()->property("showingArtwork").toBool());
+    EXPECT_EQ(store().selectedEntryID(), std::optional<QString>(QStringLiteral("movie:a")));
+}
+
 } // namespace

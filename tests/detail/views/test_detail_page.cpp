@@ -225,6 +225,8 @@ TEST_F(DetailPageTest, RendersThePageToPictures) {
             grab(QStringLiteral("page-movie-") + suffix);
             ASSERT_TRUE(open(QStringLiteral("odd"), size));
             grab(QStringLiteral("page-unmatched-show-") + suffix);
+            page->setProperty("showingArtwork", true);
+            grab(QStringLiteral("page-artwork-sheet-") + suffix);
         }
     }
 }
