@@ -20,7 +20,6 @@ Dialog {
     width: 460
     padding: 22
     title: page.title
-    standardButtons: Dialog.Close
 
     background: GlassPanel { cornerRadius: 18 }
 
@@ -33,6 +32,12 @@ Dialog {
         font.weight: Font.DemiBold
         color: Theme.ink
         wrapMode: Text.WordWrap
+    }
+
+    footer: DialogButtonBox {
+        standardButtons: Dialog.Close
+        padding: 18
+        background: null
     }
 
     onClosed: page.showingMatchPicker = false
