@@ -56,7 +56,8 @@ Item {
         easing: Motion.fade.easing
     }
 
-    // Lines at 40 points: above two, the text shrinks to fit two, down to 70 %.
+    // Lines at 40 points: above two, the text shrinks to fit the height of two, down to 70 %,
+    // and only then is cut short.
     Text {
         id: measure
         visible: false
@@ -78,7 +79,6 @@ Item {
         text: logo.title
         textFormat: Text.PlainText
         wrapMode: Text.WordWrap
-        maximumLineCount: 2
         elide: Text.ElideRight
         fontSizeMode: shrinks ? Text.Fit : Text.FixedSize
         minimumPixelSize: 28

@@ -244,7 +244,8 @@ TEST_F(HeaderViewTest, LogoPictures) {
                      "TitleLogo { objectName: \"failing\"; url: \"" +
                      missing.toUtf8() +
                      "\"; title: \"The Long and Winding Rehearsal of the Ninth Lighthouse\" }\n"
-                     "TitleLogo { objectName: \"absent\"; title: \"Glass Orchard\" } }",
+                     "TitleLogo { objectName: \"absent\"; title: \"Glass Orchard\" }\n"
+                     "TitleLogo { objectName: \"shrunk\"; title: \"The Cartographer of Saltmarsh Bay\" } }",
                  QSize(1280, 800));
         ASSERT_TRUE(view);
         grab(QStringLiteral("title-logo-%1").arg(dark ? "dark" : "light"));
