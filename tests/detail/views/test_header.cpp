@@ -1,10 +1,22 @@
 #include "ViewSupport.h"
+#include "store/FileChooser.h"
 
 #include <QPainter>
 
 // The top of a title's page: the backdrop and what it moves, the poster's menu and hover
 // button, the row beside the poster at both widths, and the title logo.
 namespace {
+
+// The open panel, answered with one file.
+class OneFile : public FileChooser {
+public:
+    QUrl answer;
+    QList<Panel> shown;
+    QCoro::Task<QList<QUrl>> choose(Panel panel) override {
+        shown.append(panel);
+        co_return QList<QUrl>{answer};
+    }
+};
 
 class HeaderViewTest : public ViewTest {
 protected:
@@ -107,10 +119,22 @@ TEST_F(HeaderViewTest, PosterMenuOffersResetOnlyForACustomPoster) {
                              QStringLiteral("Choose Poster File…")};
         if (hasCustom) expected.append(QStringLiteral("Reset Poster"));
         EXPECT_EQ(labels(menu), expected);
+        if (hasCustom) grab(QStringLiteral("header-poster-menu-dark"));
 
         trigger(menu, QStringLiteral("changeArtwork"));
         EXPECT_TRUE(view->property("showingArtwork").toBool());
-        if (hasCustom) {
+        if (!hasCustom) {
+            OneFile chooser;
+            chooser.answer = QUrl(custom);
+            store->setFileChooser(&chooser);
+            menu = rightClickPoster();
+            ASSERT_TRUE(menu);
+            trigger(menu, QStringLiteral("choosePosterFile"));
+            store->setFileChooser(nullptr);
+            ASSERT_EQ(chooser.shown.size(), 1);
+            EXPECT_EQ(chooser.shown[0].prompt, QStringLiteral("Use Poster"));
+            EXPECT_EQ(store->customArtwork().value(QStringLiteral("t1")), QUrl(custom).toLocalFile());
+        } else {
             view->setProperty("showingArtwork", false);
             menu = rightClickPoster();
             ASSERT_TRUE(menu);
@@ -136,6 +160,7 @@ TEST_F(HeaderViewTest, HoveringThePosterShowsItsButtonWhichOpensTheArtworkSheet)
     spinFor(600);
     EXPECT_TRUE(view->property("posterHovering").toBool());
     ASSERT_TRUE(shown(button->parentItem()));
+    grab(QStringLiteral("header-poster-hover-dark"));
     QTest::mouseClick(window.get(), Qt::LeftButton, {},
                       button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
     EXPECT_TRUE(view->property("showingArtwork").toBool());
