@@ -57,7 +57,9 @@ Item {
             }
         }
 
-        // The text title wraps to two lines and shrinks to 0.7 of its size before it is cut.
+        // The text title wraps to two lines and shrinks to 0.7 of its size before it is cut: it
+        // fits a box of two lines at full size (a line count limit would stop the shrinking),
+        // and its frame is as tall as the lines drawn.
         Item {
             visible: !facts.usesLogo
             width: parent.width
@@ -77,7 +79,6 @@ Item {
                 font.bold: true
                 color: hero.modern ? "white" : Theme.ink
                 wrapMode: Text.Wrap
-                maximumLineCount: 2
                 elide: Text.ElideRight
                 fontSizeMode: Text.Fit
                 minimumPixelSize: Math.round(font.pixelSize * 0.7)

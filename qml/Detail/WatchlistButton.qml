@@ -15,7 +15,7 @@ Controls.AbstractButton {
 
     readonly property bool hovering: hover.hovered
     // The label the state asks for, symbol and text; the shown one follows with a cross-fade.
-    readonly property var wanted: ({ symbol: facts.watchlistSymbol(hovering), text: facts.watchlistText(hovering) })
+    readonly property var wanted: facts.watchlistLabelOf(facts.onWatchlist, hovering)
 
     HeroFacts {
         id: facts

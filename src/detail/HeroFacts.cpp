@@ -58,6 +58,11 @@ HeroFacts::WatchlistLabel HeroFacts::watchlistLabel(bool onWatchlist, bool hover
     return {QStringLiteral("bookmark.fill"), tr("Added")};
 }
 
+QVariantMap HeroFacts::watchlistLabelOf(bool onWatchlist, bool hovering) {
+    const WatchlistLabel label = watchlistLabel(onWatchlist, hovering);
+    return {{QStringLiteral("symbol"), label.symbol}, {QStringLiteral("text"), label.text}};
+}
+
 QString HeroFacts::kindLabel() const {
     return m_isShow ? tr("SERIES") : tr("MOVIE");
 }

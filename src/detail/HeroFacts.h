@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QUrl>
 #include <QVariantList>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
@@ -92,12 +93,8 @@ public:
     bool onWatchlist() const { return m_onWatchlist; }
     bool hasFiles() const { return m_hasFiles; }
 
-    Q_INVOKABLE QString watchlistSymbol(bool hovering) const {
-        return watchlistLabel(m_onWatchlist, hovering).symbol;
-    }
-    Q_INVOKABLE QString watchlistText(bool hovering) const {
-        return watchlistLabel(m_onWatchlist, hovering).text;
-    }
+    // QML: watchlistLabel as {symbol, text}.
+    Q_INVOKABLE static QVariantMap watchlistLabelOf(bool onWatchlist, bool hovering);
     // The system font at `size` points (fractions kept) and weight, as Theme's styles are made.
     Q_INVOKABLE static QFont systemFont(double size, int weight);
 

@@ -202,7 +202,6 @@ TEST_F(HeroFactsTest, FactsOfATitleFollowTheStore) {
     EXPECT_FALSE(facts.onWatchlist());
     store->toggleWatchlist(show);
     EXPECT_TRUE(facts.onWatchlist());
-    EXPECT_EQ(facts.watchlistSymbol(true), QStringLiteral("bookmark.slash.fill"));
     fileIn(QStringLiteral("Sunday"), {QStringLiteral("s1")}, false);
     EXPECT_EQ(facts.folders(), QStringList{QStringLiteral("Sunday")});
     EXPECT_GE(changed, 4);

@@ -250,7 +250,7 @@ TEST_F(HeroViewTest, Pictures) {
     loose.parsedTitle = QStringLiteral("the long rehearsal of the ninth lighthouse keeper");
     titles.append(loose);
     store->setEntries(titles);
-    fileIn(QStringLiteral("Sunday"), {QStringLiteral("t1")}, false);
+    fileIn(QStringLiteral("Weekend"), {QStringLiteral("t1")}, false);
     setWatch([](WatchState& w) {
         w.watchlist.insert(QStringLiteral("t1"));
         w.watchedEpisodes.insert(WatchState::episodeKey(QStringLiteral("t3"), 1, 1));
