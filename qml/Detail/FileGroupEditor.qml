@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import Vantile.Design
 import Vantile.Detail
 
@@ -15,7 +16,7 @@ Dialog {
     // The group's own title, shown while no name is typed.
     property string groupTitle
 
-    parent: Overlay.overlay
+    parent: T.Overlay.overlay
     anchors.centerIn: parent
     modal: true
     width: 520

@@ -20,6 +20,12 @@ protected:
         spinFor(50);
     }
 
+    void type(const char* text) {
+        for (const char* c = text; *c; ++c)
+            QTest::keyClick(window.get(), *c);
+        spinFor(30);
+    }
+
     // A still of an episode: a wide gradient of the hue, drawn into the posters folder.
     QString still(const QString& name, int hue) {
         QImage image(610, 284, QImage::Format_RGB32);
@@ -124,6 +130,7 @@ protected:
         for (const QSize size : {QSize(1280, 800), QSize(1920, 1080)}) {
             for (const bool dark : {true, false}) {
                 Theme::instance()->setDark(dark);
+                window->setColor(Theme::instance()->backgroundColor());
                 resize(size);
                 arrange();
                 grab(QStringLiteral("%1-%2x%3-%4")
@@ -156,9 +163,14 @@ TEST_F(SeasonsViewTest, AShowsSeasonShowsItsCardsAndCounts) {
     ASSERT_TRUE(parts);
     EXPECT_EQ(parts->property("fileCount").toInt(), 2);
     EXPECT_EQ(text("episodeFact", parts), "2 parts");
+    // Cards further along are made as they scroll into view.
+    EXPECT_FALSE(find(QStringLiteral("episodeCard:1x8")));
+    row->setProperty("contentX", 2000);
+    spinFor(100);
     QQuickItem* missing = find(QStringLiteral("episodeCard:1x6"));
     ASSERT_TRUE(missing);
     EXPECT_FALSE(missing->property("hasFile").toBool());
+    EXPECT_TRUE(shown(find(QStringLiteral("missingBadge"), missing)));
     EXPECT_FALSE(shown(find(QStringLiteral("unplacedFilesNotice"))));
 
     pictures(QStringLiteral("season-cards"), [this] {
@@ -281,7 +293,7 @@ TEST_F(SeasonsViewTest, EditOpensTheEditorAndSaveStoresTheOverride) {
     EXPECT_EQ(text("seasonField"), "3");
     EXPECT_EQ(text("episodeField"), "7");
     EXPECT_TRUE(name->hasActiveFocus());
-    QTest::keyClicks(window.get(), "  The Reunion ");
+    type("  The Reunion ");
     spinFor(50);
     EXPECT_EQ(store->overrides().value(key).title, std::nullopt) << "nothing stored while typing";
     click(find(QStringLiteral("saveButton")));
@@ -301,7 +313,7 @@ TEST_F(SeasonsViewTest, EditOpensTheEditorAndSaveStoresTheOverride) {
     click(find(QStringLiteral("editButton"), special));
     spinFor(300);
     EXPECT_EQ(text("nameField"), "The Reunion");
-    QTest::keyClicks(window.get(), " Again");
+    type(" Again");
     QTest::keyClick(window.get(), Qt::Key_Escape);
     spinFor(300);
     EXPECT_FALSE(shown(find(QStringLiteral("nameField"))));
