@@ -130,8 +130,9 @@ Column {
                     }
                     Text {
                         objectName: "fileName"
-                        Layout.fillWidth: true
-                        Layout.maximumWidth: implicitWidth
+                        // Its own width, less when the row is short of room.
+                        Layout.minimumWidth: 0
+                        Layout.preferredWidth: implicitWidth
                         text: fileRow.filename
                         color: Theme.ink
                         font.family: "monospace"

@@ -3,8 +3,6 @@
 #include "detail/FileRows.h"
 #include "detail/SpecialFeatureList.h"
 
-#include <QQmlProperty>
-
 // The extras, cast, files and related titles sections of the detail page, loaded from QML.
 namespace {
 
@@ -187,9 +185,8 @@ TEST_F(LowerSectionsViewTest, ARelatedTitleOpenedInPlaceReloadsTheExtras) {
     EXPECT_GT(relatedRow->property("contentX").toDouble(), 100);
 
     QQuickItem* card = nullptr;
-    for (QQuickItem* item : all(QStringLiteral("relatedItem"), relatedRow))
-        if (QQmlProperty::read(item, QStringLiteral("model.entryID")).toString() == QLatin1String("b"))
-            card = find(QStringLiteral("relatedCard"), item);
+    for (QQuickItem* item : all(QStringLiteral("relatedCard"), relatedRow))
+        if (item->property("entryID").toString() == QLatin1String("b")) card = item;
     ASSERT_TRUE(card);
     click(card);
     ASSERT_EQ(store->selectedEntryID(), std::optional<QString>(QStringLiteral("b")));
