@@ -127,19 +127,19 @@ TEST_F(LowerSectionsViewTest, FilesListOpensAndClosesWithTheChevron) {
     EXPECT_FALSE(shown(find(QStringLiteral("filesList"))));
 
     click(find(QStringLiteral("filesToggle")));
-    spinFor(800);
     EXPECT_TRUE(pageObject()->property("showingFiles").toBool());
-    EXPECT_EQ(chevron->rotation(), 90);
+    // The chevron turns and the rows come in (entrances at rest).
+    EXPECT_TRUE(spinUntil([&] { return chevron->rotation() == 90; }, 5000));
+    spinFor(800);
     EXPECT_TRUE(shown(find(QStringLiteral("filesList"))));
     EXPECT_EQ(all(QStringLiteral("fileRow")).size(), 4);
     EXPECT_EQ(texts(QStringLiteral("episodeBadgeText")), (QStringList{"S01E01", "S01E02", "S01E03"}));
     EXPECT_EQ(texts(QStringLiteral("fileDetail")), (QStringList{"800 MB", "800 MB", "45m", "Zero KB"}));
 
     click(find(QStringLiteral("filesToggle")));
-    spinFor(800);
     EXPECT_FALSE(pageObject()->property("showingFiles").toBool());
-    EXPECT_EQ(chevron->rotation(), 0);
-    EXPECT_FALSE(shown(find(QStringLiteral("filesList"))));
+    EXPECT_TRUE(spinUntil([&] { return chevron->rotation() == 0; }, 5000));
+    EXPECT_TRUE(spinUntil([&] { return !shown(find(QStringLiteral("filesList"))); }, 5000));
 }
 
 TEST_F(LowerSectionsViewTest, RevealDoesNothingForAServerFile) {
