@@ -119,9 +119,14 @@ Column {
                     anchors.leftMargin: 14
                     anchors.rightMargin: 14
                     spacing: 10
+                    // Everything but the name and the spacer, with the room between the items.
+                    readonly property real fixedWidth: 18 + detailText.implicitWidth + openButton.implicitWidth
+                        + revealButton.implicitWidth + 5 * spacing
+                        + (badge.visible ? badge.implicitWidth + spacing : 0)
 
                     Text {
                         Layout.preferredWidth: 18
+                        Layout.minimumWidth: 18
                         horizontalAlignment: Text.AlignHCenter
                         text: Icons.glyph("film")
                         font.family: Icons.family
@@ -131,8 +136,7 @@ Column {
                     Text {
                         objectName: "fileName"
                         // Its own width, less when the row is short of room.
-                        Layout.minimumWidth: 0
-                        Layout.preferredWidth: implicitWidth
+                        Layout.preferredWidth: Math.max(0, Math.min(implicitWidth, line.width - line.fixedWidth))
                         text: fileRow.filename
                         color: Theme.ink
                         font.family: "monospace"
@@ -141,7 +145,9 @@ Column {
                         maximumLineCount: 1
                     }
                     Rectangle {
+                        id: badge
                         objectName: "episodeBadge"
+                        Layout.minimumWidth: implicitWidth
                         visible: fileRow.badge.length > 0
                         implicitWidth: badgeText.implicitWidth + 12
                         implicitHeight: badgeText.implicitHeight + 4
@@ -160,13 +166,17 @@ Column {
                     }
                     Item { Layout.fillWidth: true }
                     Text {
+                        id: detailText
                         objectName: "fileDetail"
+                        Layout.minimumWidth: implicitWidth
                         text: fileRow.detail
                         color: Theme.inkSecondary
                         font: Theme.fontCaption
                     }
                     Text {
+                        id: openButton
                         objectName: "openButton"
+                        Layout.minimumWidth: implicitWidth
                         text: Icons.glyph("play.circle")
                         font.family: Icons.family
                         font.pixelSize: 15
@@ -175,7 +185,9 @@ Column {
                         TapHandler { onTapped: files.open(fileRow.path) }
                     }
                     Text {
+                        id: revealButton
                         objectName: "revealButton"
+                        Layout.minimumWidth: implicitWidth
                         text: Icons.glyph("folder")
                         font.family: Icons.family
                         font.pixelSize: 15

@@ -213,7 +213,8 @@ TEST_F(LowerSectionsViewTest, Pictures) {
     shownTitle.cast = {"Mara Quell",  "Idris Fenn", "Tomasz Ode", "Lune Vasquez", "Pell Arden",
                        "Roisin Kaye", "Juno Hart",  "Ezra Lind",  "Cato Weir",    "Sable Moreau"};
     shownTitle.files[0].filename =
-        QStringLiteral("Glass.Orchard.2019.2160p.UHD.BluRay.REMUX.HDR.HEVC.Atmos-GROUP.mkv");
+        QStringLiteral("Glass.Orchard.2019.2160p.UHD.BluRay.REMUX.HDR10.HEVC.TrueHD.7.1.Atmos.Extended."
+                       "Collectors.Edition.Remastered.Open.Matte.Proper.Repack-GROUP.mkv");
     MediaFileRef part =
         Records::file(QStringLiteral("/films/Glass Orchard/Glass Orchard (2019) - Director's Cut.mkv"));
     part.sizeBytes = 31'400'000'000;
