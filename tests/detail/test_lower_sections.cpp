@@ -344,6 +344,13 @@ TEST_F(ExtrasTaskTest, ALateAnswerForThePreviousTitleIsDropped) {
     EXPECT_EQ(shown(), (QStringList{"a-trailer", "a-scene"}));
 }
 
+TEST_F(ExtrasTaskTest, AnAnswerAfterThePageIsGoneGoesNowhere) {
+    list->setEntryID(QStringLiteral("a"));
+    list.reset();
+    lookups.answer(QStringLiteral("a"));
+    EXPECT_EQ(lookups.started.value(QStringLiteral("a")), 1);
+}
+
 TEST_F(ExtrasTaskTest, AChangeOfTheTitleItselfDoesNotLookAgain) {
     list->setEntryID(QStringLiteral("a"));
     lookups.answer(QStringLiteral("a"));

@@ -205,6 +205,29 @@ TEST_F(LowerSectionsViewTest, ARelatedTitleOpenedInPlaceReloadsTheExtras) {
     EXPECT_LE(relatedRow->property("contentX").toDouble(), 0);
 }
 
+TEST_F(LowerSectionsViewTest, AFeatureWithoutAThumbnailShowsTheFilmSymbol) {
+    store->setEntries(library(2));
+    const QString thumb =
+        BrowseFixtures::poster(posters.path(), QStringLiteral("thumb"), QStringLiteral("Still"), 120);
+    SpecialFeature with, without;
+    with.id = with.title = QStringLiteral("With");
+    with.thumbnail = QUrl(thumb);
+    without.id = without.title = QStringLiteral("Without");
+    load("import Vantile.Detail\nDetailView { }");
+    auto* list = root->findChild<SpecialFeatureList*>();
+    ASSERT_TRUE(list);
+    list->setLookup([with, without](MediaEntry) -> QCoro::Task<QList<SpecialFeature>> {
+        co_return {with, without};
+    });
+    pageObject()->setProperty("entryID", QStringLiteral("t1"));
+    ASSERT_TRUE(spinUntil([&] { return all(QStringLiteral("featureCard")).size() == 2; }, 5000));
+    for (QQuickItem* card : all(QStringLiteral("featureCard"))) {
+        const bool hasThumbnail = card->property("hasThumbnail").toBool();
+        EXPECT_EQ(shown(find(QStringLiteral("featureFilmSymbol"), card)), !hasThumbnail);
+        EXPECT_EQ(find(QStringLiteral("featureThumbnail"), card)->isVisible(), hasThumbnail);
+    }
+}
+
 // Pictures to look at: extras with and without thumbnails, cast, the files list expanded and
 // related titles, dark and light, at both window sizes.
 TEST_F(LowerSectionsViewTest, Pictures) {
