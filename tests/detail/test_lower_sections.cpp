@@ -3,6 +3,7 @@
 #include "detail/FileRows.h"
 #include "detail/RelatedTitles.h"
 #include "detail/SpecialFeatureList.h"
+#include "store/PlayRequest.h"
 
 #include <QAbstractItemModelTester>
 #include <QCoro/QCoroFuture>
@@ -342,6 +343,33 @@ TEST_F(ExtrasTaskTest, ALateAnswerForThePreviousTitleIsDropped) {
     EXPECT_EQ(shown(), QStringList{"b-short"});
     lookups.answer(QStringLiteral("a"));
     EXPECT_EQ(shown(), (QStringList{"a-trailer", "a-scene"}));
+}
+
+// Keeps what it was asked to show.
+class RecordingPlayer : public PlayerPresenter {
+public:
+    void present(PlayRequest request, LibraryStore*) override { requests.append(request); }
+    bool isPlaying() const override { return false; }
+    QList<PlayRequest> requests;
+};
+
+TEST_F(ExtrasTaskTest, AFeaturePlaysWithTheTitleItWasFoundFor) {
+    PlayerPresenter::Instance::Scope playerScope{std::make_unique<RecordingPlayer>()};
+    auto& player = static_cast<RecordingPlayer&>(*playerScope);
+    list->setEntryID(QStringLiteral("a"));
+    lookups.answer(QStringLiteral("a"));
+    // The next title's extras are still on their way: the rows are the first title's.
+    list->setEntryID(QStringLiteral("b"));
+    list->play(1);
+    lookups.answer(QStringLiteral("b"));
+    list->play(0);
+    list->play(5); // no such row
+    ASSERT_EQ(player.requests.size(), 2);
+    EXPECT_EQ(player.requests[0].title, QStringLiteral("a-scene"));
+    EXPECT_EQ(player.requests[0].subtitle, QStringLiteral("Glass Orchard"));
+    EXPECT_EQ(player.requests[0].startAt, 0);
+    EXPECT_EQ(player.requests[1].title, QStringLiteral("b-short"));
+    EXPECT_EQ(player.requests[1].subtitle, QStringLiteral("Copper Tide"));
 }
 
 TEST_F(ExtrasTaskTest, AnAnswerAfterThePageIsGoneGoesNowhere) {
