@@ -1,7 +1,6 @@
 #include "detail/FileRows.h"
 
 #include "design/Formats.h"
-#include "detail/RowApply.h"
 #include "platform/ShowInFolder.h"
 #include "store/LibraryStore.h"
 
@@ -37,7 +36,6 @@ QVariant FileRowModel::data(const QModelIndex& index, int role) const {
 }
 
 void FileRowModel::apply(const QList<MediaFileRef>& files) {
-    if (sharesNoRow(rows(), files, [](const MediaFileRef& f) { return QString(f.path); })) applyRows({});
     applyRows(files);
 }
 

@@ -1,6 +1,5 @@
 #include "detail/RelatedTitles.h"
 
-#include "detail/RowApply.h"
 #include "store/LibraryStore.h"
 
 QVariant RelatedTitleModel::data(const QModelIndex& index, int role) const {
@@ -39,7 +38,6 @@ void RelatedTitles::update() {
         return;
     }
     const QList<MediaEntry> related = store()->related(*e, limit);
-    if (sharesNoRow(m_model->rows(), related, [](const MediaEntry& r) { return r.id; })) m_model->apply({});
     m_model->setShownGenres(e->genres);
     m_model->apply(related);
 }

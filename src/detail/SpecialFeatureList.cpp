@@ -1,7 +1,6 @@
 #include "detail/SpecialFeatureList.h"
 
 #include "design/Formats.h"
-#include "detail/RowApply.h"
 #include "platform/DetachedTask.h"
 #include "platform/core/Logging.h"
 #include "store/LibraryStore.h"
@@ -37,7 +36,6 @@ QVariant SpecialFeatureModel::data(const QModelIndex& index, int role) const {
 }
 
 void SpecialFeatureModel::apply(const QList<SpecialFeature>& features) {
-    if (sharesNoRow(rows(), features, [](const SpecialFeature& f) { return f.id; })) applyRows({});
     applyRows(features);
 }
 

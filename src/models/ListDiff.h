@@ -49,7 +49,7 @@ public:
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override {
         if (parent.isValid()) return 0;
-        return int(m_slots.empty() ? m_rows.size() : qsizetype(m_slots.size()));
+        return int(m_applying ? qsizetype(m_slots.size()) : m_rows.size());
     }
     // The rows once an apply has finished.
     const QList<Row>& rows() const { return m_rows; }
@@ -60,7 +60,7 @@ protected:
 
     // The row shown at `i`, also between the steps of an apply.
     const Row& rowAt(qsizetype i) const {
-        if (m_slots.empty()) return m_rows.at(i);
+        if (!m_applying) return m_rows.at(i);
         const int slot = m_slots[size_t(i)];
         return slot >= 0 ? m_before.at(slot) : m_rows.at(-1 - slot);
     }
@@ -102,6 +102,9 @@ protected:
         m_slots.resize(size_t(m_before.size()));
         for (size_t i = 0; i < m_slots.size(); ++i)
             m_slots[i] = int(i);
+        // Set until the steps are done: the slots can run empty midway (every old row removed
+        // before the new ones come in).
+        m_applying = true;
         for (const ListDiff::Step& s : *plan) {
             switch (s.kind) {
             case ListDiff::Step::Kind::Remove:
@@ -132,6 +135,7 @@ protected:
         // Rows now match by id, position for position: report what the views show that changed.
         std::vector<int> slots;
         slots.swap(m_slots);
+        m_applying = false;
         QList<Row> before = std::move(m_before);
         m_before = QList<Row>();
         const std::vector<bool> same = sameRows(before, rows, slots);
@@ -213,4 +217,5 @@ private:
     QStringList m_ids;
     QList<Row> m_before;
     std::vector<int> m_slots;
+    bool m_applying = false;
 };

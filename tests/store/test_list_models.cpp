@@ -127,6 +127,21 @@ TEST_F(ListModelTest, EntryModelAppliesSmallChangesWithoutAReset) {
     EXPECT_EQ(ids(model.rows()), ids(next));
 }
 
+// A list that shares no row with the one shown goes out and comes in with the right count at
+// every step, also the moment the old rows are all gone.
+TEST_F(ListModelTest, AListSharingNoRowReplacesTheOldOne) {
+    EntryListModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    model.apply({movie("a"), movie("b"), movie("c")});
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    model.apply({movie("x"), movie("y")});
+    ASSERT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(model.rows().at(0).id, "x");
+    EXPECT_FALSE(removed.isEmpty());
+    EXPECT_FALSE(inserted.isEmpty());
+}
+
 // Long lists of titles are compared in runs, on several threads: each apply reports just the
 // rows whose content changed, wherever they fall among the runs, and the next apply starts from
 // the rows the last one left (the ids kept in between).
