@@ -14,6 +14,7 @@ Item {
     // The light-on-dark variant of the hero text and the buttons.
     readonly property bool modern: facts.modern
 
+    readonly property HeaderFacts facts: HeaderFacts { entryID: header.page.entryID }
     readonly property bool hasBackdrop: facts.hasBackdrop
     readonly property real lift: hasBackdrop ? 64 : 0
     // The layers' common height, their foot at the bottom: the backdrop's 540 points in the
@@ -23,11 +24,6 @@ Item {
     width: parent ? parent.width : 0
     implicitHeight: stackHeight + lift
 
-    HeaderFacts {
-        id: facts
-        entryID: header.page.entryID
-    }
-
     Loader {
         objectName: "backdropLoader"
         active: header.hasBackdrop
@@ -36,10 +32,10 @@ Item {
         width: header.width + 2 * header.page.contentInset
         height: 630
         sourceComponent: Backdrop {
-            url: facts.backdropURL
-            focal: facts.focal
-            zoom: facts.zoom
-            modern: facts.modern
+            url: header.facts.backdropURL
+            focal: header.facts.focal
+            zoom: header.facts.zoom
+            modern: header.facts.modern
         }
     }
 
@@ -64,7 +60,7 @@ Item {
         PosterView {
             objectName: "posterView"
             page: header.page
-            facts: facts
+            facts: header.facts
             width: frontRow.posterWidth
             height: frontRow.posterHeight
             y: frontRow.height - height

@@ -62,27 +62,25 @@ Item {
                 objectName: "changeArtworkButton"
                 anchors.horizontalCenter: parent.horizontalCenter
                 enabled: reveal.shown
-                padding: 0
-                implicitWidth: label.width + 24
-                implicitHeight: label.height + 16
+                leftPadding: 12
+                rightPadding: 12
+                topPadding: 8
+                bottomPadding: 8
+                width: Math.min(implicitWidth, reveal.width)
+                implicitWidth: implicitContentWidth + leftPadding + rightPadding
+                implicitHeight: implicitContentHeight + topPadding + bottomPadding
                 PressableStyle { pressedScale: 0.96 }
                 background: Rectangle {
                     radius: height / 2
                     color: Qt.rgba(0, 0, 0, 0.7)
                 }
-                contentItem: Item {
-                    Text {
-                        id: label
-                        x: 12
-                        y: 8
-                        width: Math.min(implicitWidth, reveal.width - 24)
-                        text: qsTr("Change poster and backdrop")
-                        wrapMode: Text.WordWrap
-                        horizontalAlignment: Text.AlignHCenter
-                        font.pixelSize: 11
-                        font.weight: Font.DemiBold
-                        color: "white"
-                    }
+                contentItem: Text {
+                    text: qsTr("Change poster and backdrop")
+                    wrapMode: Text.WordWrap
+                    horizontalAlignment: Text.AlignHCenter
+                    font.pixelSize: 11
+                    font.weight: Font.DemiBold
+                    color: "white"
                 }
                 onClicked: poster.page.showingArtwork = true
             }
