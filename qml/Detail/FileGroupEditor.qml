@@ -154,13 +154,14 @@ Dialog {
     footer: Item {
         implicitHeight: buttons.implicitHeight + 32
         AbstractButton {
+            id: resetButton
             objectName: "resetButton"
             anchors.left: parent.left
             anchors.leftMargin: 16
             anchors.verticalCenter: parent.verticalCenter
             text: qsTr("Reset")
             contentItem: Text {
-                text: parent.text
+                text: resetButton.text
                 font: Theme.fontCaption
                 color: Theme.inkSecondary
             }
