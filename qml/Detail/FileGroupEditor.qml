@@ -71,11 +71,41 @@ Dialog {
     }
 
     component Field: TextField {
+        id: field
         color: Theme.ink
         placeholderTextColor: Theme.inkSecondary
+        selectionColor: Theme.accent
+        selectedTextColor: Theme.background
         font: Theme.fontBody
         selectByMouse: true
+        background: Rectangle {
+            implicitHeight: 30
+            radius: 6
+            color: Theme.card
+            border.width: 1
+            border.color: field.activeFocus ? Theme.ink : Qt.rgba(Theme.stroke.r, Theme.stroke.g, Theme.stroke.b, 0.2)
+        }
         onAccepted: editor.save()
+    }
+
+    component SheetButton: AbstractButton {
+        id: button
+        property bool primary: false
+        implicitWidth: label.implicitWidth + 28
+        implicitHeight: label.implicitHeight + 12
+        contentItem: Item {}
+        background: Rectangle {
+            radius: 6
+            color: button.primary ? Theme.ink : Theme.surface
+            Text {
+                id: label
+                anchors.centerIn: parent
+                text: button.text
+                font: Theme.fontBody
+                color: button.primary ? Theme.background : Theme.ink
+            }
+        }
+        PressableStyle { pressedScale: 0.96 }
     }
 
     contentItem: Column {
@@ -123,14 +153,19 @@ Dialog {
 
     footer: Item {
         implicitHeight: buttons.implicitHeight + 32
-        Button {
+        AbstractButton {
+            id: resetButton
             objectName: "resetButton"
             anchors.left: parent.left
             anchors.leftMargin: 16
             anchors.verticalCenter: parent.verticalCenter
-            flat: true
             text: qsTr("Reset")
-            font: Theme.fontCaption
+            contentItem: Text {
+                text: resetButton.text
+                font: Theme.fontCaption
+                color: Theme.inkSecondary
+            }
+            background: null
             onClicked: editor.reset()
         }
         Row {
@@ -139,15 +174,15 @@ Dialog {
             anchors.rightMargin: 16
             anchors.verticalCenter: parent.verticalCenter
             spacing: 10
-            Button {
+            SheetButton {
                 objectName: "cancelButton"
                 text: qsTr("Cancel")
                 onClicked: editor.close()
             }
-            Button {
+            SheetButton {
                 objectName: "saveButton"
                 text: qsTr("Save")
-                highlighted: true
+                primary: true
                 onClicked: editor.save()
             }
         }

@@ -18,14 +18,19 @@ Column {
     visible: facts.isShow
 
     readonly property bool showsCards: facts.hasGuide
+    // The title and season the row of cards was built for.
+    property string rowIdentity
 
     SeasonFacts {
         id: facts
         objectName: "seasonFacts"
         entryID: section.page.entryID
         season: section.page.season
-        // A new season builds a fresh row of cards, scrolled to the start.
-        onSeasonChanged: {
+        // Another season or title builds a fresh row of cards, scrolled to the start.
+        onChanged: {
+            const identity = entryID + "|" + season;
+            if (identity === section.rowIdentity) return;
+            section.rowIdentity = identity;
             episodeRow.active = false;
             episodeRow.active = true;
         }

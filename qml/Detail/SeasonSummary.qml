@@ -28,6 +28,8 @@ Row {
         height: watchedText.implicitHeight
         clip: true
         property real roll: 0
+        property bool ready: false
+        Component.onCompleted: ready = true
 
         Text {
             id: watchedText
@@ -37,7 +39,7 @@ Row {
             text: summary.facts.watchedText
             font: Theme.fontCaption
             color: Theme.inkSecondary
-            onTextChanged: if (!Motion.damped) rolling.restart()
+            onTextChanged: if (watchedCount.ready && !Motion.damped) rolling.restart()
         }
 
         NumberAnimation {

@@ -24,8 +24,7 @@ MediaEntry guidedShow() {
     e.episodes.append(episode(2, 2));
     e.episodes.append(episode(2, 1));
     e.files = {
-        sized(Records::file("/tv/h/S01E01.mkv", 1, 1), 700),
-        sized(Records::file("/tv/h/S01E02-E03.mkv", 1, 2, 3), 1400),
+        sized(Records::file("/tv/h/S01E01-E03.mkv", 1, 1, 3), 2100),
         Records::file("/tv/h/S01 extra.mkv", 1),
         sized(Records::file("/tv/h/S02E01.mkv", 2, 1), 500),
         sized(Records::file("/tv/h/S02E01.mp4", 2, 1), 600),
@@ -48,9 +47,9 @@ TEST(SeasonInputsTest, CardsTakeEveryFileWhoseSpanHoldsTheirEpisode) {
         QStringList allFiles;
         QString file; // empty: none on disk
     } cases[] = {
-        {1, 1, {"S01E01.mkv"}, "S01E01.mkv"},
-        {1, 2, {"S01E02-E03.mkv"}, "S01E02-E03.mkv"},
-        {1, 3, {"S01E02-E03.mkv"}, "S01E02-E03.mkv"},
+        {1, 1, {"S01E01-E03.mkv"}, "S01E01-E03.mkv"},
+        {1, 2, {"S01E01-E03.mkv"}, "S01E01-E03.mkv"},
+        {1, 3, {"S01E01-E03.mkv"}, "S01E01-E03.mkv"},
         {1, 4, {}, ""}, // the file without an episode number holds none
         // Two files of one episode, in stored order; the native type plays.
         {2, 1, {"S02E01.mkv", "S02E01.mp4"}, "S02E01.mp4"},
@@ -254,7 +253,7 @@ TEST_F(SeasonFactsTest, RevealShowsOnlyLocalFiles) {
     }
     facts->setEntryID("s");
     facts->reveal(row(1));
-    EXPECT_EQ(revealed.value(0), QUrl::fromLocalFile("/tv/h/S01E01.mkv"));
+    EXPECT_EQ(revealed.value(0), QUrl::fromLocalFile("/tv/h/S01E01-E03.mkv"));
 }
 
 } // namespace

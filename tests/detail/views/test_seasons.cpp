@@ -221,12 +221,23 @@ TEST_F(SeasonsViewTest, ANewSeasonBuildsAFreshRowFromTheStart) {
     EXPECT_EQ(view->property("season").toInt(), 2);
     view->setProperty("season", 1); // the page's own change reaches the pills
     spinFor(100);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(find(QStringLiteral("seasonPills"))->property("selected").toInt(), 1);
     EXPECT_TRUE(first.isNull());
     QQuickItem* again = find(QStringLiteral("episodeRow"));
     ASSERT_TRUE(again);
     EXPECT_LE(again->property("contentX").toDouble(), 0);
     EXPECT_EQ(again->property("count").toInt(), 8);
+
+    // Another title in place, on the same season, builds its own row too.
+    QPointer<QQuickItem> before = again;
+    again->setProperty("contentX", 900);
+    view->setProperty("entryID", "plex:7");
+    spinFor(100);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(before.isNull());
+    ASSERT_TRUE(find(QStringLiteral("episodeRow")));
+    EXPECT_LE(find(QStringLiteral("episodeRow"))->property("contentX").toDouble(), 0);
 }
 
 TEST_F(SeasonsViewTest, ASeasonWithoutGuideListsItsFilesInGroups) {
@@ -293,6 +304,7 @@ TEST_F(SeasonsViewTest, EditOpensTheEditorAndSaveStoresTheOverride) {
     EXPECT_EQ(text("seasonField"), "3");
     EXPECT_EQ(text("episodeField"), "7");
     EXPECT_TRUE(name->hasActiveFocus());
+    grab(QStringLiteral("file-group-editor-1280x800-dark"));
     type("  The Reunion ");
     spinFor(50);
     EXPECT_EQ(store->overrides().value(key).title, std::nullopt) << "nothing stored while typing";
