@@ -33,8 +33,15 @@ Item {
         placeholder: "Search a movie or a series"
         visible: opacity > 0
         opacity: LibraryStore.showsSearchField ? 1 : 0
-        Behavior on opacity { NumberAnimation { duration: Motion.smooth.duration; easing: Motion.smooth.easing } }
-        Behavior on y { NumberAnimation { duration: Motion.smooth.duration; easing: Motion.smooth.easing } }
+        // Animated when the store says so (the detail page's scroll); set at once otherwise.
+        Behavior on opacity {
+            enabled: LibraryStore.animation === Library.Smooth
+            NumberAnimation { duration: Motion.smooth.duration; easing: Motion.smooth.easing }
+        }
+        Behavior on y {
+            enabled: LibraryStore.animation === Library.Smooth
+            NumberAnimation { duration: Motion.smooth.duration; easing: Motion.smooth.easing }
+        }
         text: LibraryStore.searchText
         onTextChanged: if (LibraryStore.searchText !== text) LibraryStore.searchText = text
     }

@@ -74,7 +74,7 @@ ThemedMenu {
     ThemedMenuItem {
         objectName: "showInFolder"
         visible: menu.canReveal
-        text: qsTr("Reveal in File Manager")
+        text: qsTr("Show in Folder")
         onTriggered: LibraryViews.showInFolder(menu.entryID)
     }
 }

@@ -252,7 +252,7 @@ Item {
             ThemedMenuItem {
                 objectName: "reveal"
                 visible: card.hasFile
-                text: qsTr("Reveal in File Manager")
+                text: qsTr("Show in Folder")
                 onTriggered: card.reveal()
             }
             ThemedMenuSeparator { visible: card.hasFile }

@@ -130,9 +130,9 @@ void ScrollProbe::setPosition(qreal y) {
     if (!m_store) return;
     const double d = y - *m_baseline;
     if (d > showAbove && !m_store->showsSearchField())
-        m_store->setShowsSearchField(true);
+        m_store->setShowsSearchField(true, StoreEnums::Animation::Smooth);
     else if (d < hideBelow && m_store->showsSearchField())
-        m_store->setShowsSearchField(false);
+        m_store->setShowsSearchField(false, StoreEnums::Animation::Smooth);
 }
 
 // ---- WheelOvershoot

@@ -400,6 +400,10 @@ void LibraryStore::setLogoRevision(int revision) {
 void LibraryStore::setShowsSearchField(bool on) {
     assign(m_showsSearchField, on, &LibraryStore::showsSearchFieldChanged);
 }
+void LibraryStore::setShowsSearchField(bool on, Animation preset) {
+    const AnimatedChange change(*this, preset);
+    setShowsSearchField(on);
+}
 void LibraryStore::setBrowseFilter(const std::optional<LibraryFilter>& filter) {
     assign(m_browseFilter, filter, &LibraryStore::browseFilterChanged);
 }

@@ -195,6 +195,8 @@ public:
     void setLogoRevision(int revision);
     bool showsSearchField() const { return m_showsSearchField; }
     void setShowsSearchField(bool on);
+    // The same change, animated with `preset` by the views that show it.
+    void setShowsSearchField(bool on, Animation preset);
     const std::optional<LibraryFilter>& browseFilter() const { return m_browseFilter; }
     void setBrowseFilter(const std::optional<LibraryFilter>& filter);
     int configurationRevision() const { return m_configurationRevision; }

@@ -71,6 +71,29 @@ TEST_F(DetailSlotTest, AnotherTitleOpensInTheSamePage) {
     EXPECT_FALSE(page()) << "the page is gone once faded out";
 }
 
+// Opening the page hides the header's search field at once; the page's scroll brings it back
+// with an animation.
+TEST_F(DetailSlotTest, TheSearchFieldGoesAtOnceAndComesBackAnimated) {
+    QQuickItem* field = window->contentItem()->findChild<QQuickItem*>(QStringLiteral("headerSearch"));
+    ASSERT_TRUE(field);
+    spinFor(600);
+    ASSERT_DOUBLE_EQ(field->opacity(), 1);
+    store().setSelectedEntryID(QStringLiteral("movie:a"));
+    spinFor(20);
+    EXPECT_DOUBLE_EQ(field->opacity(), 0);
+
+    QObject* probe = page()->property("probe").value<QObject*>();
+    ASSERT_TRUE(probe);
+    probe->setProperty("position", 2.0);  // the baseline
+    probe->setProperty("position", 90.0); // pulled 88 below it
+    ASSERT_TRUE(store().showsSearchField());
+    spinFor(60);
+    EXPECT_GT(field->opacity(), 0);
+    EXPECT_LT(field->opacity(), 1) << "the field fades in";
+    spinFor(1200);
+    EXPECT_DOUBLE_EQ(field->opacity(), 1);
+}
+
 // The page's sheets keep Escape to themselves: it closes the sheet, not the page.
 TEST_F(DetailSlotTest, EscapeClosesThePagesSheetFirst) {
     window->requestActivate();
