@@ -91,6 +91,9 @@ const QHash<QString, char32_t>& Icons::table() {
         {QStringLiteral("bookmark.slash.fill"), 0xE59A},                // bookmark_remove
         {QStringLiteral("arrow.triangle.2.circlepath"), 0xE627},        // sync
         {QStringLiteral("tag"), 0xE893},                                // label_outline
+        {QStringLiteral("arrow.up.and.down"), 0xE5D7},                  // unfold_more
+        {QStringLiteral("rectangle.portrait"), 0xE3C5},                 // crop_portrait
+        {QStringLiteral("plus.circle.fill"), 0xE147},                   // add_circle
     };
     return symbols;
 }
