@@ -74,7 +74,7 @@ TEST_F(DetailSlotTest, AnotherTitleOpensInTheSamePage) {
 // Opening the page hides the header's search field at once; the page's scroll brings it back
 // with an animation.
 TEST_F(DetailSlotTest, TheSearchFieldGoesAtOnceAndComesBackAnimated) {
-    QQuickItem* field = window->contentItem()->findChild<QQuickItem*>(QStringLiteral("headerSearch"));
+    QQuickItem* field = window->findChild<QQuickItem*>(QStringLiteral("headerSearch"));
     ASSERT_TRUE(field);
     spinFor(600);
     ASSERT_DOUBLE_EQ(field->opacity(), 1);

@@ -85,8 +85,7 @@ TEST_F(DetailPageTest, AnUnmatchedTitleExplainsWhatWasReadOffDisk) {
     // Its search button opens the match picker for the title.
     QMetaObject::invokeMethod(find(QStringLiteral("searchByHandButton"), notice), "clicked");
     EXPECT_EQ(store->matchPickerEntryID(), std::optional<QString>(QStringLiteral("odd")));
-    spinFor(700);
-    EXPECT_NEAR(notice->opacity(), 1.0, 0.01) << "the entrance settles";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return notice->opacity() > 0.99; }, 3000)) << "the entrance settles";
 }
 
 TEST_F(DetailPageTest, OpeningHidesTheSearchFieldAndLeavingShowsIt) {

@@ -95,10 +95,12 @@ protected:
     }
 
     QQuickItem* page(const QString& entryID, int season, QSize size = QSize(1280, 800)) {
-        QQuickItem* view = load("import Vantile.Detail\nDetailView { entryID: \"" + entryID.toUtf8() +
-                                    "\"; season: " + QByteArray::number(season) + " }",
-                                size);
+        // The page opens on its default season; the season is chosen after, as the pills do.
+        QQuickItem* view =
+            load("import Vantile.Detail\nDetailView { entryID: \"" + entryID.toUtf8() + "\" }", size);
         if (!view) return nullptr;
+        view->setProperty("season", season);
+        spinFor(50);
         if (SeasonFacts* facts = seasonFacts()) {
             facts->setRevealer([this](const QUrl& url) {
                 revealed.append(url);
