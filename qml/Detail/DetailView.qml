@@ -44,13 +44,16 @@ Item {
 
     ScrollProbe {
         id: scrollProbe
-        position: scroll.originY - scroll.contentY
+        position: scroll.originY - scroll.topMargin - scroll.contentY
     }
 
     Flickable {
         id: scroll
         objectName: "detailScroll"
         anchors.fill: parent
+        // The content starts below the window's header bar; the backdrop bleeds up under it.
+        topMargin: 90
+        contentY: -90
         contentWidth: width
         contentHeight: content.height
         clip: true

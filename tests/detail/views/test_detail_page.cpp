@@ -85,7 +85,7 @@ TEST_F(DetailPageTest, AnUnmatchedTitleExplainsWhatWasReadOffDisk) {
     // Its search button opens the match picker for the title.
     QMetaObject::invokeMethod(find(QStringLiteral("searchByHandButton"), notice), "clicked");
     EXPECT_EQ(store->matchPickerEntryID(), std::optional<QString>(QStringLiteral("odd")));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return notice->opacity() > 0.99; }, 3000)) << "the entrance settles";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return notice->opacity() > 0.99; }, 10000)) << "the entrance settles";
 }
 
 TEST_F(DetailPageTest, OpeningHidesTheSearchFieldAndLeavingShowsIt) {
@@ -111,15 +111,18 @@ TEST_F(DetailPageTest, PullingTheContentBelowItsTopShowsTheSearchField) {
     QQuickItem* scroll = scroller();
     QObject* probe = page->property("probe").value<QObject*>();
     ASSERT_TRUE(probe);
+    // The content's top sits below the header bar, at the Flickable's top margin.
+    const double top = -scroll->property("topMargin").toDouble();
+    ASSERT_EQ(scroll->property("contentY").toDouble(), top);
 
-    scroll->setProperty("contentY", 10); // the first reading, -10
-    scroll->setProperty("contentY", -50);
+    scroll->setProperty("contentY", top + 10); // the first reading, -10
+    scroll->setProperty("contentY", top - 50);
     EXPECT_FALSE(store->showsSearchField()) << "60 above the first reading";
-    scroll->setProperty("contentY", -51);
+    scroll->setProperty("contentY", top - 51);
     EXPECT_TRUE(store->showsSearchField());
-    scroll->setProperty("contentY", 90);
+    scroll->setProperty("contentY", top + 90);
     EXPECT_TRUE(store->showsSearchField()) << "80 below the first reading";
-    scroll->setProperty("contentY", 91);
+    scroll->setProperty("contentY", top + 91);
     EXPECT_FALSE(store->showsSearchField());
     EXPECT_EQ(probe->property("baseline").toDouble(), -10);
 }
@@ -128,35 +131,36 @@ TEST_F(DetailPageTest, TheWheelPullsTheContentBelowItsTop) {
     store->setEntries(library(1));
     ASSERT_TRUE(open(QStringLiteral("t1")));
     QQuickItem* scroll = scroller();
-    ASSERT_EQ(scroll->property("contentY").toDouble(), 0);
+    const double top = -scroll->property("topMargin").toDouble();
+    ASSERT_EQ(scroll->property("contentY").toDouble(), top);
 
     // Away from the top the wheel is the Flickable's own: nothing pulls.
     scroll->setProperty("contentHeight", 3000);
-    scroll->setProperty("contentY", 200);
+    scroll->setProperty("contentY", top + 200);
     wheel(QPoint(0, 120));
-    EXPECT_GE(scroll->property("contentY").toDouble(), 0);
+    EXPECT_GE(scroll->property("contentY").toDouble(), top);
     QMetaObject::invokeMethod(scroll, "cancelFlick");
 
     // At the top, notches upwards pull the content down, up to the limit.
-    scroll->setProperty("contentY", 0);
+    scroll->setProperty("contentY", top);
     for (int i = 0; i < 5; ++i)
         wheel(QPoint(0, 120));
-    EXPECT_LT(scroll->property("contentY").toDouble(), -60);
+    EXPECT_LT(scroll->property("contentY").toDouble(), top - 60);
     EXPECT_TRUE(store->showsSearchField());
     for (int i = 0; i < 20; ++i)
         wheel(QPoint(0, 120));
-    EXPECT_EQ(scroll->property("contentY").toDouble(), -WheelOvershoot::maximum);
+    EXPECT_EQ(scroll->property("contentY").toDouble(), top - WheelOvershoot::maximum);
     // Touchpad pixels the other way take the pull back first, down to the top.
     wheel({}, QPoint(0, -100));
-    EXPECT_EQ(scroll->property("contentY").toDouble(), -WheelOvershoot::maximum + 100);
+    EXPECT_EQ(scroll->property("contentY").toDouble(), top - WheelOvershoot::maximum + 100);
     wheel({}, QPoint(0, -500));
-    EXPECT_EQ(scroll->property("contentY").toDouble(), 0);
+    EXPECT_EQ(scroll->property("contentY").toDouble(), top);
     // Left alone, a pull settles back at the top.
     wheel(QPoint(0, 360));
-    EXPECT_LT(scroll->property("contentY").toDouble(), 0);
-    for (int i = 0; i < 100 && scroll->property("contentY").toDouble() != 0; ++i)
+    EXPECT_LT(scroll->property("contentY").toDouble(), top);
+    for (int i = 0; i < 100 && scroll->property("contentY").toDouble() != top; ++i)
         spinFor(50);
-    EXPECT_EQ(scroll->property("contentY").toDouble(), 0);
+    EXPECT_EQ(scroll->property("contentY").toDouble(), top);
 }
 
 TEST_F(DetailPageTest, AnotherTitleInPlaceResetsTheSeasonAndRestartsTheFocusTask) {

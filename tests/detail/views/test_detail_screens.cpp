@@ -70,7 +70,7 @@ protected:
         if (!scroll || !target) return;
         const qreal y =
             target->mapToItem(scroll->property("contentItem").value<QQuickItem*>(), QPointF(0, 0)).y();
-        scroll->setProperty("contentY", std::max(0.0, y - 40));
+        scroll->setProperty("contentY", std::max(0.0, y - 130));
         spinFor(100);
     }
 };
@@ -117,6 +117,7 @@ TEST_F(DetailScreensTest, Pages) {
                 QQuickItem* view = page(QString::fromLatin1(s.entry), size);
                 ASSERT_TRUE(view) << s.name;
                 window->setColor(Theme::instance()->backgroundColor());
+                spinFor(1500); // the sections' entrances settle
                 if (s.arrange) s.arrange(view);
                 grab(QStringLiteral("page-%1-%2-%3")
                          .arg(QString::fromLatin1(s.name), dark ? "dark" : "light")
