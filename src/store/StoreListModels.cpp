@@ -46,12 +46,8 @@ QHash<int, QByteArray> entryNames() {
 }
 
 QHash<int, QByteArray> folderNames() {
-    return {{FolderName, "folderName"},
-            {FolderColor, "folderColor"},
-            {FolderCount, "folderCount"},
-            {FolderPosters, "folderPosters"},
-            {FolderTitles, "folderTitles"},
-            {FolderNewest, "folderNewest"}};
+    return {{FolderName, "folderName"},       {FolderColor, "folderColor"},   {FolderCount, "folderCount"},
+            {FolderPosters, "folderPosters"}, {FolderTitles, "folderTitles"}, {FolderNewest, "folderNewest"}};
 }
 
 QVariant entryValue(const LibraryStore* store, const MediaEntry& e, int role) {

@@ -219,8 +219,8 @@ TEST_F(BrowseCellModelTest, FolderCardsNameTheirNewestTitles) {
     };
     MediaEntry unmatched = added(film("d", "", "1999"), 1);
     unmatched.parsedTitle = "dogwood 1999";
-    store->setEntries({added(film("a", "Alder"), 9), added(film("b", "Birch"), 3), added(film("c", "Cedar"), 5),
-                       unmatched, added(film("e", "Elm"), 7)});
+    store->setEntries({added(film("a", "Alder"), 9), added(film("b", "Birch"), 3),
+                       added(film("c", "Cedar"), 5), unmatched, added(film("e", "Elm"), 7)});
     fileIn("Trees", {"a", "b", "c", "d", "e"}, true);
     fileIn("Bare", {}, true);
     FolderCardModel model(store.get());

@@ -44,18 +44,42 @@ TEST(FolderShelfFanTest, CoversTakeTheirPlacesAtWidth177) {
         {1, false, {0}, {centred}, {low - raise}, {0}, {3}},
         {1, true, {0}, {centred}, {low - raise - lift}, {0}, {3}},
         {2, false, {-0.5, 0.5}, {centred - rest / 2, centred + rest / 2}, {low, low}, {-2.5, 2.5}, {2, 2}},
-        {2, true, {-0.5, 0.5}, {centred - spread / 2, centred + spread / 2}, {low - lift, low - lift}, {-3.5, 3.5}, {2, 2}},
-        {3, false, {-1, 0, 1}, {centred - rest, centred, centred + rest}, {low, low - raise, low}, {-5, 0, 5}, {2, 3, 2}},
-        {3, true, {-1, 0, 1}, {centred - spread, centred, centred + spread},
-         {low - lift, low - raise - lift, low - lift}, {-7, 0, 7}, {2, 3, 2}},
+        {2,
+         true,
+         {-0.5, 0.5},
+         {centred - spread / 2, centred + spread / 2},
+         {low - lift, low - lift},
+         {-3.5, 3.5},
+         {2, 2}},
+        {3,
+         false,
+         {-1, 0, 1},
+         {centred - rest, centred, centred + rest},
+         {low, low - raise, low},
+         {-5, 0, 5},
+         {2, 3, 2}},
+        {3,
+         true,
+         {-1, 0, 1},
+         {centred - spread, centred, centred + spread},
+         {low - lift, low - raise - lift, low - lift},
+         {-7, 0, 7},
+         {2, 3, 2}},
         // Never more than three.
-        {7, false, {-1, 0, 1}, {centred - rest, centred, centred + rest}, {low, low - raise, low}, {-5, 0, 5}, {2, 3, 2}},
+        {7,
+         false,
+         {-1, 0, 1},
+         {centred - rest, centred, centred + rest},
+         {low, low - raise, low},
+         {-5, 0, 5},
+         {2, 3, 2}},
     };
     for (const auto& c : cases) {
         const QList<FolderShelf::Cover> fan = FolderShelf::fan(width177, c.count, c.hovered);
         ASSERT_EQ(fan.size(), c.offsets.size()) << c.count;
         for (qsizetype i = 0; i < fan.size(); ++i) {
-            SCOPED_TRACE(testing::Message() << c.count << " covers, hovered " << c.hovered << ", cover " << i);
+            SCOPED_TRACE(testing::Message()
+                         << c.count << " covers, hovered " << c.hovered << ", cover " << i);
             EXPECT_DOUBLE_EQ(fan[i].offset, c.offsets[i]);
             EXPECT_NEAR(fan[i].width, 91.38, 0.01);
             EXPECT_NEAR(fan[i].height, 137.06, 0.01);
@@ -117,7 +141,8 @@ TEST(FolderShelfFreshnessTest, CountsCalendarDaysInLocalTime) {
         {"empty folder", std::nullopt, now, "Empty"},
         {"earlier today", berlin(2026, 6, 10, 0, 5), now, "Today"},
         {"ahead of now", berlin(2026, 6, 14, 8, 0), now, "Today"},
-        {"late yesterday, a few minutes ago", berlin(2026, 6, 9, 23, 58), berlin(2026, 6, 10, 0, 2), "Yesterday"},
+        {"late yesterday, a few minutes ago", berlin(2026, 6, 9, 23, 58), berlin(2026, 6, 10, 0, 2),
+         "Yesterday"},
         {"yesterday", berlin(2026, 6, 9, 12, 0), now, "Yesterday"},
         {"2 days", berlin(2026, 6, 8, 22, 0), now, "2d ago"},
         {"3 days", berlin(2026, 6, 7, 10, 0), now, "3d ago"},
@@ -130,13 +155,16 @@ TEST(FolderShelfFreshnessTest, CountsCalendarDaysInLocalTime) {
         {"another year, no year shown", berlin(2024, 12, 3, 10, 0), now, "Dec 3"},
         {"a UTC date read in local time", QDateTime(QDate(2026, 6, 9), QTime(22, 30), Qt::UTC), now, "Today"},
         // The week the clocks go forward (29 March): a day of 23 hours.
-        {"spring: yesterday, 22 h 50 min ago", berlin(2026, 3, 28, 23, 30), berlin(2026, 3, 29, 23, 20), "Yesterday"},
+        {"spring: yesterday, 22 h 50 min ago", berlin(2026, 3, 28, 23, 30), berlin(2026, 3, 29, 23, 20),
+         "Yesterday"},
         {"spring: a week, 6 days 23 h ago", berlin(2026, 3, 26, 0, 30), berlin(2026, 4, 2, 0, 10), "1w ago"},
         {"spring: 2 days across the change", berlin(2026, 3, 28, 1, 0), berlin(2026, 3, 30, 0, 30), "2d ago"},
         // The week the clocks go back (25 October): a day of 25 hours.
-        {"autumn: today, 24 h 40 min ago", berlin(2026, 10, 25, 0, 10), berlin(2026, 10, 25, 23, 50), "Today"},
+        {"autumn: today, 24 h 40 min ago", berlin(2026, 10, 25, 0, 10), berlin(2026, 10, 25, 23, 50),
+         "Today"},
         {"autumn: a week", berlin(2026, 10, 20, 23, 50), berlin(2026, 10, 27, 0, 10), "1w ago"},
-        {"autumn: 6 days, 6 days 1 h 20 min", berlin(2026, 10, 21, 23, 50), berlin(2026, 10, 27, 0, 10), "6d ago"},
+        {"autumn: 6 days, 6 days 1 h 20 min", berlin(2026, 10, 21, 23, 50), berlin(2026, 10, 27, 0, 10),
+         "6d ago"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(FolderShelf::freshness(c.newest, c.now, us).toStdString(), c.text.toStdString()) << c.what;
@@ -201,7 +229,8 @@ protected:
     }
     QSet<QString> filed() const {
         QSet<QString> ids;
-        for (auto it = store->tagStore().assignments.cbegin(); it != store->tagStore().assignments.cend(); ++it)
+        for (auto it = store->tagStore().assignments.cbegin(); it != store->tagStore().assignments.cend();
+             ++it)
             if (it->contains("Trees")) ids.insert(it.key());
         return ids;
     }

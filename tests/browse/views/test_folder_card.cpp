@@ -36,9 +36,10 @@ protected:
     void shelf() {
         fileIn(QStringLiteral("Bare"), {}, true, QStringLiteral("teal"));
         fileIn(QStringLiteral("Solo"), {QStringLiteral("t5")}, true, QStringLiteral("pink"));
-        fileIn(QStringLiteral("Pair"), {QStringLiteral("t4"), QStringLiteral("t7")}, true, QStringLiteral("gold"));
-        fileIn(QStringLiteral("Classics"), {QStringLiteral("t1"), QStringLiteral("t2"), QStringLiteral("t3")}, true,
-               QStringLiteral("orange"));
+        fileIn(QStringLiteral("Pair"), {QStringLiteral("t4"), QStringLiteral("t7")}, true,
+               QStringLiteral("gold"));
+        fileIn(QStringLiteral("Classics"), {QStringLiteral("t1"), QStringLiteral("t2"), QStringLiteral("t3")},
+               true, QStringLiteral("orange"));
     }
     // The card of the folder named so.
     QQuickItem* card(const QString& name) {
@@ -84,7 +85,8 @@ protected:
     }
     // Home scrolled down to its folders.
     QQuickItem* loadHome(QSize size) {
-        QQuickItem* page = load("Rectangle { color: Theme.background\n HomeView { anchors.fill: parent } }", size);
+        QQuickItem* page =
+            load("Rectangle { color: Theme.background\n HomeView { anchors.fill: parent } }", size);
         if (!page) return nullptr;
         QQuickItem* scroller = find(QStringLiteral("homeScroller"));
         QQuickItem* block = find(QStringLiteral("foldersBlock"));
@@ -122,8 +124,9 @@ TEST_F(FolderCardTest, CardsShowTheirFolderFacts) {
         EXPECT_EQ(text(folder, "folderName"), c.folder);
         EXPECT_EQ(text(folder, "titleLine"), c.titles);
         EXPECT_EQ(covers(folder).size(), c.covers);
-        EXPECT_EQ(QQmlProperty(folder, QStringLiteral("Accessible.name"), qmlContext(folder)).read().toString(),
-                  c.accessible);
+        EXPECT_EQ(
+            QQmlProperty(folder, QStringLiteral("Accessible.name"), qmlContext(folder)).read().toString(),
+            c.accessible);
         EXPECT_DOUBLE_EQ(folder->height(), 265.5);
     }
 }
@@ -174,8 +177,7 @@ TEST_F(FolderCardTest, DropsFileTitlesAndShowTheRingWhileOver) {
     EXPECT_TRUE(dropped.isAccepted());
     EXPECT_FALSE(folder->property("dropTargeted").toBool());
     EXPECT_TRUE(spinUntil([&] { return folder->property("folderCount").toInt() == 4; }, 2000));
-    EXPECT_EQ(store->members(LibraryTag{"Pair", "gold"}),
-              (QSet<QString>{"t4", "t7", "t9", "t10"}));
+    EXPECT_EQ(store->members(LibraryTag{"Pair", "gold"}), (QSet<QString>{"t4", "t7", "t9", "t10"}));
     EXPECT_TRUE(spinUntil([&] { return !shown(ring); }, 2000));
 
     // Text from elsewhere: the card takes the drag, files nothing.
@@ -204,7 +206,8 @@ TEST_F(FolderCardTest, TheMenuOpensUnpinsAndDeletes) {
     for (int i = 0; i < count; ++i) {
         QQuickItem* item = nullptr;
         QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, i));
-        items << (item && item->inherits("QQuickMenuItem") ? item->objectName() : QStringLiteral("separator"));
+        items << (item && item->inherits("QQuickMenuItem") ? item->objectName()
+                                                           : QStringLiteral("separator"));
     }
     EXPECT_EQ(items, (QStringList{"open", "edit", "separator", "removeFromHome", "deleteFolder"}));
     QMetaObject::invokeMethod(menu, "close");
