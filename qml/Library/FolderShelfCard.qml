@@ -67,6 +67,8 @@ Item {
             anchors.fill: parent
             layer.enabled: true
             layer.smooth: true
+            // The tilted posters' edges, smoothed.
+            layer.samples: 4
             layer.effect: OpacityMask {
                 maskSource: Rectangle {
                     width: face.width
