@@ -181,6 +181,8 @@ Item {
             required property color folderColor
             required property int folderCount
             required property var folderPosters
+            required property string folderTitles
+            required property var folderNewest
             width: grid.cellWidth
             height: grid.cellHeight
             Item {
@@ -225,6 +227,8 @@ Item {
                         folderColor: cell.folderColor
                         folderCount: cell.folderCount
                         folderPosters: cell.folderPosters
+                        folderTitles: cell.folderTitles
+                        folderNewest: cell.folderNewest
                     }
                 }
                 FocusRing { shown: page.cursor === cell.index }

@@ -10,6 +10,9 @@ Item {
     property int radius: 12
     property real tightRest: 0.10
     property real tightLifted: 0.16
+    property int tightBlurRest: 2
+    property int tightBlurLifted: 2
+    property real tightY: 1
     property real softRest: 0.09
     property real softLifted: 0.18
     property int softBlurRest: 9
@@ -33,7 +36,24 @@ Item {
         asynchronous: false
     }
 
-    Layer { blur: 2; y: 1 - pad; opacity: shadow.tightRest + (shadow.tightLifted - shadow.tightRest) * shadow.lift }
+    // The tight shadow changes its blur only when told to: then the lifted blur fades in over it.
+    readonly property bool tightBlurs: tightBlurLifted !== tightBlurRest
+    Layer {
+        blur: shadow.tightBlurRest
+        y: shadow.tightY - pad
+        opacity: shadow.tightBlurs ? shadow.tightRest * (1 - shadow.lift)
+                                   : shadow.tightRest + (shadow.tightLifted - shadow.tightRest) * shadow.lift
+        visible: opacity > 0.001
+    }
+    Loader {
+        active: shadow.tightBlurs && shadow.lift > 0
+        sourceComponent: Layer {
+            blur: shadow.tightBlurLifted
+            y: shadow.tightY - pad
+            opacity: shadow.tightLifted * shadow.lift
+            visible: opacity > 0.001
+        }
+    }
     Layer {
         blur: shadow.softBlurRest
         y: shadow.softYRest - pad

@@ -46,10 +46,8 @@ QHash<int, QByteArray> entryNames() {
 }
 
 QHash<int, QByteArray> folderNames() {
-    return {{FolderName, "folderName"},
-            {FolderColor, "folderColor"},
-            {FolderCount, "folderCount"},
-            {FolderPosters, "folderPosters"}};
+    return {{FolderName, "folderName"},       {FolderColor, "folderColor"},   {FolderCount, "folderCount"},
+            {FolderPosters, "folderPosters"}, {FolderTitles, "folderTitles"}, {FolderNewest, "folderNewest"}};
 }
 
 QVariant entryValue(const LibraryStore* store, const MediaEntry& e, int role) {
@@ -123,6 +121,18 @@ QVariant folderValue(const LibraryStore* store, const LibraryTag& folder, int ro
                 posters.append(urlText(store->posterURL(e)));
         return posters;
     }
+    case FolderTitles: {
+        QStringList titles;
+        if (store)
+            for (const MediaEntry& e : store->folderPreview(folder, 3))
+                titles.append(e.displayTitle());
+        return titles.join(QStringLiteral(", "));
+    }
+    case FolderNewest: {
+        // The preview comes newest first.
+        const QList<MediaEntry> newest = store ? store->folderPreview(folder, 1) : QList<MediaEntry>();
+        return newest.isEmpty() ? QDateTime() : newest.first().addedAt;
+    }
     default:
         return {};
     }
@@ -147,11 +157,12 @@ void follow(LibraryStore* store, QObject* context, const std::function<void(cons
         {&LibraryStore::watchChanged, watchRoles},
         // A title that landed a moment ago is new.
         {&LibraryStore::arrivalsChanged, {IsNew}},
-        {&LibraryStore::tagStoreChanged, {TagColors, FolderName, FolderColor, FolderCount, FolderPosters}},
+        {&LibraryStore::tagStoreChanged,
+         {TagColors, FolderName, FolderColor, FolderCount, FolderPosters, FolderTitles, FolderNewest}},
         {&LibraryStore::customArtworkChanged, {PosterURL, HasCustomPoster, FolderPosters}},
         // The server's address and token are part of the addresses of its custom posters.
         {&LibraryStore::configurationRevisionChanged, {PosterURL, FolderPosters}},
-        {&LibraryStore::entriesChanged, {FolderCount, FolderPosters}},
+        {&LibraryStore::entriesChanged, {FolderCount, FolderPosters, FolderTitles, FolderNewest}},
     };
     for (const auto& change : changes) {
         QObject::connect(store, change.signal, context, [touched, roles = change.roles] { touched(roles); });

@@ -44,6 +44,8 @@ enum Role {
     FolderColor,
     FolderCount,   // titles filed in the folder
     FolderPosters, // up to three poster addresses
+    FolderTitles,  // the display titles of the newest three, joined with ", "
+    FolderNewest,  // the latest date a title filed in it was added; invalid when none
     End,
 };
 

@@ -192,7 +192,8 @@ TEST_F(BrowseCellModelTest, CellsCarryTheCardFactsOfTheirTitleOrFolder) {
         for (const int r : args.at(2).value<QList<int>>())
             roles.insert(r);
     EXPECT_EQ(roles, (QSet<int>{CardRoles::TagColors, CardRoles::FolderName, CardRoles::FolderColor,
-                                CardRoles::FolderCount, CardRoles::FolderPosters}));
+                                CardRoles::FolderCount, CardRoles::FolderPosters, CardRoles::FolderTitles,
+                                CardRoles::FolderNewest}));
     spinFor(10);
     EXPECT_EQ(model.count(), 3) << "unpinned, the folder gives way to its titles";
 }
@@ -209,4 +210,46 @@ TEST_F(BrowseCellModelTest, FolderModelListsThePinnedFoldersWithTheirFacts) {
     EXPECT_EQ(model.data(model.index(0), CardRoles::FolderName), "Trees");
     EXPECT_EQ(model.data(model.index(0), CardRoles::FolderCount), 2);
     EXPECT_EQ(model.roleNames().value(CardRoles::FolderPosters), "folderPosters");
+}
+
+TEST_F(BrowseCellModelTest, FolderCardsNameTheirNewestTitles) {
+    const auto added = [](MediaEntry e, int daysAgo) {
+        e.addedAt = QDateTime(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC).addDays(-daysAgo);
+        return e;
+    };
+    MediaEntry unmatched = added(film("d", "", "1999"), 1);
+    unmatched.parsedTitle = "dogwood 1999";
+    store->setEntries({added(film("a", "Alder"), 9), added(film("b", "Birch"), 3),
+                       added(film("c", "Cedar"), 5), unmatched, added(film("e", "Elm"), 7)});
+    fileIn("Trees", {"a", "b", "c", "d", "e"}, true);
+    fileIn("Bare", {}, true);
+    FolderCardModel model(store.get());
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ASSERT_EQ(model.count(), 2);
+    EXPECT_EQ(model.roleNames().value(CardRoles::FolderTitles), "folderTitles");
+    EXPECT_EQ(model.roleNames().value(CardRoles::FolderNewest), "folderNewest");
+    const struct {
+        int row;
+        QString titles;
+        QDateTime newest;
+    } cases[] = {
+        // The three added last, newest first; an unmatched title by its parsed name.
+        {0, "dogwood 1999, Birch, Cedar", QDateTime(QDate(2026, 2, 28), QTime(12, 0), Qt::UTC)},
+        {1, "", QDateTime()},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(model.data(model.index(c.row), CardRoles::FolderTitles).toString(), c.titles) << c.row;
+        EXPECT_EQ(model.data(model.index(c.row), CardRoles::FolderNewest).toDateTime(), c.newest) << c.row;
+    }
+
+    // A title added later leads both.
+    QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+    QList<MediaEntry> entries = store->entries();
+    entries.append(added(film("f", "Fir"), 0));
+    store->setEntries(entries);
+    TagStore tags = store->tagStore();
+    tags.assignments["f"].insert("Trees");
+    store->setTagStore(tags);
+    EXPECT_FALSE(changes.isEmpty());
+    EXPECT_EQ(model.data(model.index(0), CardRoles::FolderTitles).toString(), "Fir, dogwood 1999, Birch");
 }
