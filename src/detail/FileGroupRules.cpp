@@ -5,6 +5,7 @@
 #include "store/LibraryStore.h"
 
 #include <QCoreApplication>
+#include <QVarLengthArray>
 
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
@@ -61,6 +62,21 @@ QString folded(QString text) {
     return QString(reinterpret_cast<const QChar*>(u.getBuffer()), u.length());
 }
 
+// Whether the title, folded, holds `needle`; an ASCII title is folded on the stack.
+bool titleHolds(const Utf8Text& title, QStringView needle) {
+    const std::string_view bytes = title.utf8();
+    if (std::all_of(bytes.begin(), bytes.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        QVarLengthArray<char16_t, 256> lower(qsizetype(bytes.size()));
+        for (size_t i = 0; i < bytes.size(); ++i) {
+            const char c = bytes[i];
+            lower[qsizetype(i)] = char16_t(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+        }
+        return QStringView(lower.data(), lower.size()).contains(needle);
+    }
+    return folded(title.toString()).contains(needle);
+}
+
 // Whether one of the entry's four texts holds `needle`, which is folded already.
 bool found(const EpisodeInfo& e, QStringView needle) {
     char16_t buffer[48];
@@ -70,7 +86,7 @@ bool found(const EpisodeInfo& e, QStringView needle) {
     length += writeNumber(buffer + length, e.number, 2);
     if (QStringView(buffer, length).contains(needle)) return true;
     if (QStringView(buffer, writeNumber(buffer, e.number, 1)).contains(needle)) return true;
-    return folded(e.title.toString()).contains(needle);
+    return titleHolds(e.title, needle);
 }
 
 bool guideOrder(const EpisodeInfo& a, const EpisodeInfo& b) {

@@ -96,13 +96,12 @@ protected:
         type(text);
     }
 
-    void pictures(const QString& name, const std::function<void()>& arrange) {
+    // Each size in a window of its own (a resized window grabs stale pixels off screen).
+    void pictures(const QString& name, const std::function<void(QSize)>& arrange) {
         for (const QSize size : {QSize(1280, 800), QSize(1920, 1080)}) {
             for (const bool dark : {true, false}) {
                 Theme::instance()->setDark(dark);
-                window->setColor(Theme::instance()->backgroundColor());
-                resize(size);
-                arrange();
+                arrange(size);
                 grab(QStringLiteral("%1-%2x%3-%4")
                          .arg(name)
                          .arg(size.width())
@@ -268,18 +267,17 @@ TEST_F(FileGroupEditorViewTest, ATitleWithoutAGuideTakesNumbersByHand) {
 }
 
 TEST_F(FileGroupEditorViewTest, Pictures) {
-    ASSERT_TRUE(page("s", 3));
-    ASSERT_TRUE(openEditor("Reunion Special"));
-    focusAndType("episodeSearch", "e");
-    click(choice("S01E03"));
-    pictures(QStringLiteral("file-group-editor-guide"), [] {});
-
-    QTest::keyClick(window.get(), Qt::Key_Escape);
-    spinFor(400);
-    ASSERT_TRUE(page("n", 1));
-    ASSERT_TRUE(openEditor("Lighthouse Tapes Season 1 Complete Recording"));
-    focusAndType("seasonField", "1");
-    pictures(QStringLiteral("file-group-editor-no-guide"), [] {});
+    pictures(QStringLiteral("file-group-editor-guide"), [this](QSize size) {
+        ASSERT_TRUE(page("s", 3, size));
+        ASSERT_TRUE(openEditor("Reunion Special"));
+        focusAndType("episodeSearch", "e");
+        click(choice("S01E03"));
+    });
+    pictures(QStringLiteral("file-group-editor-no-guide"), [this](QSize size) {
+        ASSERT_TRUE(page("n", 1, size));
+        ASSERT_TRUE(openEditor("Lighthouse Tapes Season 1 Complete Recording"));
+        focusAndType("seasonField", "1");
+    });
 }
 
 } // namespace
