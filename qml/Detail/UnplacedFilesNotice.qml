@@ -17,7 +17,6 @@ Rectangle {
     property var expanded: ({})
     // The group whose editor is open, empty when none.
     property string editingKey
-    property string editingTitle
 
     function toggle(key) {
         const next = Object.assign({}, expanded);
@@ -181,7 +180,6 @@ Rectangle {
                         }
                         onClicked: {
                             panel.editingKey = groupCard.groupKey;
-                            panel.editingTitle = groupCard.displayName;
                             editor.open();
                         }
                     }
@@ -312,11 +310,8 @@ Rectangle {
     FileGroupEditor {
         id: editor
         entryID: panel.entryID
+        season: panel.season
         groupKey: panel.editingKey
-        groupTitle: panel.editingTitle
-        onClosed: {
-            panel.editingKey = "";
-            panel.editingTitle = "";
-        }
+        onClosed: panel.editingKey = ""
     }
 }

@@ -1,7 +1,6 @@
 #include "detail/UnplacedFiles.h"
 
 #include "design/Formats.h"
-#include "models/TextRules.h"
 #include "store/LibraryStore.h"
 
 #include <QCoreApplication>
@@ -168,56 +167,4 @@ void UnplacedFiles::playPart(const QString& groupKey, int part) {
     const MediaFileRef file = g->files.at(part);
     const MediaEntry e = *entry();
     store()->open(file, e);
-}
-
-FileGroupEditing::FileGroupEditing(QObject* parent) : FileGroupEditing(nullptr, parent) {}
-
-FileGroupEditing::FileGroupEditing(LibraryStore* store, QObject* parent) : EntryFacts(store, parent) {}
-
-void FileGroupEditing::setGroupKey(const QString& key) {
-    if (key == m_groupKey) return;
-    m_groupKey = key;
-    Q_EMIT groupKeyChanged();
-}
-
-FileOverride FileGroupEditing::overrideFrom(const QString& name, const QString& season,
-                                            const QString& episode) {
-    FileOverride o;
-    const QString title = name.trimmed();
-    if (!title.isEmpty()) o.title = title;
-    o.season = parseDecimal(season);
-    o.episode = parseDecimal(episode);
-    return o;
-}
-
-QVariantMap FileGroupEditing::fields() const {
-    QVariantMap out{{QStringLiteral("name"), QString()},
-                    {QStringLiteral("season"), QString()},
-                    {QStringLiteral("episode"), QString()}};
-    if (!entry() || !store()) return out;
-    const auto it = store()->overrides().constFind(UnplacedInputs::overrideKey(entry()->id, m_groupKey));
-    if (it == store()->overrides().cend()) return out;
-    if (it->title) out[QStringLiteral("name")] = *it->title;
-    if (it->season) out[QStringLiteral("season")] = QString::number(*it->season);
-    if (it->episode) out[QStringLiteral("episode")] = QString::number(*it->episode);
-    return out;
-}
-
-void FileGroupEditing::save(const QString& name, const QString& season, const QString& episode) {
-    commit(overrideFrom(name, season, episode));
-}
-
-void FileGroupEditing::reset() {
-    commit(FileOverride());
-}
-
-void FileGroupEditing::commit(const FileOverride& override) {
-    if (!entry() || !store()) return;
-    // The store keys the override by the group's key alone.
-    FileGroup group;
-    group.key = m_groupKey;
-    for (const FileGroup& g : FileGroup::group(entry()->files))
-        if (g.key == m_groupKey) group = g;
-    const MediaEntry e = *entry();
-    store()->setOverride(override, e, group);
 }

@@ -126,38 +126,3 @@ private:
     UnplacedInputs m_inputs;
     UnplacedGroupModel* m_groups;
 };
-
-// The file group editor's rules: its fields filled from the group's override, and what Save and
-// Reset store through the store (which saves).
-//
-//     FileGroupEditing { entryID: editor.entryID; groupKey: editor.groupKey }
-class FileGroupEditing : public EntryFacts {
-    Q_OBJECT
-    QML_ELEMENT
-    Q_PROPERTY(QString groupKey READ groupKey WRITE setGroupKey NOTIFY groupKeyChanged)
-
-public:
-    explicit FileGroupEditing(QObject* parent = nullptr);
-    explicit FileGroupEditing(LibraryStore* store, QObject* parent = nullptr);
-
-    QString groupKey() const { return m_groupKey; }
-    void setGroupKey(const QString& key);
-
-    // The override the fields make: the name trimmed of white space (none when that leaves
-    // nothing), the numbers read as base-10 integers (none when they are not one).
-    static FileOverride overrideFrom(const QString& name, const QString& season, const QString& episode);
-
-    // {name, season, episode} as text, from the stored override (empty texts without one).
-    Q_INVOKABLE QVariantMap fields() const;
-    Q_INVOKABLE void save(const QString& name, const QString& season, const QString& episode);
-    // Stores an override with nothing set, which removes it.
-    Q_INVOKABLE void reset();
-
-Q_SIGNALS:
-    void groupKeyChanged();
-
-private:
-    void commit(const FileOverride& override);
-
-    QString m_groupKey;
-};

@@ -1,5 +1,6 @@
 #include "../browse/BrowseFixtures.h"
 
+#include "detail/FileGroupRules.h"
 #include "detail/UnplacedFiles.h"
 #include "library/Persistence.h"
 
@@ -168,20 +169,21 @@ TEST(UnplacedInputsTest, TheExplanationNamesTheSeasonsTheGuideKnows) {
     EXPECT_EQ(UnplacedInputs::explanationTitle(3), "No episode data for season 3");
 }
 
-TEST(FileGroupEditingTest, FieldsMakeAnOverrideOfATrimmedNameAndDecimalNumbers) {
+TEST(FileGroupEditingTest, FieldsMakeAnOverrideOfTheNameAsTypedAndDecimalNumbers) {
     const struct {
         QString name, season, episode;
         FileOverride made;
     } cases[] = {
-        {"  The Reunion \t", "3", "12", {"The Reunion", 3, 12}},
+        {"  The Reunion \t", "3", "12", {"  The Reunion \t", 3, 12}}, // kept with its spaces
         {"", "", "", {}},
-        {" \n ", "03", "+4", {std::nullopt, 3, 4}},
+        {" \t ", "03", "+4", {std::nullopt, 3, 4}},
+        {" \n ", "03", "+4", {" \n ", 3, 4}},                         // a line break is not blank
         {"Pilot", " 3", "4 ", {"Pilot", std::nullopt, std::nullopt}}, // spaces make no number
         {"Pilot", "-1", "1e2", {"Pilot", -1, std::nullopt}},
         {"Pilot", "99999999999999999999", "٣", {"Pilot", std::nullopt, std::nullopt}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(FileGroupEditing::overrideFrom(c.name, c.season, c.episode), c.made)
+        EXPECT_EQ(FileGroupRules::savedOverride(c.name, c.season, c.episode), c.made)
             << c.name.toStdString() << "|" << c.season.toStdString() << "|" << c.episode.toStdString();
 }
 
@@ -208,17 +210,24 @@ TEST_F(UnplacedFilesTest, TheEditorStoresAndResetsTheGroupsOverrideAndThePanelFo
 
     FileGroupEditing editor(store.get());
     editor.setEntryID("s");
+    editor.setSeason(3);
     editor.setGroupKey("Reunion Special");
-    EXPECT_EQ(editor.fields(), (QVariantMap{{"name", ""}, {"season", ""}, {"episode", ""}}));
-    editor.save(" The Reunion ", "", "");
+    const auto fields = [&] {
+        return QStringList{editor.title(), editor.seasonText(), editor.episodeText()};
+    };
+    editor.begin();
+    EXPECT_EQ(fields(), (QStringList{"", "", ""}));
+    editor.setTitle(" The Reunion ");
+    editor.save();
     const QString key = "s|Reunion Special";
-    EXPECT_EQ(store->overrides().value(key), (FileOverride{"The Reunion", std::nullopt, std::nullopt}));
-    EXPECT_EQ(editor.fields(), (QVariantMap{{"name", "The Reunion"}, {"season", ""}, {"episode", ""}}));
+    EXPECT_EQ(store->overrides().value(key), (FileOverride{" The Reunion ", std::nullopt, std::nullopt}));
+    editor.begin();
+    EXPECT_EQ(fields(), (QStringList{" The Reunion ", "", ""}));
     // The renamed group changes in place.
     EXPECT_EQ(resets.count(), 0);
     ASSERT_GE(changes.count(), 1);
     EXPECT_EQ(panel.groups()->data(panel.groups()->index(0), UnplacedGroupModel::DisplayNameRole),
-              "The Reunion");
+              " The Reunion ");
     EXPECT_TRUE(panel.groups()->data(panel.groups()->index(0), UnplacedGroupModel::RenamedRole).toBool());
     Persistence::flush();
     const auto saved = Persistence::load<OverrideMap>(QStringLiteral("overrides.json"));
@@ -235,12 +244,16 @@ TEST_F(UnplacedFilesTest, TheEditorStoresAndResetsTheGroupsOverrideAndThePanelFo
                      .contains(key));
 
     // Pointing the group at an episode of another season takes it out of this one.
-    editor.save("", "1", "2");
+    editor.setTitle("");
+    editor.setSeasonText("1");
+    editor.setEpisodeText("2");
+    editor.save();
     EXPECT_EQ(panel.groups()->count(), 1);
     EXPECT_EQ(panel.introText(),
               "1 item here that the episode guide doesn't cover. Use Edit to name one or point it "
               "at the right episode.");
-    EXPECT_EQ(editor.fields(), (QVariantMap{{"name", ""}, {"season", "1"}, {"episode", "2"}}));
+    editor.begin();
+    EXPECT_EQ(fields(), (QStringList{"", "1", "2"}));
 }
 
 TEST_F(UnplacedFilesTest, ASeasonWithNothingOnDiskShowsOnlyTheIntroduction) {

@@ -312,26 +312,27 @@ TEST_F(SeasonsViewTest, EditOpensTheEditorAndSaveStoresTheOverride) {
     EXPECT_EQ(store->overrides().value(key).title, std::nullopt) << "nothing stored while typing";
     click(find(QStringLiteral("saveButton")));
     spinFor(300);
-    EXPECT_EQ(store->overrides().value(key), (FileOverride{"The Reunion", 3, 7}));
+    // The name is stored as typed, spaces included.
+    EXPECT_EQ(store->overrides().value(key), (FileOverride{"  The Reunion ", 3, 7}));
     EXPECT_FALSE(shown(find(QStringLiteral("nameField"))));
     special = find(QStringLiteral("fileGroup:Reunion Special"));
     ASSERT_TRUE(special);
-    EXPECT_EQ(text("groupName", special), "The Reunion");
+    EXPECT_EQ(text("groupName", special), "  The Reunion ");
     EXPECT_TRUE(shown(find(QStringLiteral("renamedMark"), special)));
     Persistence::flush();
     const auto saved = Persistence::load<OverrideMap>(QStringLiteral("overrides.json"));
     ASSERT_TRUE(saved);
-    EXPECT_EQ(saved->value(key).title, "The Reunion");
+    EXPECT_EQ(saved->value(key).title, "  The Reunion ");
 
     // Escape cancels: what was typed is not stored.
     click(find(QStringLiteral("editButton"), special));
     spinFor(300);
-    EXPECT_EQ(text("nameField"), "The Reunion");
+    EXPECT_EQ(text("nameField"), "  The Reunion ");
     type(" Again");
     QTest::keyClick(window.get(), Qt::Key_Escape);
     spinFor(300);
     EXPECT_FALSE(shown(find(QStringLiteral("nameField"))));
-    EXPECT_EQ(store->overrides().value(key).title, "The Reunion");
+    EXPECT_EQ(store->overrides().value(key).title, "  The Reunion ");
 
     // Return saves; Reset removes the override.
     click(find(QStringLiteral("editButton"), special));
@@ -339,7 +340,7 @@ TEST_F(SeasonsViewTest, EditOpensTheEditorAndSaveStoresTheOverride) {
     QTest::keyClick(window.get(), Qt::Key_Return);
     spinFor(300);
     EXPECT_FALSE(shown(find(QStringLiteral("nameField"))));
-    EXPECT_EQ(store->overrides().value(key).title, "The Reunion");
+    EXPECT_EQ(store->overrides().value(key).title, "  The Reunion ");
     click(find(QStringLiteral("editButton"), special));
     spinFor(300);
     click(find(QStringLiteral("resetButton")));
