@@ -94,8 +94,9 @@ TEST_F(DetailSlotTest, TheSearchFieldGoesAtOnceAndComesBackAnimated) {
     EXPECT_DOUBLE_EQ(field->opacity(), 1);
 }
 
-// The page's sheets keep Escape to themselves: it closes the sheet, not the page.
-TEST_F(DetailSlotTest, EscapeClosesThePagesSheetFirst) {
+// The page's sheets keep Escape to themselves: the page behind stays. The artwork sheet, which
+// has no cancel button, stays open too; its one key is Return.
+TEST_F(DetailSlotTest, EscapeOverThePagesSheetLeavesThePage) {
     window->requestActivate();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     store().setSelectedEntryID(QStringLiteral("movie:a"));
@@ -104,6 +105,10 @@ TEST_F(DetailSlotTest, EscapeClosesThePagesSheetFirst) {
     page()->setProperty("showingArtwork", true);
     spinFor(300);
     QTest::keyClick(window, Qt::Key_Escape);
+    spinFor(400);
+    EXPECT_TRUE(page()->property("showingArtwork").toBool());
+    EXPECT_EQ(store().selectedEntryID(), std::optional<QString>(QStringLiteral("movie:a")));
+    QTest::keyClick(window, Qt::Key_Return);
     spinFor(400);
     EXPECT_FALSE(page()->property("showingArtwork").toBool());
     EXPECT_EQ(store().selectedEntryID(), std::optional<QString>(QStringLiteral("movie:a")));
