@@ -33,7 +33,8 @@ Dialog {
         entryID: sheet.page.entryID
     }
 
-    // The framing the preview and the sliders show: the sheet's values, eased back by Reset.
+    // The framing the preview and the sliders show: the sheet's values, eased back by Reset
+    // (until a slider moves again).
     property real shownFocal: rules.focal
     property real shownZoom: rules.zoom
     property bool easingFraming: false
@@ -45,15 +46,9 @@ Dialog {
         enabled: sheet.easingFraming
         NumberAnimation { duration: Motion.smooth.duration; easing: Motion.smooth.easing }
     }
-    Timer {
-        id: easingEnd
-        interval: Motion.smooth.duration
-        onTriggered: sheet.easingFraming = false
-    }
     function resetFraming() {
         easingFraming = true;
         rules.resetFraming();
-        easingEnd.restart();
     }
 
     function done() { close(); }
@@ -292,7 +287,11 @@ Dialog {
                         from: 0
                         to: 1
                         value: sheet.shownFocal
-                        onMoved: rules.moveFocal(value)
+                        onPressedChanged: if (pressed) sheet.easingFraming = false
+                        onMoved: {
+                            sheet.easingFraming = false;
+                            rules.moveFocal(value);
+                        }
                     }
                 }
 
@@ -313,7 +312,11 @@ Dialog {
                         from: 1
                         to: 2.5
                         value: sheet.shownZoom
-                        onMoved: rules.moveZoom(value)
+                        onPressedChanged: if (pressed) sheet.easingFraming = false
+                        onMoved: {
+                            sheet.easingFraming = false;
+                            rules.moveZoom(value);
+                        }
                     }
                     PlainButton {
                         id: framingReset

@@ -77,10 +77,11 @@ QHash<int, QByteArray> ArtworkOptionModel::roleNames() const {
 
 struct ArtworkSheetLoad {
     // The catalogue's hits for the title; they land only on the sheet that asked, still open.
-    static QCoro::Task<> run(QPointer<ArtworkSheetFacts> sheet, QPointer<LibraryStore> store, MediaEntry entry,
-                             CancelToken cancel) {
+    static QCoro::Task<> run(QPointer<ArtworkSheetFacts> sheet, QPointer<LibraryStore> store,
+                             MediaEntry entry, CancelToken cancel) {
         if (!store || cancel.isCancelled()) co_return;
-        QList<MetadataCandidate> hits = co_await store->candidates(std::move(entry), std::nullopt, std::nullopt);
+        QList<MetadataCandidate> hits =
+            co_await store->candidates(std::move(entry), std::nullopt, std::nullopt);
         if (!sheet || cancel.isCancelled()) co_return;
         sheet->finishLoad(std::move(hits));
     }
@@ -103,8 +104,8 @@ QString ArtworkSheetFacts::metaSourceLabel(const MediaEntry& entry) {
     return last.startsWith(QLatin1String("tt")) ? QStringLiteral("IMDB Rating") : QStringLiteral("Rating");
 }
 
-QList<ArtworkSheetFacts::PosterOption> ArtworkSheetFacts::posterChoices(const MediaEntry& entry,
-                                                                        const QList<MetadataCandidate>& hits) {
+QList<ArtworkSheetFacts::PosterOption>
+ArtworkSheetFacts::posterChoices(const MediaEntry& entry, const QList<MetadataCandidate>& hits) {
     QList<PosterOption> out;
     QSet<QString> taken;
     if (entry.poster) {

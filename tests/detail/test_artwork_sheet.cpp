@@ -102,7 +102,9 @@ TEST(ArtworkSheetRules, PosterChoicesKeepTheFirstOfEachAddress) {
          own,
          {hit("1", "One", QStringLiteral("https://IMG.test/own.jpg"))},
          {{own, "IMDB Rating"}, {"https://IMG.test/own.jpg", "One"}}},
-        {"no own poster", std::nullopt, {hit("1", "One", QStringLiteral("https://img.test/1.jpg"))},
+        {"no own poster",
+         std::nullopt,
+         {hit("1", "One", QStringLiteral("https://img.test/1.jpg"))},
          {{"https://img.test/1.jpg", "One"}}},
         {"nothing at all", std::nullopt, {hit("1", "One", std::nullopt)}, {}},
     };
@@ -130,6 +132,10 @@ protected:
 
     void SetUp() override {
         StoreFixture::SetUp();
+        // The program's tests share one defaults file: no choice of an earlier one stays.
+        store->setCustomArtwork({});
+        store->setCustomBackdrops({});
+        store->setBackdropFraming({});
         CatalogueAddresses a;
         a.cinemeta = catalogue.baseUrl();
         store->setCatalogueAddresses(a);
@@ -176,20 +182,23 @@ TEST_F(ArtworkSheetTest, TheLoadSearchesWithTheParsedTitleThenOffersTheHits) {
     facts.setEntryID(QStringLiteral("a"));
     facts.open();
     EXPECT_TRUE(facts.loading());
-    EXPECT_EQ(urls(*facts.posters()), QStringList{"https://img.test/a-poster.jpg"}) << "the own poster shows meanwhile";
+    EXPECT_EQ(urls(*facts.posters()), QStringList{"https://img.test/a-poster.jpg"})
+        << "the own poster shows meanwhile";
     ASSERT_TRUE(spinUntil([&] { return !facts.loading(); }, 10000));
 
     const auto requests = catalogue.requests();
     ASSERT_EQ(requests.size(), 1);
     EXPECT_EQ(requests[0].path, QStringLiteral("/catalog/movie/top/search=glass orchard.json"));
-    EXPECT_EQ(urls(*facts.posters()), (QStringList{"https://img.test/a-poster.jpg", "https://img.test/hit-1.jpg"}));
+    EXPECT_EQ(urls(*facts.posters()),
+              (QStringList{"https://img.test/a-poster.jpg", "https://img.test/hit-1.jpg"}));
     EXPECT_EQ(facts.posters()->options()[0].source, QStringLiteral("IMDB Rating"));
     EXPECT_EQ(facts.posters()->options()[1].source, QStringLiteral("Glass Orchard"));
     EXPECT_EQ(ringed(*facts.posters()), 0);
 }
 
 TEST_F(ArtworkSheetTest, AFailedSearchLeavesTheOwnPosterOrNothing) {
-    catalogue.setFallback([](const FakeHttpServer::Request&) { return FakeHttpServer::Reply::json("{}", 500); });
+    catalogue.setFallback(
+        [](const FakeHttpServer::Request&) { return FakeHttpServer::Reply::json("{}", 500); });
     for (const bool ownPoster : {true, false}) {
         SCOPED_TRACE(ownPoster ? "own poster" : "no poster");
         MediaEntry e = store->entry(QStringLiteral("a")).value();
@@ -281,7 +290,8 @@ TEST_F(ArtworkSheetTest, ADragWritesTheDefaultsFileAFewTimesAndTheLastValueLands
     const auto facts = openSheet();
     UserDefaults::standard().flush();
     HeldSink held;
-    UserDefaults::Instance::Scope slow(std::make_unique<UserDefaults>(UserDefaults::standardFilePath(), held.sink()));
+    UserDefaults::Instance::Scope slow(
+        std::make_unique<UserDefaults>(UserDefaults::standardFilePath(), held.sink()));
     for (int i = 1; i <= 300; ++i)
         facts->moveFocal(i / 300.0 * 0.9);
     facts->moveZoom(1.75);
@@ -355,8 +365,13 @@ TEST_F(ArtworkSheetTest, PosterRingsCompareTheTextTheChoiceWasMadeFrom) {
     };
     const Case cases[] = {
         {"a mixed-case host", [&] { facts->choosePoster(mixedCase); }, 1, true},
-        {"an encoded comma", [&] { facts->choosePoster(QStringLiteral("https://img.test/b%2Cc.jpg")); }, 2, true},
-        {"a picture file", [&] { store->setCustomArtwork({{"a", "/home/me/Pictures/mine.png"}}); }, -1, true},
+        {"an encoded comma", [&] { facts->choosePoster(QStringLiteral("https://img.test/b%2Cc.jpg")); }, 2,
+         true},
+        {"a picture file",
+         [&] {
+             store->setCustomArtwork({{"a", "/home/me/Pictures/mine.png"}});
+         },
+         -1, true},
         {"reset", [&] { facts->resetPoster(); }, 0, false},
     };
     for (const Case& c : cases) {
@@ -401,7 +416,8 @@ TEST_F(ArtworkSheetTest, ALoadEndingAfterTheSheetClosedWritesNothing) {
         ASSERT_TRUE(spinUntil([&] { return !facts.loading(); }, 5000));
         spinFor(700);
         EXPECT_FALSE(facts.loading());
-        EXPECT_EQ(urls(*facts.posters()), (QStringList{"https://img.test/a-poster.jpg", "https://img.test/newer.jpg"}));
+        EXPECT_EQ(urls(*facts.posters()),
+                  (QStringList{"https://img.test/a-poster.jpg", "https://img.test/newer.jpg"}));
     }
 }
 
@@ -465,7 +481,8 @@ TEST_F(ServerArtworkTest, NoSaveOfTheChoicesHoldsTheToken) {
         SCOPED_TRACE(c.name);
         c.act();
         const QByteArray written = onDisk();
-        EXPECT_TRUE(written.contains("4431%2Fthumb") || written.contains("4431%2Fart")) << written.constData();
+        EXPECT_TRUE(written.contains("4431%2Fthumb") || written.contains("4431%2Fart"))
+            << written.constData();
         EXPECT_FALSE(written.contains("X-Plex-Token")) << written.constData();
         EXPECT_FALSE(written.contains(token.toUtf8())) << written.constData();
     }

@@ -1,6 +1,7 @@
 #include "../AppTestSupport.h"
 
 #include "app/VantilePlexApp.h"
+#include "metadata/Catalogues.h"
 
 #include <QDir>
 #include <QQuickItem>
@@ -97,6 +98,10 @@ TEST_F(DetailSlotTest, TheSearchFieldGoesAtOnceAndComesBackAnimated) {
 // The page's sheets keep Escape to themselves: the page behind stays. The artwork sheet, which
 // has no cancel button, stays open too; its one key is Return.
 TEST_F(DetailSlotTest, EscapeOverThePagesSheetLeavesThePage) {
+    // The sheet's catalogue search goes nowhere: a closed port on this machine.
+    CatalogueAddresses nowhere;
+    nowhere.cinemeta = nowhere.tvmaze = nowhere.tmdb = QUrl(QStringLiteral("http://127.0.0.1:9"));
+    store().setCatalogueAddresses(nowhere);
     window->requestActivate();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     store().setSelectedEntryID(QStringLiteral("movie:a"));

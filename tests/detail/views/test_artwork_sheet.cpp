@@ -39,13 +39,14 @@ protected:
         store->setEntries(titles);
         metas = {};
         if (!hits) return;
-        const QStringList names{"Glass Orchard", "Glass Orchard (Alt)", "Orchard Nights", "The Orchard",
-                                "Glasshouse", "Orchard II"};
+        const QStringList names{"Glass Orchard", "Glass Orchard (Alt)", "Orchard Nights",
+                                "The Orchard",   "Glasshouse",          "Orchard II"};
         for (int i = 0; i < names.size(); ++i) {
             const QString id = QStringLiteral("hit%1").arg(i);
-            metas.append(QJsonObject{{"id", QStringLiteral("tt9%1").arg(i)},
-                                     {"name", names[i]},
-                                     {"poster", BrowseFixtures::poster(posters.path(), id, names[i], 20 + i * 53)}});
+            metas.append(
+                QJsonObject{{"id", QStringLiteral("tt9%1").arg(i)},
+                            {"name", names[i]},
+                            {"poster", BrowseFixtures::poster(posters.path(), id, names[i], 20 + i * 53)}});
         }
     }
 
@@ -108,6 +109,7 @@ TEST_F(ArtworkSheetViewTest, RingsFollowTheChoicesMadeInTheSheet) {
     ASSERT_TRUE(posterReset);
     EXPECT_TRUE(shown(posterReset));
     EXPECT_EQ(store->customArtwork().value(QStringLiteral("t1")), metas[1].toObject()["poster"].toString());
+    grab(QStringLiteral("artwork-sheet-poster-chosen-dark"));
 
     click(posterReset);
     EXPECT_EQ(ringed(QStringLiteral("posterChoice")), 0);
@@ -120,7 +122,6 @@ TEST_F(ArtworkSheetViewTest, RingsFollowTheChoicesMadeInTheSheet) {
     QQuickItem* backdropReset = find(QStringLiteral("backdropReset"));
     ASSERT_TRUE(backdropReset);
     EXPECT_TRUE(backdropReset->isVisible());
-    grab(QStringLiteral("artwork-sheet-chosen-dark"));
     click(backdropReset);
     EXPECT_EQ(ringed(QStringLiteral("backdropChoice")), 0);
     EXPECT_FALSE(backdropReset->isVisible());
@@ -149,13 +150,18 @@ TEST_F(ArtworkSheetViewTest, ReturnIsDoneAndEscapeDoesNothing) {
 
 TEST_F(ArtworkSheetViewTest, DraggingFramesTheBackdropAndResetLeavesNoFraming) {
     stock(false);
-    QQuickItem* view = openSheet();
+    // The page frames the backdrop by its picture first; the sheet opens on that framing.
+    QQuickItem* view = load("import Vantile.Detail\nDetailView { entryID: \"t1\" }");
     ASSERT_TRUE(view);
+    ASSERT_TRUE(spinUntil([&] { return store->backdropFraming().contains(QStringLiteral("t1")); }, 10000));
+    const double framed = store->backdropFraming().value(QStringLiteral("t1")).value(0);
+    view->setProperty("showingArtwork", true);
     ASSERT_TRUE(spinUntil([&] { return loaded(); }, 10000));
     auto* focal = find(QStringLiteral("focalSlider"));
     auto* zoom = find(QStringLiteral("zoomSlider"));
     ASSERT_TRUE(focal && zoom);
-    EXPECT_DOUBLE_EQ(focal->property("value").toDouble(), 0.5);
+    EXPECT_DOUBLE_EQ(focal->property("value").toDouble(), framed);
+    EXPECT_DOUBLE_EQ(zoom->property("value").toDouble(), 1);
 
     // A drag across the focal slider, and a click on the zoom slider's far end.
     const QPoint from = focal->mapToScene(QPointF(focal->width() / 2, focal->height() / 2)).toPoint();
@@ -178,7 +184,8 @@ TEST_F(ArtworkSheetViewTest, DraggingFramesTheBackdropAndResetLeavesNoFraming) {
     EXPECT_NEAR(focal->property("value").toDouble(), 0.5, 1e-9);
     EXPECT_NEAR(zoom->property("value").toDouble(), 1, 1e-9);
     spinFor(300);
-    EXPECT_FALSE(store->backdropFraming().contains(QStringLiteral("t1"))) << "the eased sliders store nothing";
+    EXPECT_FALSE(store->backdropFraming().contains(QStringLiteral("t1")))
+        << "the eased sliders store nothing";
 }
 
 TEST_F(ArtworkSheetViewTest, Pictures) {
@@ -205,8 +212,10 @@ TEST_F(ArtworkSheetViewTest, Pictures) {
                     store->setEntries({e});
                 }
                 ASSERT_TRUE(openSheet(size));
-                if (!shot.hang) ASSERT_TRUE(spinUntil([&] { return loaded(); }, 10000));
-                else EXPECT_FALSE(loaded());
+                if (!shot.hang)
+                    ASSERT_TRUE(spinUntil([&] { return loaded(); }, 10000));
+                else
+                    EXPECT_FALSE(loaded());
                 grab(QStringLiteral("artwork-sheet-%1-%2-%3x%4")
                          .arg(QLatin1String(shot.name), dark ? "dark" : "light")
                          .arg(size.width())

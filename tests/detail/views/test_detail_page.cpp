@@ -191,8 +191,9 @@ TEST_F(DetailPageTest, TheSheetsOpenOverTheWindowAndClearTheirFlagWhenClosed) {
         const char* flag;
         const char* title;
     };
-    for (const auto& [name, flag, title] : {Sheet{"artworkSheet", "showingArtwork", "Artwork"},
-                                            Sheet{"matchPickerSheet", "showingMatchPicker", "The Quiet Meridian"}}) {
+    for (const auto& [name, flag, title] :
+         {Sheet{"artworkSheet", "showingArtwork", "Artwork"},
+          Sheet{"matchPickerSheet", "showingMatchPicker", "The Quiet Meridian"}}) {
         SCOPED_TRACE(name);
         QObject* dialog = sheet(QString::fromLatin1(name));
         ASSERT_TRUE(dialog);
