@@ -2,6 +2,7 @@
 #include "FakeHttpServer.h"
 #include "ViewSupport.h"
 #include "metadata/Catalogues.h"
+#include "store/FileChooser.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -10,6 +11,17 @@
 // The artwork sheet over a title's page: its rings following the choices made in it, its one
 // key, the framing sliders and Reset, and pictures of it loading, with hits and without.
 namespace {
+
+// The open panel, answered with one file (none: cancelled).
+class OneFile : public FileChooser {
+public:
+    QList<QUrl> answer;
+    QList<Panel> shown;
+    QCoro::Task<QList<QUrl>> choose(Panel panel) override {
+        shown.append(panel);
+        co_return answer;
+    }
+};
 
 class ArtworkSheetViewTest : public ViewTest {
 protected:
@@ -186,6 +198,63 @@ TEST_F(ArtworkSheetViewTest, DraggingFramesTheBackdropAndResetLeavesNoFraming) {
     spinFor(300);
     EXPECT_FALSE(store->backdropFraming().contains(QStringLiteral("t1")))
         << "the eased sliders store nothing";
+}
+
+TEST_F(ArtworkSheetViewTest, ChooseFileAsksTheStoreForOnePicture) {
+    stock(false);
+    store->setCustomArtwork({});
+    store->setCustomBackdrops({});
+    QQuickItem* view = openSheet();
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(spinUntil([&] { return loaded(); }, 10000));
+    const QString picture = QUrl(BrowseFixtures::poster(posters.path(), "mine", "Mine", 300)).toLocalFile();
+    struct Case {
+        const char* button;
+        bool cancel;
+        const char* prompt;
+        std::function<std::optional<QString>()> stored;
+    };
+    const auto poster = [&]() -> std::optional<QString> {
+        if (!store->customArtwork().contains("t1")) return std::nullopt;
+        return store->customArtwork().value("t1");
+    };
+    const auto backdrop = [&]() -> std::optional<QString> {
+        if (!store->customBackdrops().contains("t1")) return std::nullopt;
+        return store->customBackdrops().value("t1");
+    };
+    const Case cases[] = {
+        {"posterChooseFile", true, "Use Poster", poster},
+        {"posterChooseFile", false, "Use Poster", poster},
+        {"backdropChooseFile", true, "Use Backdrop", backdrop},
+        {"backdropChooseFile", false, "Use Backdrop", backdrop},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 %2")
+                         .arg(QLatin1String(c.button), c.cancel ? "cancelled" : "chosen")
+                         .toStdString());
+        OneFile chooser;
+        if (!c.cancel) chooser.answer = {QUrl::fromLocalFile(picture)};
+        store->setFileChooser(&chooser);
+        QQuickItem* button = find(QString::fromLatin1(c.button));
+        ASSERT_TRUE(button && shown(button));
+        click(button);
+        store->setFileChooser(nullptr);
+        ASSERT_EQ(chooser.shown.size(), 1);
+        EXPECT_EQ(chooser.shown[0].prompt, QString::fromLatin1(c.prompt));
+        EXPECT_FALSE(chooser.shown[0].directories);
+        EXPECT_FALSE(chooser.shown[0].multiple);
+        ASSERT_FALSE(chooser.shown[0].nameFilters.isEmpty());
+        EXPECT_TRUE(chooser.shown[0].nameFilters[0].contains("*.png"));
+        EXPECT_EQ(c.stored(), c.cancel ? std::nullopt : std::optional<QString>(picture));
+        EXPECT_TRUE(view->property("showingArtwork").toBool()) << "the sheet stays open";
+    }
+    // Both choices stored: both Reset buttons show, in the warning colour.
+    for (const char* name : {"posterReset", "backdropReset"}) {
+        QQuickItem* reset = find(QString::fromLatin1(name));
+        ASSERT_TRUE(reset && shown(reset)) << name;
+        EXPECT_EQ(find(QString::fromLatin1(name))->property("tint").value<QColor>(),
+                  Theme::instance()->warningColor());
+    }
 }
 
 TEST_F(ArtworkSheetViewTest, Pictures) {
