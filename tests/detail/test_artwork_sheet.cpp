@@ -314,6 +314,8 @@ TEST_F(ArtworkSheetTest, TheBackdropGridOffersAtMostEighteenAndRingsTheCurrentOn
     }
     store->setEntries({e});
     const auto facts = openSheet();
+    QAbstractItemModelTester tester(facts->backdrops(),
+                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
     const QStringList offered = urls(*facts->backdrops());
     ASSERT_EQ(offered.size(), ArtworkSheetFacts::backdropLimit);
     EXPECT_EQ(offered[0], QStringLiteral("https://img.test/a-backdrop.jpg"));
