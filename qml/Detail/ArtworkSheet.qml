@@ -16,6 +16,8 @@ Dialog {
 
     parent: T.Overlay.overlay
     modal: true
+    // Keys go to the sheet, not to a field of the window behind it.
+    focus: true
     visible: page.showingArtwork
     x: parent ? Math.round((parent.width - width) / 2) : 0
     y: parent ? Math.round((parent.height - height) / 2) : 0

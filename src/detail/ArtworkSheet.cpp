@@ -80,10 +80,11 @@ struct ArtworkSheetLoad {
     static QCoro::Task<> run(QPointer<ArtworkSheetFacts> sheet, QPointer<LibraryStore> store,
                              MediaEntry entry, CancelToken cancel) {
         if (!store || cancel.isCancelled()) co_return;
+        const QString id = entry.id;
         QList<MetadataCandidate> hits =
             co_await store->candidates(std::move(entry), std::nullopt, std::nullopt);
         if (!sheet || cancel.isCancelled()) co_return;
-        sheet->finishLoad(std::move(hits));
+        sheet->finishLoad(id, std::move(hits));
     }
 };
 
@@ -124,6 +125,7 @@ void ArtworkSheetFacts::open() {
     m_load.cancel();
     m_load = CancelToken();
     m_hits.clear();
+    m_hitsFor.clear();
     m_focal = 0.5;
     m_zoom = 1;
     Q_EMIT framingChanged();
@@ -150,8 +152,9 @@ void ArtworkSheetFacts::close() {
     m_load.cancel();
 }
 
-void ArtworkSheetFacts::finishLoad(QList<MetadataCandidate> hits) {
+void ArtworkSheetFacts::finishLoad(const QString& entryID, QList<MetadataCandidate> hits) {
     m_hits = std::move(hits);
+    m_hitsFor = entryID;
     reload();
     m_loading = false;
     Q_EMIT loadingChanged();
@@ -238,7 +241,8 @@ void ArtworkSheetFacts::update() {
     m_hasCustomBackdrop = s->customBackdrops().contains(e->id);
     m_hasCustomPoster = s->customArtwork().contains(e->id);
 
-    const QList<PosterOption> posters = posterChoices(*e, m_hits);
+    const QList<PosterOption> posters =
+        posterChoices(*e, e->id == m_hitsFor ? m_hits : QList<MetadataCandidate>());
     m_posters.set(posters, ringed(posters, s->posterReference(*e)));
 
     QList<PosterOption> backdrops;

@@ -90,7 +90,6 @@ public:
     bool hasCustomPoster() const { return m_hasCustomPoster; }
     ArtworkOptionModel* posters() { return &m_posters; }
     ArtworkOptionModel* backdrops() { return &m_backdrops; }
-    const QList<MetadataCandidate>& hits() const { return m_hits; }
 
     // The sheet came on screen: back to the starting state, then the load task. Ended: the
     // running load ends without effect.
@@ -119,7 +118,7 @@ protected:
 
 private:
     friend struct ArtworkSheetLoad;
-    void finishLoad(QList<MetadataCandidate> hits);
+    void finishLoad(const QString& entryID, QList<MetadataCandidate> hits);
     void setFraming(double focal, double zoom);
     void storeFraming();
 
@@ -127,6 +126,8 @@ private:
     double m_focal = 0.5;
     double m_zoom = 1;
     QList<MetadataCandidate> m_hits;
+    // The title the hits were found for: another title shown meanwhile offers none of them.
+    QString m_hitsFor;
     std::optional<QUrl> m_backdropURL;
     bool m_hasCustomBackdrop = false;
     bool m_hasCustomPoster = false;

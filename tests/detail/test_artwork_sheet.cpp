@@ -423,6 +423,17 @@ TEST_F(ArtworkSheetTest, ALoadEndingAfterTheSheetClosedWritesNothing) {
     }
 }
 
+TEST_F(ArtworkSheetTest, AnotherTitleShownInTheSheetOffersNoneOfTheFirstOnesHits) {
+    metas = {meta("tt1", "Glass Orchard", "https://img.test/hit-1.jpg")};
+    MediaEntry b = film(QStringLiteral("b"), QStringLiteral("Lantern Street"));
+    b.poster = QStringLiteral("https://img.test/b-poster.jpg");
+    store->setEntries({store->entry(QStringLiteral("a")).value(), b});
+    const auto facts = openSheet();
+    ASSERT_EQ(facts->posters()->count(), 2);
+    facts->setEntryID(QStringLiteral("b"));
+    EXPECT_EQ(urls(*facts->posters()), QStringList{"https://img.test/b-poster.jpg"});
+}
+
 // A title from the server, its artwork addresses carrying the token as they do in memory.
 class ServerArtworkTest : public ArtworkSheetTest {
 protected:

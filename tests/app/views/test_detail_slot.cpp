@@ -114,8 +114,7 @@ TEST_F(DetailSlotTest, EscapeOverThePagesSheetLeavesThePage) {
     EXPECT_TRUE(page()->property("showingArtwork").toBool());
     EXPECT_EQ(store().selectedEntryID(), std::optional<QString>(QStringLiteral("movie:a")));
     QTest::keyClick(window, Qt::Key_Return);
-    spinFor(400);
-    EXPECT_FALSE(page()->property("showingArtwork").toBool());
+    EXPECT_TRUE(spinUntil([&] { return !page()->property("showingArtwork").toBool(); }, 5000));
     EXPECT_EQ(store().selectedEntryID(), std::optional<QString>(QStringLiteral("movie:a")));
 }
 

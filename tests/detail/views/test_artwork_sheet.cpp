@@ -148,8 +148,7 @@ TEST_F(ArtworkSheetViewTest, ReturnIsDoneAndEscapeDoesNothing) {
     spinFor(300);
     EXPECT_TRUE(view->property("showingArtwork").toBool()) << "the sheet binds only Return";
     QTest::keyClick(window.get(), Qt::Key_Return);
-    spinFor(400);
-    EXPECT_FALSE(view->property("showingArtwork").toBool());
+    EXPECT_TRUE(spinUntil([&] { return !view->property("showingArtwork").toBool(); }, 5000));
 
     // Opened again, "Done" closes it as well.
     view->setProperty("showingArtwork", true);
@@ -157,7 +156,7 @@ TEST_F(ArtworkSheetViewTest, ReturnIsDoneAndEscapeDoesNothing) {
     QQuickItem* done = find(QStringLiteral("doneButton"));
     ASSERT_TRUE(done && shown(done));
     click(done);
-    EXPECT_FALSE(view->property("showingArtwork").toBool());
+    EXPECT_TRUE(spinUntil([&] { return !view->property("showingArtwork").toBool(); }, 5000));
 }
 
 TEST_F(ArtworkSheetViewTest, DraggingFramesTheBackdropAndResetLeavesNoFraming) {

@@ -90,6 +90,9 @@ TEST_F(HeaderViewTest, PosterMenuOffersResetOnlyForACustomPoster) {
 
         trigger(menu, QStringLiteral("changeArtwork"));
         EXPECT_TRUE(view->property("showingArtwork").toBool());
+        // The sheet is modal: it goes before the poster is reached again.
+        view->setProperty("showingArtwork", false);
+        spinFor(300);
         if (!hasCustom) {
             OneFile chooser;
             chooser.answer = QUrl(custom);
@@ -102,7 +105,6 @@ TEST_F(HeaderViewTest, PosterMenuOffersResetOnlyForACustomPoster) {
             EXPECT_EQ(chooser.shown[0].prompt, QStringLiteral("Use Poster"));
             EXPECT_EQ(store->customArtwork().value(QStringLiteral("t1")), QUrl(custom).toLocalFile());
         } else {
-            view->setProperty("showingArtwork", false);
             menu = rightClickPoster();
             ASSERT_TRUE(menu);
             trigger(menu, QStringLiteral("resetPoster"));
