@@ -65,6 +65,7 @@ Dialog {
         page.showingArtwork = false;
     }
 
+    // Return wherever the keyboard focus is while the sheet shows.
     Shortcut {
         sequences: ["Return", "Enter"]
         enabled: sheet.opened
@@ -231,6 +232,10 @@ Dialog {
     contentItem: Flickable {
         id: scroll
         objectName: "artworkScroll"
+        // The sheet's focus, so Return reaches it from any of its controls.
+        focus: true
+        Keys.onReturnPressed: sheet.done()
+        Keys.onEnterPressed: sheet.done()
         clip: true
         contentWidth: width
         contentHeight: sections.implicitHeight
