@@ -37,6 +37,16 @@ std::optional<QUrl> LibraryStore::backdropURL(const MediaEntry& entry) const {
     });
 }
 
+std::optional<QString> LibraryStore::posterReference(const MediaEntry& entry) const {
+    if (!posterURL(entry)) return std::nullopt;
+    return ArtworkChoices::posterReference(m_customArtwork, entry)->text;
+}
+
+std::optional<QString> LibraryStore::backdropReference(const MediaEntry& entry) const {
+    if (!backdropURL(entry)) return std::nullopt;
+    return ArtworkChoices::backdropReference(m_customBackdrops, entry)->text;
+}
+
 QStringList LibraryStore::backdropOptions(const MediaEntry& entry) const {
     return ArtworkChoices::backdropOptions(entry);
 }
@@ -50,7 +60,7 @@ void LibraryStore::setArtwork(const QString& reference, const MediaEntry& entry)
     ArtworkMap artwork = m_customArtwork;
     artwork.insert(entry.id, PlexClient::removingToken(reference));
     setCustomArtwork(artwork);
-    Persistence::saveArtwork(m_customArtwork);
+    saveCustomArtwork();
 }
 
 void LibraryStore::clearArtwork(const MediaEntry& entry) {
@@ -58,7 +68,7 @@ void LibraryStore::clearArtwork(const MediaEntry& entry) {
     ArtworkMap artwork = m_customArtwork;
     artwork.remove(entry.id);
     setCustomArtwork(artwork);
-    Persistence::saveArtwork(m_customArtwork);
+    saveCustomArtwork();
 }
 
 namespace {
@@ -94,17 +104,10 @@ QCoro::Task<> LibraryStore::chooseArtwork(MediaEntry entry) {
     ArtworkMap artwork = m_customArtwork;
     artwork.insert(entry.id, *path);
     setCustomArtwork(artwork);
-    Persistence::saveArtwork(m_customArtwork);
+    saveCustomArtwork();
 }
 
 namespace {
-
-void writeBackdrops(const QHash<QString, QString>& backdrops) {
-    QVariantMap map;
-    for (auto it = backdrops.cbegin(); it != backdrops.cend(); ++it)
-        map.insert(it.key(), *it);
-    UserDefaults::standard().set(DefaultsKeys::customBackdrops, map);
-}
 
 void writeFraming(const QHash<QString, QList<double>>& framing) {
     QVariantMap map;
@@ -119,12 +122,24 @@ void writeFraming(const QHash<QString, QList<double>>& framing) {
 
 } // namespace
 
+void LibraryStore::saveCustomArtwork() const {
+    (void)Persistence::saveArtwork(ArtworkChoices::withoutTokens(m_customArtwork));
+}
+
+void LibraryStore::saveCustomBackdrops() const {
+    const QHash<QString, QString> backdrops = ArtworkChoices::withoutTokens(m_customBackdrops);
+    QVariantMap map;
+    for (auto it = backdrops.cbegin(); it != backdrops.cend(); ++it)
+        map.insert(it.key(), *it);
+    UserDefaults::standard().set(DefaultsKeys::customBackdrops, map);
+}
+
 void LibraryStore::setBackdrop(const QString& reference, const MediaEntry& entry) {
     AnimatedChange animated(*this, Animation::Smooth);
     QHash<QString, QString> backdrops = m_customBackdrops;
     backdrops.insert(entry.id, PlexClient::removingToken(reference));
     setCustomBackdrops(backdrops);
-    writeBackdrops(m_customBackdrops);
+    saveCustomBackdrops();
 }
 
 void LibraryStore::clearBackdrop(const MediaEntry& entry) {
@@ -132,7 +147,7 @@ void LibraryStore::clearBackdrop(const MediaEntry& entry) {
     QHash<QString, QString> backdrops = m_customBackdrops;
     backdrops.remove(entry.id);
     setCustomBackdrops(backdrops);
-    writeBackdrops(m_customBackdrops);
+    saveCustomBackdrops();
 }
 
 QCoro::Task<> LibraryStore::chooseBackdropFile(MediaEntry entry) {

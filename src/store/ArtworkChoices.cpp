@@ -31,18 +31,49 @@ std::optional<QUrl> resolve(const QString& reference, const QString& base,
     return ::parsedURL(text);
 }
 
+std::optional<Reference> posterReference(const QHash<QString, QString>& chosen, const MediaEntry& entry) {
+    const auto custom = chosen.constFind(entry.id);
+    if (custom != chosen.cend()) return Reference{*custom, true};
+    if (entry.poster && ::parsedURL(*entry.poster)) return Reference{*entry.poster, false};
+    return std::nullopt;
+}
+
+std::optional<Reference> backdropReference(const QHash<QString, QString>& chosen, const MediaEntry& entry) {
+    const auto custom = chosen.constFind(entry.id);
+    if (custom != chosen.cend()) return Reference{*custom, true};
+    const std::optional<QString>& own = entry.backdrop ? entry.backdrop : entry.poster;
+    if (own && ::parsedURL(*own)) return Reference{*own, false};
+    return std::nullopt;
+}
+
+bool sameReference(const QString& offered, const QString& reference) {
+    return PlexClient::removingToken(offered) == PlexClient::removingToken(reference);
+}
+
+QHash<QString, QString> withoutTokens(QHash<QString, QString> references) {
+    for (QString& reference : references)
+        reference = PlexClient::removingToken(reference);
+    return references;
+}
+
+namespace {
+
+std::optional<QUrl> addressOf(const std::optional<Reference>& reference,
+                              const std::function<std::optional<QUrl>(const QString&)>& resolveChoice) {
+    if (!reference) return std::nullopt;
+    return reference->chosen ? resolveChoice(reference->text) : ::parsedURL(reference->text);
+}
+
+} // namespace
+
 std::optional<QUrl> posterURL(const QHash<QString, QString>& chosen, const MediaEntry& entry,
                               const std::function<std::optional<QUrl>(const QString&)>& resolveChoice) {
-    const auto custom = chosen.constFind(entry.id);
-    if (custom != chosen.cend()) return resolveChoice(*custom);
-    return parsedURL(entry.poster);
+    return addressOf(posterReference(chosen, entry), resolveChoice);
 }
 
 std::optional<QUrl> backdropURL(const QHash<QString, QString>& chosen, const MediaEntry& entry,
                                 const std::function<std::optional<QUrl>(const QString&)>& resolveChoice) {
-    const auto custom = chosen.constFind(entry.id);
-    if (custom != chosen.cend()) return resolveChoice(*custom);
-    return parsedURL(entry.backdrop ? entry.backdrop : entry.poster);
+    return addressOf(backdropReference(chosen, entry), resolveChoice);
 }
 
 QStringList backdropOptions(const MediaEntry& entry) {

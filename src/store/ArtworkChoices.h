@@ -20,6 +20,20 @@ namespace ArtworkChoices {
 // the saved server's (`base`, `token`), or a file. None for a web address that is not one.
 std::optional<QUrl> resolve(const QString& reference, const QString& base,
                             const std::function<QString()>& token);
+// The text a title's poster or backdrop address is made from: the chosen reference when there is
+// one, else the catalogue's address text (only when it is an address).
+struct Reference {
+    QString text;
+    bool chosen = false;
+};
+std::optional<Reference> posterReference(const QHash<QString, QString>& chosen, const MediaEntry& entry);
+std::optional<Reference> backdropReference(const QHash<QString, QString>& chosen, const MediaEntry& entry);
+// Whether an offered address text is the picture a reference names: text against text, the
+// server's token left out of both (a chosen reference is kept without it).
+bool sameReference(const QString& offered, const QString& reference);
+// Every value without the server's token, as the choices are written to disk.
+QHash<QString, QString> withoutTokens(QHash<QString, QString> references);
+
 // The chosen poster, else the catalogue's; `resolveChoice` makes a chosen reference an address.
 std::optional<QUrl> posterURL(const QHash<QString, QString>& chosen, const MediaEntry& entry,
                               const std::function<std::optional<QUrl>(const QString&)>& resolveChoice);

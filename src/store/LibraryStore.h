@@ -470,6 +470,10 @@ public:
     // Artwork choices and warm-up.
     std::optional<QUrl> posterURL(const MediaEntry& entry) const;
     std::optional<QUrl> backdropURL(const MediaEntry& entry) const;
+    // The texts those two addresses are made from: the chosen reference (without the server's
+    // token), else the catalogue's address text; none where the address is none.
+    std::optional<QString> posterReference(const MediaEntry& entry) const;
+    std::optional<QString> backdropReference(const MediaEntry& entry) const;
     QStringList backdropOptions(const MediaEntry& entry) const;
     // The stored framing [focal, zoom], or [0.5, 1.0].
     QList<double> framing(const MediaEntry& entry) const;
@@ -709,6 +713,11 @@ private:
     mutable std::unique_ptr<LibraryQueries, QueriesDeleter> m_queries;
     HomeRailListModel* m_railsModel = nullptr;
     bool m_modelRefreshQueued = false;
+
+    // ---- artwork (private): the one way each choice map reaches the disk, every address
+    // without the server's token.
+    void saveCustomArtwork() const;
+    void saveCustomBackdrops() const;
 
     // ---- the Plex library, wishlist (private)
     std::unique_ptr<PlexLibrary> makePlexLibrary();

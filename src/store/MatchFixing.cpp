@@ -191,15 +191,12 @@ void LibraryStore::moveUserData(const QString& from, const QString& to) {
     ArtworkMap artwork = m_customArtwork;
     if (moveKeys(artwork, from, to, keepExisting<QString>)) {
         setCustomArtwork(artwork);
-        (void)Persistence::saveArtwork(m_customArtwork);
+        saveCustomArtwork();
     }
     QHash<QString, QString> backdrops = m_customBackdrops;
     if (moveKeys(backdrops, from, to, keepExisting<QString>)) {
         setCustomBackdrops(backdrops);
-        QVariantMap stored;
-        for (auto it = backdrops.cbegin(); it != backdrops.cend(); ++it)
-            stored.insert(it.key(), it.value());
-        UserDefaults::standard().set(DefaultsKeys::customBackdrops, stored);
+        saveCustomBackdrops();
     }
     QHash<QString, QList<double>> framing = m_backdropFraming;
     if (moveKeys(framing, from, to, keepExisting<QList<double>>)) {

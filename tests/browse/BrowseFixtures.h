@@ -2,6 +2,7 @@
 
 #include "Records.h"
 #include "TestSupport.h"
+#include "metadata/Catalogues.h"
 #include "models/Library.h"
 #include "models/Tag.h"
 #include "models/Watch.h"
@@ -105,6 +106,10 @@ protected:
         store = std::make_unique<LibraryStore>();
         store->setClockForTesting([this] { return clock; });
         store->init();
+        // Catalogue searches (the artwork sheet's, say) go nowhere: a closed port on this machine.
+        CatalogueAddresses nowhere;
+        nowhere.cinemeta = nowhere.tvmaze = nowhere.tmdb = QUrl(QStringLiteral("http://127.0.0.1:9"));
+        store->setCatalogueAddresses(nowhere);
         LibraryStore::setInstance(store.get());
     }
     void TearDown() override {

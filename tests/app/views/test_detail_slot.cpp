@@ -1,6 +1,7 @@
 #include "../AppTestSupport.h"
 
 #include "app/VantilePlexApp.h"
+#include "metadata/Catalogues.h"
 
 #include <QDir>
 #include <QQuickItem>
@@ -94,8 +95,13 @@ TEST_F(DetailSlotTest, TheSearchFieldGoesAtOnceAndComesBackAnimated) {
     EXPECT_DOUBLE_EQ(field->opacity(), 1);
 }
 
-// The page's sheets keep Escape to themselves: it closes the sheet, not the page.
-TEST_F(DetailSlotTest, EscapeClosesThePagesSheetFirst) {
+// The page's sheets keep Escape to themselves: the page behind stays. The artwork sheet, which
+// has no cancel button, stays open too; its one key is Return.
+TEST_F(DetailSlotTest, EscapeOverThePagesSheetLeavesThePage) {
+    // The sheet's catalogue search goes nowhere: a closed port on this machine.
+    CatalogueAddresses nowhere;
+    nowhere.cinemeta = nowhere.tvmaze = nowhere.tmdb = QUrl(QStringLiteral("http://127.0.0.1:9"));
+    store().setCatalogueAddresses(nowhere);
     window->requestActivate();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     store().setSelectedEntryID(QStringLiteral("movie:a"));
@@ -105,7 +111,10 @@ TEST_F(DetailSlotTest, EscapeClosesThePagesSheetFirst) {
     spinFor(300);
     QTest::keyClick(window, Qt::Key_Escape);
     spinFor(400);
-    EXPECT_FALSE(page()->property("showingArtwork").toBool());
+    EXPECT_TRUE(page()->property("showingArtwork").toBool());
+    EXPECT_EQ(store().selectedEntryID(), std::optional<QString>(QStringLiteral("movie:a")));
+    QTest::keyClick(window, Qt::Key_Return);
+    EXPECT_TRUE(spinUntil([&] { return !page()->property("showingArtwork").toBool(); }, 5000));
     EXPECT_EQ(store().selectedEntryID(), std::optional<QString>(QStringLiteral("movie:a")));
 }
 

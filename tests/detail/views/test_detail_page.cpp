@@ -189,8 +189,14 @@ TEST_F(DetailPageTest, AnotherTitleInPlaceResetsTheSeasonAndRestartsTheFocusTask
 TEST_F(DetailPageTest, TheSheetsOpenOverTheWindowAndClearTheirFlagWhenClosed) {
     store->setEntries(library(3));
     ASSERT_TRUE(open(QStringLiteral("t2")));
-    for (const auto& [name, flag] :
-         {std::pair{"artworkSheet", "showingArtwork"}, std::pair{"matchPickerSheet", "showingMatchPicker"}}) {
+    struct Sheet {
+        const char* name;
+        const char* flag;
+        const char* title;
+    };
+    for (const auto& [name, flag, title] :
+         {Sheet{"artworkSheet", "showingArtwork", "Artwork"},
+          Sheet{"matchPickerSheet", "showingMatchPicker", "The Quiet Meridian"}}) {
         SCOPED_TRACE(name);
         QObject* dialog = sheet(QString::fromLatin1(name));
         ASSERT_TRUE(dialog);
@@ -199,7 +205,7 @@ TEST_F(DetailPageTest, TheSheetsOpenOverTheWindowAndClearTheirFlagWhenClosed) {
         spinFor(50);
         EXPECT_TRUE(dialog->property("visible").toBool());
         EXPECT_TRUE(dialog->property("modal").toBool());
-        EXPECT_EQ(dialog->property("title").toString(), QStringLiteral("The Quiet Meridian"));
+        EXPECT_EQ(dialog->property("title").toString(), QString::fromLatin1(title));
         QMetaObject::invokeMethod(dialog, "close");
         spinFor(400);
         EXPECT_FALSE(page->property(flag).toBool());
