@@ -64,6 +64,7 @@ Item {
             width: view.cellWidth
             height: view.cellHeight
             Item {
+                id: cardHolder
                 x: (section.columnWidth - AdaptiveGrid.cardWidth) / 2
                 width: AdaptiveGrid.cardWidth
                 height: AdaptiveGrid.cardWidth * 1.5
@@ -78,14 +79,19 @@ Item {
                     // A wanted title has nothing to open.
                     onOpen: {}
                     showsWatchedPill: false
-                    onContextMenu: (x, y) => {
-                        const menu = menuComponent.createObject(cell);
-                        menu.closed.connect(() => menu.destroy());
-                        menu.popup(parent, x, y);
-                    }
+                    onContextMenu: (x, y) => cell.popupMenu(x, y)
                     HelpTip { text: cell.toolTip; delay: 700 }
                 }
                 Entrance { index: cell.index }
+            }
+            // The card's one menu item; made as it opens, gone once it closes.
+            function popupMenu(x, y) {
+                const menu = menuComponent.createObject(cell);
+                menu.closed.connect(() => {
+                    if (menu && typeof menu.destroy === "function") menu.destroy();
+                });
+                menu.popup(cardHolder, x, y);
+                return menu;
             }
             Component {
                 id: menuComponent

@@ -4,6 +4,7 @@
 #include "models/Library.h"
 #include "models/ListDiff.h"
 
+#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointer>
 #include <QQmlParserStatus>

@@ -168,7 +168,11 @@ QCoro::Task<> WishlistSearch::run(QPointer<WishlistSearch> self, Search search, 
 
 void WishlistSearch::setHits(const QList<MetadataCandidate>& hits, bool animated) {
     m_hits = hits;
-    m_animated = animated;
+    // Told before the rows change, so the box knows how to show the change.
+    if (animated != m_animated) {
+        m_animated = animated;
+        Q_EMIT lastChangeAnimatedChanged();
+    }
     m_results->apply(hits);
 }
 

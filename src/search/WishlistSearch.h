@@ -80,7 +80,7 @@ class WishlistSearch : public QObject {
     // No hits to list, text in the field (as typed) and no search pending: "No matches.".
     Q_PROPERTY(bool showsNoMatches READ showsNoMatches NOTIFY stateChanged)
     // Whether the last change of the hits came from a finished search (the box animates those).
-    Q_PROPERTY(bool lastChangeAnimated READ lastChangeAnimated NOTIFY stateChanged)
+    Q_PROPERTY(bool lastChangeAnimated READ lastChangeAnimated NOTIFY lastChangeAnimatedChanged)
 
 public:
     using Search = std::function<QCoro::Task<QList<MetadataCandidate>>(QString)>;
@@ -118,6 +118,7 @@ Q_SIGNALS:
     void queryChanged();
     void searchingChanged();
     void stateChanged();
+    void lastChangeAnimatedChanged();
 
 private:
     static QCoro::Task<> run(QPointer<WishlistSearch> self, Search search, QString text, CancelToken cancel);

@@ -82,6 +82,7 @@ protected:
 
     void SetUp() override {
         StoreFixture::SetUp();
+        store->setWishlist({}); // the defaults file outlives a test
         cinemeta.setFallback([this](const FakeHttpServer::Request& r) {
             const bool films = r.path.startsWith("/catalog/movie/");
             const bool shows = r.path.startsWith("/catalog/series/");

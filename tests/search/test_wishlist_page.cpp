@@ -39,6 +39,7 @@ protected:
 
     void SetUp() override {
         StoreFixture::SetUp();
+        store->setWishlist({}); // the defaults file outlives a test
         StoreSecrets::setBackendForTesting(
             [](const QString& account) -> std::optional<QString> {
                 if (account == StoreSecrets::plexTokenAccount) return QStringLiteral("tok-123");

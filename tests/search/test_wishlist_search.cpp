@@ -132,13 +132,14 @@ TEST_F(AddBoxTest, AtMostEightHitsAreListedInTheStoresOrder) {
         for (int i = 0; i < series; ++i)
             expected.append(QStringLiteral("ts%1").arg(i + 1));
         EXPECT_EQ(shownIDs(), expected.mid(0, 8));
+        if (films != 3) continue;
+        // What a row shows of its hit: a film with its year, then a series without one.
+        CandidateListModel* m = box->results();
+        EXPECT_EQ(m->data(m->index(0), CandidateListModel::KindLabelRole).toString(), "Movie");
+        EXPECT_EQ(m->data(m->index(0), CandidateListModel::YearRole).toString(), "2020");
+        EXPECT_EQ(m->data(m->index(3), CandidateListModel::KindLabelRole).toString(), "Series");
+        EXPECT_EQ(m->data(m->index(3), CandidateListModel::YearRole).toString(), "");
     }
-    // What a row shows of its hit.
-    CandidateListModel* m = box->results();
-    EXPECT_EQ(m->data(m->index(0), CandidateListModel::KindLabelRole).toString(), "Movie");
-    EXPECT_EQ(m->data(m->index(0), CandidateListModel::YearRole).toString(), "2020");
-    EXPECT_EQ(m->data(m->index(4), CandidateListModel::KindLabelRole).toString(), "Series");
-    EXPECT_EQ(m->data(m->index(4), CandidateListModel::YearRole).toString(), "");
 }
 
 TEST_F(AddBoxTest, AHitIsAddedByItsIdAndItsRowSaysSo) {

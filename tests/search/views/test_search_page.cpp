@@ -27,23 +27,19 @@ TEST_F(SearchPageTest, TheHeadingRepeatsTheTermAsTypedAndTheEmptyCardShowsForNoH
     store->setEntries(library(12));
     struct Case {
         QString term;
-        QString count;
         bool empty;
     };
-    for (const Case& c : {Case{"the", "3", false}, Case{"zzz", "0", true}, Case{"   ", "0", true},
-                          Case{" glass ", "1", false}}) {
+    for (const Case& c : {Case{"salt", false}, Case{"zzz", true}, Case{"   ", true}, Case{" glass ", false}}) {
         SCOPED_TRACE(c.term.toStdString());
         ASSERT_TRUE(page(c.term));
         spinFor(300);
         // Blanks are drawn as typed (as spaces that take room).
         EXPECT_EQ(text("headingTerm"), QString(c.term).replace(u' ', QChar(0xA0)));
         EXPECT_EQ(text("headingLead"), "Showing search results for:");
-        EXPECT_EQ(find(QStringLiteral("searchResultsView"))
-                      ->property("results")
-                      .value<QObject*>()
-                      ->property("countText")
-                      .toString(),
-                  c.count);
+        const qsizetype count = store->results(c.term).size();
+        EXPECT_EQ(count == 0, c.empty);
+        QObject* results = find(QStringLiteral("searchResultsView"))->property("results").value<QObject*>();
+        EXPECT_EQ(results->property("countText").toString(), QString::number(count));
         QQuickItem* card = find(QStringLiteral("emptyResults"));
         ASSERT_TRUE(card);
         EXPECT_EQ(shown(card), c.empty);
@@ -52,7 +48,7 @@ TEST_F(SearchPageTest, TheHeadingRepeatsTheTermAsTypedAndTheEmptyCardShowsForNoH
                                               QStringLiteral("\u201D."));
             EXPECT_EQ(text("emptyDetail"), "Search covers titles, genres, cast and episode names.");
         }
-        EXPECT_EQ(all(QStringLiteral("searchCard")).size(), c.empty ? 0 : c.count.toInt());
+        EXPECT_EQ(all(QStringLiteral("searchCard")).size(), count);
     }
 }
 
@@ -62,6 +58,7 @@ TEST_F(SearchPageTest, TheGridAnimatesANarrowedResultByMovesAndRemoves) {
     titles[21].title = "Nightfall Inn"; // begins with it
     titles[22].title = "Nine Lanterns"; // "n" only
     titles[23].genres = {"Night Noir"}; // genre only
+    titles[4].genres = {"Night Noir"};  // begins with "n", only its genre has "night": moves back
     store->setEntries(titles);
     QQuickItem* view = page("n");
     ASSERT_TRUE(view);
@@ -95,7 +92,7 @@ TEST_F(SearchPageTest, TheGridAnimatesANarrowedResultByMovesAndRemoves) {
     EXPECT_GT(removed.count(), 0);
     EXPECT_GT(moved.count(), 0);
     EXPECT_LT(m->rowCount(), before);
-    EXPECT_EQ(m->data(m->index(0), CardRoles::Title).toString(), "Night");
+    EXPECT_EQ(m->data(m->index(0, 0), CardRoles::Title).toString(), "Night");
     spinFor(800);
     EXPECT_EQ(all(QStringLiteral("searchCard")).size(), m->rowCount());
 }

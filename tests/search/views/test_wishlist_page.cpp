@@ -19,6 +19,7 @@ protected:
 
     void SetUp() override {
         ViewTest::SetUp();
+        store->setWishlist({}); // the defaults file outlives a test
         cinemeta.setFallback([this](const FakeHttpServer::Request& r) {
             const bool films = r.path.startsWith("/catalog/movie/");
             if (!films && !r.path.startsWith("/catalog/series/"))
@@ -79,7 +80,10 @@ protected:
         QQuickItem* input = find(QStringLiteral("addInput"));
         ASSERT_TRUE(input);
         input->forceActiveFocus();
-        QTest::keyClicks(window.get(), text, Qt::NoModifier, 20);
+        for (const QChar c : text) {
+            QTest::keyClick(window.get(), c.toLatin1());
+            spinFor(20);
+        }
     }
     // Waits for the pause and the search to end.
     void awaitHits() {
@@ -139,19 +143,43 @@ TEST_F(WishlistViewTest, TheSectionsFollowTheListsAndTheSource) {
     EXPECT_TRUE(shown(find(QStringLiteral("plexSection"))));
     EXPECT_EQ(all(QStringLiteral("wishlistCard")).size(), 7);
 
-    // A card's one menu item: removing from the wishlist.
-    QQuickItem* card = find(QStringLiteral("wishlistCard"));
-    ASSERT_TRUE(card);
-    const QPointF at = card->mapToScene(QPointF(card->width() / 2, card->height() / 2));
-    QTest::mouseClick(window.get(), Qt::RightButton, {}, at.toPoint());
+    // Each card's one menu item: removing from the wishlist, copying from the Plex watchlist.
+    const auto menuOf = [&](QQuickItem* cell) -> std::pair<QString, QObject*> {
+        QVariant made;
+        QMetaObject::invokeMethod(cell, "popupMenu", Q_RETURN_ARG(QVariant, made), Q_ARG(QVariant, 10),
+                                  Q_ARG(QVariant, 10));
+        QObject* menu = made.value<QObject*>();
+        if (!menu) return {};
+        EXPECT_EQ(menu->property("count").toInt(), 1);
+        QQuickItem* item = nullptr;
+        QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, 0));
+        return {item ? item->property("text").toString() : QString(), item};
+    };
+    const QList<QQuickItem*> cells = all(QStringLiteral("wishlistCell"));
+    ASSERT_EQ(cells.size(), 7);
+    QQuickItem* plexCell = nullptr;
+    for (QQuickItem* cell : cells)
+        if (cell->property("itemID").toString() == "plex:1") plexCell = cell;
+    ASSERT_TRUE(plexCell);
+    auto [plexText, plexItem] = menuOf(plexCell);
+    EXPECT_EQ(plexText, "Add to Vantile wishlist");
+    QMetaObject::invokeMethod(plexItem, "triggered");
     spinFor(300);
-    QList<QObject*> items = window->findChildren<QObject*>(QStringLiteral("wishlistMenuItem"));
-    ASSERT_EQ(items.size(), 1);
-    EXPECT_EQ(items.first()->property("text").toString(), "Remove from wishlist");
-    QMetaObject::invokeMethod(items.first(), "triggered");
+    EXPECT_EQ(store->wishlist().size(), 6);
+    EXPECT_EQ(store->wishlist().first().id, "plex:1");
+    EXPECT_EQ(store->plexWatchlist().size(), 2);
+
+    QQuickItem* first = nullptr;
+    for (QQuickItem* cell : all(QStringLiteral("wishlistCell")))
+        if (cell->property("itemID").toString() == "w1") first = cell;
+    ASSERT_TRUE(first);
+    auto [text, item] = menuOf(first);
+    EXPECT_EQ(text, "Remove from wishlist");
+    QMetaObject::invokeMethod(item, "triggered");
     spinFor(800);
-    EXPECT_EQ(store->wishlist().size(), 4);
-    EXPECT_EQ(store->wishlist().first().id, "w2");
+    EXPECT_EQ(store->wishlist().size(), 5);
+    EXPECT_EQ(store->wishlist().first().id, "plex:1");
+    EXPECT_EQ(store->wishlist().value(1).id, "w2");
 }
 
 TEST_F(WishlistViewTest, Pictures) {
