@@ -29,7 +29,8 @@ TEST_F(SearchPageTest, TheHeadingRepeatsTheTermAsTypedAndTheEmptyCardShowsForNoH
         QString term;
         bool empty;
     };
-    for (const Case& c : {Case{"salt", false}, Case{"zzz", true}, Case{"   ", true}, Case{" glass ", false}}) {
+    for (const Case& c :
+         {Case{"salt", false}, Case{"zzz", true}, Case{"   ", true}, Case{" glass ", false}}) {
         SCOPED_TRACE(c.term.toStdString());
         ASSERT_TRUE(page(c.term));
         spinFor(300);
@@ -106,10 +107,11 @@ TEST_F(SearchPageTest, Pictures) {
     for (const bool dark : {true, false}) {
         Theme::instance()->setDark(dark);
         for (const QSize size : {QSize(1280, 800), QSize(1920, 1080)}) {
-            for (const auto& [name, term] : {std::pair{"results", "the"}, std::pair{"many", "a"},
+            for (const auto& [name, term] : {std::pair{"results", "ar"}, std::pair{"many", "a"},
                                              std::pair{"none", "Lighthouse keeper"}}) {
                 ASSERT_TRUE(page(QString::fromLatin1(term), size));
                 window->setColor(Theme::instance()->backgroundColor());
+                QTest::mouseMove(window.get(), QPoint(4, 4)); // no card under the pointer
                 grab(QStringLiteral("search-%1-%2-%3")
                          .arg(QString::fromLatin1(name), dark ? "dark" : "light")
                          .arg(size.width()));

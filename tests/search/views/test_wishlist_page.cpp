@@ -218,6 +218,7 @@ TEST_F(WishlistViewTest, Pictures) {
                 ASSERT_TRUE(page(size));
                 window->setColor(Theme::instance()->backgroundColor());
                 if (s.arrange) s.arrange();
+                QTest::mouseMove(window.get(), QPoint(4, 4)); // no card under the pointer
                 grab(QStringLiteral("wishlist-%1-%2-%3")
                          .arg(QString::fromLatin1(s.name), dark ? "dark" : "light")
                          .arg(size.width()));
