@@ -65,13 +65,16 @@ Item {
             shown: root.pageKind === Navigation.Search
             insertY: 10
             removeY: 10
-            // The page keeps its term while it fades out.
+            // The search text while it searches; the page keeps its term while it fades out.
             property string term
-            Binding on term {
-                when: searchSlot.shown
-                value: LibraryStore.searchText
-                restoreMode: Binding.RestoreNone
+            function takeTerm() {
+                if (Navigation.searching) term = LibraryStore.searchText;
             }
+            Connections {
+                target: LibraryStore
+                function onSearchTextChanged() { searchSlot.takeTerm(); }
+            }
+            Component.onCompleted: takeTerm()
             sourceComponent: Component { SearchResultsView { term: searchSlot.term } }
         }
         PageSlot {

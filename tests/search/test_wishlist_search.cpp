@@ -53,6 +53,7 @@ TEST_F(AddBoxTest, TextsShorterThanTwoCharactersSearchNothing) {
         box->clear();
         advance(0);
         searched.clear();
+        answered = 0;
         hitsFor("x", 0);
         box->setQuery(c.text);
         EXPECT_EQ(box->searching(), c.searches);

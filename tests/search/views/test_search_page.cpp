@@ -94,8 +94,8 @@ TEST_F(SearchPageTest, TheGridAnimatesANarrowedResultByMovesAndRemoves) {
     EXPECT_GT(moved.count(), 0);
     EXPECT_LT(m->rowCount(), before);
     EXPECT_EQ(m->data(m->index(0, 0), CardRoles::Title).toString(), "Night");
-    spinFor(800);
-    EXPECT_EQ(all(QStringLiteral("searchCard")).size(), m->rowCount());
+    // Once the removed cards have faded out, one card per hit.
+    EXPECT_TRUE(spinUntil([&] { return all(QStringLiteral("searchCard")).size() == m->rowCount(); }, 10000));
 }
 
 TEST_F(SearchPageTest, Pictures) {

@@ -117,6 +117,17 @@ TEST_F(WishlistViewTest, TypingSearchesOnceAndListsEightRowsEachWithADivider) {
     EXPECT_EQ(store->wishlist().first().id, "tt1");
     EXPECT_EQ(find(QStringLiteral("sectionCount"))->property("text").toString(), "1");
     EXPECT_EQ(all(QStringLiteral("wishlistCard")).size(), 1);
+
+    // The clear button empties the field and the rows.
+    QQuickItem* clear = find(QStringLiteral("addClear"));
+    ASSERT_TRUE(shown(clear));
+    QTest::mouseClick(window.get(), Qt::LeftButton, {},
+                      clear->mapToScene(QPointF(clear->width() / 2, clear->height() / 2)).toPoint());
+    spinFor(300);
+    EXPECT_EQ(find(QStringLiteral("addInput"))->property("text").toString(), "");
+    EXPECT_EQ(all(QStringLiteral("candidateRow")).size(), 0);
+    EXPECT_FALSE(shown(find(QStringLiteral("noMatches"))));
+    EXPECT_FALSE(shown(clear));
 }
 
 TEST_F(WishlistViewTest, OneLetterShowsNoMatchesAtOnce) {
