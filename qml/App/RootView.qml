@@ -4,6 +4,7 @@ import Vantile.Design
 import Vantile.Store
 import Vantile.Library
 import Vantile.Detail
+import Vantile.Search
 import Vantile.App
 
 // The main window's content: the page the store's navigation fields choose (the welcome page
@@ -58,21 +59,31 @@ Item {
             sourceComponent: Component { HomeView {} }
         }
         PageSlot {
+            id: searchSlot
             objectName: "page.search"
             anchors.fill: parent
             shown: root.pageKind === Navigation.Search
             insertY: 10
             removeY: 10
-            // The search results page is not part of the program yet.
-            sourceComponent: Component { Item {} }
+            // The search text while it searches; the page keeps its term while it fades out.
+            property string term
+            function takeTerm() {
+                if (Navigation.searching) term = LibraryStore.searchText;
+            }
+            Connections {
+                target: LibraryStore
+                function onSearchTextChanged() { searchSlot.takeTerm(); }
+            }
+            Component.onCompleted: takeTerm()
+            sourceComponent: Component { SearchResultsView { term: searchSlot.term } }
         }
         PageSlot {
+            id: wishlistSlot
             objectName: "page.wishlist"
             anchors.fill: parent
             shown: root.pageKind === Navigation.Wishlist
             insertX: 20
-            // The wishlist page is not part of the program yet.
-            sourceComponent: Component { Item {} }
+            sourceComponent: Component { WishlistView { onScreen: wishlistSlot.shown } }
         }
         PageSlot {
             objectName: "page.browse"

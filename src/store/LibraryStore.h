@@ -520,7 +520,8 @@ public:
     Q_INVOKABLE void removeFromWishlist(const QString& id);
     // Catalogue films and series for the text that the library does not hold; never fails.
     QCoro::Task<QList<MetadataCandidate>> searchWishlist(QString text);
-    QCoro::Task<> refreshPlexWatchlist();
+    // A cancelled refresh leaves the list as it was.
+    QCoro::Task<> refreshPlexWatchlist(CancelToken cancel = CancelToken());
     // Wished-for titles now in the library leave the wishlist and are queued as arrivals.
     void reconcileWishlist();
 

@@ -117,15 +117,15 @@ QCoro::Task<QList<MetadataCandidate>> LibraryStore::searchWishlist(QString text)
     co_return out;
 }
 
-QCoro::Task<> LibraryStore::refreshPlexWatchlist() {
+QCoro::Task<> LibraryStore::refreshPlexWatchlist(CancelToken cancel) {
     const QString token = StoreSecrets::read(StoreSecrets::plexTokenAccount).value_or(QString());
     if (m_librarySource != LibrarySource::Plex || token.isEmpty()) {
         setPlexWatchlist({});
         co_return;
     }
     QPointer<LibraryStore> self(this);
-    const QList<WishlistItem> items = co_await PlexClient::watchlist(token);
-    if (!self) co_return;
+    const QList<WishlistItem> items = co_await PlexClient::watchlist(token, cancel);
+    if (!self || cancel.isCancelled()) co_return;
     Wishlist kept;
     for (const WishlistItem& item : items)
         if (!libraryEntry(item.title, item.year)) kept.append(item);

@@ -179,6 +179,24 @@ TEST_F(MainWindowTest, PagesFollowTheStoreAndEscapeStepsBack) {
     EXPECT_EQ(shownPage(), "page.home");
 }
 
+TEST_F(MainWindowTest, TheSearchPageShowsTheSearchTextAndKeepsItWhileItFades) {
+    configure();
+    open();
+    store().setSearchText(QStringLiteral("brass"));
+    ASSERT_TRUE(
+        spinUntil([&] { return window->findChild<QQuickItem*>(QStringLiteral("searchResultsView")); }));
+    QQuickItem* page = window->findChild<QQuickItem*>(QStringLiteral("searchResultsView"));
+    EXPECT_EQ(page->property("term").toString(), "brass");
+    EXPECT_EQ(page->property("results").value<QObject*>()->property("count").toInt(), 1);
+    store().setSearchText(QStringLiteral("brass "));
+    EXPECT_EQ(page->property("term").toString(), "brass ");
+    // Cleared, the page goes with the term it had.
+    store().setSearchText(QString());
+    EXPECT_EQ(page->property("term").toString(), "brass ");
+    store().setShowingWishlist(true);
+    EXPECT_TRUE(spinUntil([&] { return window->findChild<QQuickItem*>(QStringLiteral("wishlistView")); }));
+}
+
 // The program's own order: the library files are read and the views compiled before the app
 // object loads the store; the window still opens on what the store loaded, and follows it.
 TEST_F(MainWindowTest, AWindowCompiledBeforeTheStoreOpensOnWhatTheStoreLoaded) {
