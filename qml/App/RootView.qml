@@ -192,10 +192,11 @@ Item {
             root.offerTicket();
         }
     }
-    RootSheet {
+    NewFolderSheet {
         id: newFolderSheet
         objectName: "sheet.newFolder"
         visible: Shell.hasNewFolderRequest
+        entryID: FolderViews.requestedEntryID
         onClosed: Shell.clearNewFolderRequest()
     }
     RootSheet {
