@@ -68,7 +68,8 @@ Dialog {
                 text: FolderViews.explanation(sheet.entryID)
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
-                font.pixelSize: 11.5
+                // The size in points at the screen's resolution keeps the fraction.
+                font.pointSize: 11.5 * Theme.fontCaption.pointSize / 11
                 color: Theme.inkSecondary
             }
         }

@@ -36,7 +36,8 @@ Row {
         delegate: Rectangle {
             id: chip
             required property string name
-            required property color color
+            required property string colorID
+            readonly property color folderColor: FolderViews.color(colorID)
             objectName: "folderChip"
             property alias text: label.text
             y: (chipList.height - height) / 2
@@ -47,7 +48,7 @@ Row {
             radius: height / 2
             color: Theme.card
             border.width: 1
-            border.color: Qt.rgba(chip.color.r, chip.color.g, chip.color.b, 0.45)
+            border.color: Qt.rgba(chip.folderColor.r, chip.folderColor.g, chip.folderColor.b, 0.45)
             Behavior on border.color { ColorAnimation { duration: Motion.snappy.duration } }
             Row {
                 id: content
@@ -59,7 +60,7 @@ Row {
                     width: 7
                     height: 7
                     radius: 3.5
-                    color: chip.color
+                    color: chip.folderColor
                     Behavior on color { ColorAnimation { duration: Motion.snappy.duration } }
                 }
                 Text {

@@ -136,7 +136,8 @@ Dialog {
                     width: parent.width
                     text: qsTr("A card with its covers on the home page, and in slot two of the All grid.")
                     wrapMode: Text.Wrap
-                    font.pixelSize: 10.5
+                    // The size in points at the screen's resolution keeps the fraction.
+                    font.pointSize: 10.5 * Theme.fontCaption.pointSize / 11
                     color: Theme.inkSecondary
                 }
             }
@@ -145,6 +146,9 @@ Dialog {
                 objectName: "homeSwitch"
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
+                padding: 0
+                implicitWidth: 32
+                implicitHeight: 18
                 checked: editing.pinned
                 // The click flips the pin; the switch then shows what the store holds.
                 onToggled: {
@@ -154,10 +158,10 @@ Dialog {
                 indicator: Rectangle {
                     implicitWidth: 32
                     implicitHeight: 18
-                    x: homeSwitch.leftPadding
+                    x: 0
                     y: (homeSwitch.height - height) / 2
                     radius: height / 2
-                    color: homeSwitch.checked ? Theme.accent : Qt.rgba(Theme.stroke.r, Theme.stroke.g, Theme.stroke.b, 0.18)
+                    color: homeSwitch.checked ? FolderViews.color("blue") : Qt.rgba(Theme.stroke.r, Theme.stroke.g, Theme.stroke.b, 0.18)
                     Behavior on color { ColorAnimation { duration: Motion.snappy.duration } }
                     Rectangle {
                         x: homeSwitch.checked ? parent.width - width - 2 : 2

@@ -98,7 +98,8 @@ Column {
         visible: rows.count === 0 && !section.creating
         text: "Group anything \u2014 \u201CRewatch\u201D, \u201CFriday night\u201D, \u201CShow Dad\u201D. Pin one to Home as a folder card."
         wrapMode: Text.Wrap
-        font.pixelSize: 10.5
+        // The size in points at the screen's resolution keeps the fraction.
+        font.pointSize: 10.5 * Theme.fontCaption.pointSize / 11
         color: Theme.inkSecondary
     }
 
@@ -108,7 +109,7 @@ Column {
         delegate: Rectangle {
             id: row
             required property string name
-            required property color color
+            required property string colorID
             required property int count
             required property bool selected
             required property bool pinned
@@ -127,7 +128,7 @@ Column {
                 width: 9
                 height: 9
                 radius: 4.5
-                color: row.color
+                color: FolderViews.color(row.colorID)
                 Behavior on color { ColorAnimation { duration: Motion.snappy.duration } }
             }
             Text {

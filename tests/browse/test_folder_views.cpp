@@ -2,6 +2,7 @@
 
 #include "browse/BrowseCells.h"
 #include "browse/FolderViews.h"
+#include "library/Persistence.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -15,6 +16,7 @@ protected:
     std::unique_ptr<FolderViews> views;
 
     void SetUp() override {
+        forgetFolders();
         StoreFixture::SetUp();
         store->setEntries(
             {film("f1", "Glass Orchard"), film("f2", "Copper Tide"), series("s1", "Harbour of Salt", 2)});
@@ -23,6 +25,11 @@ protected:
     void TearDown() override {
         views.reset();
         StoreFixture::TearDown();
+        forgetFolders();
+    }
+    // Folders made here are saved; none reach the next test's store.
+    static void forgetFolders() {
+        QFile::remove(Persistence::supportDirectory() + QLatin1Char('/') + Persistence::tagsFile);
     }
 
     // The rows as the sidebar shows them: "name count" with "*" when selected, "^" when pinned.

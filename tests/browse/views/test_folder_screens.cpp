@@ -1,5 +1,7 @@
 #include "ViewSupport.h"
 
+#include "library/Persistence.h"
+
 // Renders the folder views to PNG pictures for looking at, dark and light, at 1280 x 800 and
 // 1920 x 1080, into build/views: folders-empty, folders-field, folders-selected, folder-editor,
 // new-folder-sheet.
@@ -7,7 +9,16 @@ namespace {
 
 class FolderScreensTest : public ViewTest {
 protected:
+    // Folders made here are saved; none reach the next test's store.
+    static void forgetFolders() {
+        QFile::remove(Persistence::supportDirectory() + QLatin1Char('/') + Persistence::tagsFile);
+    }
+    void TearDown() override {
+        ViewTest::TearDown();
+        forgetFolders();
+    }
     void SetUp() override {
+        forgetFolders();
         ViewTest::SetUp();
         store->setEntries(library(12));
     }

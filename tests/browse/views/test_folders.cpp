@@ -1,5 +1,8 @@
 #include "ViewSupport.h"
 
+#include "browse/FolderViews.h"
+#include "library/Persistence.h"
+
 #include <QQmlProperty>
 #include <QQuickItem>
 
@@ -9,7 +12,16 @@ namespace {
 
 class FolderViewsTest : public ViewTest {
 protected:
+    // Folders made here are saved; none reach the next test's store.
+    static void forgetFolders() {
+        QFile::remove(Persistence::supportDirectory() + QLatin1Char('/') + Persistence::tagsFile);
+    }
+    void TearDown() override {
+        ViewTest::TearDown();
+        forgetFolders();
+    }
     void SetUp() override {
+        forgetFolders();
         ViewTest::SetUp();
         store->setEntries(library(4));
     }
@@ -84,7 +96,7 @@ TEST_F(FolderViewsTest, TheAssignmentMenuListsFoldersByNameWithADividerOnlyWhenT
         ASSERT_TRUE(page);
         QObject* menu = page->property("menu").value<QObject*>();
         ASSERT_TRUE(menu);
-        QMetaObject::invokeMethod(menu, "popup");
+        QMetaObject::invokeMethod(menu, "open");
         spinFor(100);
         EXPECT_EQ(itemsOf(menu), c.items);
     }
@@ -97,7 +109,7 @@ TEST_F(FolderViewsTest, TheAssignmentMenuListsFoldersByNameWithADividerOnlyWhenT
     EXPECT_EQ(store->tagStore().assignments.value(QStringLiteral("t1")), (QSet<QString>{"noir", "Later"}));
     QUuid first;
     for (int round = 0; round < 2; ++round) {
-        QMetaObject::invokeMethod(menu, "popup");
+        QMetaObject::invokeMethod(menu, "open");
         spinFor(100);
         click(find(QStringLiteral("newFolder")));
         ASSERT_TRUE(store->newFolderRequest());
@@ -123,6 +135,11 @@ TEST_F(FolderViewsTest, TheChipsButtonReadsAddTagUntilTheTitleIsFiled) {
     for (QQuickItem* chip : all(QStringLiteral("chipLabel")))
         chips.append(chip->property("text").toString());
     EXPECT_EQ(chips, (QStringList{"art house", "Sunday"}));
+    QList<QColor> dots;
+    for (QQuickItem* dot : all(QStringLiteral("chipDot")))
+        dots.append(dot->property("color").value<QColor>());
+    EXPECT_EQ(dots, (QList<QColor>{FolderViews::color(QStringLiteral("blue")),
+                                   FolderViews::color(QStringLiteral("teal"))}));
 
     // The button opens the same menu; unfiling the last folder brings "Add tag" back.
     click(find(QStringLiteral("folderMenuButton")));
@@ -184,6 +201,9 @@ TEST_F(FolderViewsTest, ARowOpensItsFolderAndItsMenuPinsEditsAndDeletes) {
     ASSERT_TRUE(row);
     EXPECT_EQ(text(QStringLiteral("folderCount"), row), QStringLiteral("2"));
     EXPECT_FALSE(row->property("selected").toBool());
+    EXPECT_EQ(find(QStringLiteral("folderDot"), row)->property("color").value<QColor>(),
+              FolderViews::color(QStringLiteral("purple")));
+    EXPECT_EQ(row->property("color").value<QColor>().alpha(), 0) << "no fill until selected";
 
     click(find(QStringLiteral("folderRowArea"), row));
     EXPECT_EQ(store->browseFilter(), LibraryFilter::tag(QStringLiteral("Noir")));
