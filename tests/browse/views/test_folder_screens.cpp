@@ -110,3 +110,12 @@ TEST_F(FolderScreensTest, NewFolderSheetFromATitle) {
               QMetaObject::invokeMethod(sheet, "open");
           });
 }
+
+TEST_F(FolderScreensTest, ChipsWithAndWithoutFolders) {
+    withFolders();
+    shoot(QStringLiteral("folder-chips"), "Rectangle { color: Theme.background\n"
+                                          " Column { x: 40; y: 40; spacing: 16\n"
+                                          "  TagChips { entryID: \"t1\" }\n"
+                                          "  TagChips { entryID: \"t3\" }\n"
+                                          "  TagChips { entryID: \"t5\" } } }");
+}

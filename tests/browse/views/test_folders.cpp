@@ -120,6 +120,20 @@ TEST_F(FolderViewsTest, TheAssignmentMenuListsFoldersByNameWithADividerOnlyWhenT
     }
 }
 
+// The card menu's "Add to Folder" is the same menu, for the card's title.
+TEST_F(FolderViewsTest, TheCardMenuFilesThroughTheAssignmentMenu) {
+    fileIn(QStringLiteral("Noir"), {QStringLiteral("t2")}, false);
+    QQuickItem* page =
+        load("Item { property var menu: cardMenu\n EntryMenu { id: cardMenu; entryID: \"t2\" } }");
+    ASSERT_TRUE(page);
+    QObject* cardMenu = page->property("menu").value<QObject*>();
+    ASSERT_TRUE(cardMenu);
+    QObject* folders = cardMenu->findChild<QObject*>(QStringLiteral("addToFolder"));
+    ASSERT_TRUE(folders);
+    EXPECT_EQ(folders->property("title").toString(), QStringLiteral("Add to Folder"));
+    EXPECT_EQ(itemsOf(folders), (QStringList{"Noir [checkmark.circle.fill]", "---", "New Folder…"}));
+}
+
 TEST_F(FolderViewsTest, TheChipsButtonReadsAddTagUntilTheTitleIsFiled) {
     QQuickItem* page = load("Item { TagChips { entryID: \"t1\" } }");
     ASSERT_TRUE(page);
