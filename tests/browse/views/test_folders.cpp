@@ -10,7 +10,7 @@
 // folder menu, the chips, the editor and the new-folder sheet.
 namespace {
 
-class FolderViewsTest : public ViewTest {
+class FolderViewsOnScreenTest : public ViewTest {
 protected:
     // Folders made here are saved; none reach the next test's store.
     static void forgetFolders() {
@@ -73,7 +73,7 @@ protected:
 
 } // namespace
 
-TEST_F(FolderViewsTest, TheAssignmentMenuListsFoldersByNameWithADividerOnlyWhenThereAreAny) {
+TEST_F(FolderViewsOnScreenTest, TheAssignmentMenuListsFoldersByNameWithADividerOnlyWhenThereAreAny) {
     const QByteArray qml = "Item { property var menu: assignment\n"
                            "  TagAssignmentMenu { id: assignment; entryID: \"t1\" } }";
     const struct {
@@ -121,7 +121,7 @@ TEST_F(FolderViewsTest, TheAssignmentMenuListsFoldersByNameWithADividerOnlyWhenT
 }
 
 // The card menu's "Add to Folder" is the same menu, for the card's title.
-TEST_F(FolderViewsTest, TheCardMenuFilesThroughTheAssignmentMenu) {
+TEST_F(FolderViewsOnScreenTest, TheCardMenuFilesThroughTheAssignmentMenu) {
     fileIn(QStringLiteral("Noir"), {QStringLiteral("t2")}, false);
     QQuickItem* page =
         load("Item { property var menu: cardMenu\n EntryMenu { id: cardMenu; entryID: \"t2\" } }");
@@ -131,10 +131,14 @@ TEST_F(FolderViewsTest, TheCardMenuFilesThroughTheAssignmentMenu) {
     QObject* folders = cardMenu->findChild<QObject*>(QStringLiteral("addToFolder"));
     ASSERT_TRUE(folders);
     EXPECT_EQ(folders->property("title").toString(), QStringLiteral("Add to Folder"));
+    QMetaObject::invokeMethod(cardMenu, "open");
+    spinFor(100);
+    QMetaObject::invokeMethod(folders, "open");
+    spinFor(100);
     EXPECT_EQ(itemsOf(folders), (QStringList{"Noir [checkmark.circle.fill]", "---", "New Folder…"}));
 }
 
-TEST_F(FolderViewsTest, TheChipsButtonReadsAddTagUntilTheTitleIsFiled) {
+TEST_F(FolderViewsOnScreenTest, TheChipsButtonReadsAddTagUntilTheTitleIsFiled) {
     QQuickItem* page = load("Item { TagChips { entryID: \"t1\" } }");
     ASSERT_TRUE(page);
     EXPECT_EQ(text(QStringLiteral("folderMenuLabel")), QStringLiteral("Add tag"));
@@ -168,7 +172,7 @@ TEST_F(FolderViewsTest, TheChipsButtonReadsAddTagUntilTheTitleIsFiled) {
     EXPECT_EQ(text(QStringLiteral("folderMenuLabel")), QStringLiteral("Add tag"));
 }
 
-TEST_F(FolderViewsTest, TheInlineFieldCommitsOnReturnAndDropsTheDraftOnEscape) {
+TEST_F(FolderViewsOnScreenTest, TheInlineFieldCommitsOnReturnAndDropsTheDraftOnEscape) {
     QQuickItem* page = load("Rectangle { color: Theme.background\n TagSidebarSection { width: 200 } }");
     ASSERT_TRUE(page);
     QQuickItem* field = find(QStringLiteral("folderNameField"));
@@ -204,7 +208,7 @@ TEST_F(FolderViewsTest, TheInlineFieldCommitsOnReturnAndDropsTheDraftOnEscape) {
     EXPECT_EQ(all(QStringLiteral("folderName")).size(), 2);
 }
 
-TEST_F(FolderViewsTest, ARowOpensItsFolderAndItsMenuPinsEditsAndDeletes) {
+TEST_F(FolderViewsOnScreenTest, ARowOpensItsFolderAndItsMenuPinsEditsAndDeletes) {
     fileIn(QStringLiteral("Noir"), {QStringLiteral("t1"), QStringLiteral("t2"), QStringLiteral("gone")},
            false, QStringLiteral("purple"));
     store->setSelectedEntryID(QStringLiteral("t1"));
@@ -256,7 +260,7 @@ TEST_F(FolderViewsTest, ARowOpensItsFolderAndItsMenuPinsEditsAndDeletes) {
     EXPECT_TRUE(shown(find(QStringLiteral("foldersHint"))));
 }
 
-TEST_F(FolderViewsTest, TheEditorKeepsARefusedNameOpenWithAWarning) {
+TEST_F(FolderViewsOnScreenTest, TheEditorKeepsARefusedNameOpenWithAWarning) {
     fileIn(QStringLiteral("Noir"), {QStringLiteral("t1")}, false, QStringLiteral("purple"));
     fileIn(QStringLiteral("Later"), {}, false, QStringLiteral("not a palette colour"));
     QQuickItem* page = load("Rectangle { color: Theme.background\n TagEditor { objectName: \"editor\" } }");
@@ -299,7 +303,7 @@ TEST_F(FolderViewsTest, TheEditorKeepsARefusedNameOpenWithAWarning) {
     EXPECT_EQ(store->tagStore().tags.at(1), (LibraryTag{QStringLiteral("Sooner"), QStringLiteral("green")}));
 }
 
-TEST_F(FolderViewsTest, TheNewFolderSheetOpensFocusedOnBlueAndCreatesOnlyANamedFolder) {
+TEST_F(FolderViewsOnScreenTest, TheNewFolderSheetOpensFocusedOnBlueAndCreatesOnlyANamedFolder) {
     QQuickItem* page = load("Rectangle { color: Theme.background\n NewFolderSheet { objectName: \"sheet\"; "
                             "entryID: \"t2\" } }");
     ASSERT_TRUE(page);
