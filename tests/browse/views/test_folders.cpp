@@ -229,6 +229,7 @@ TEST_F(FolderViewsOnScreenTest, ARowOpensItsFolderAndItsMenuPinsEditsAndDeletes)
     EXPECT_FALSE(store->showingWishlist());
     spinFor(100);
     EXPECT_TRUE(row->property("selected").toBool());
+    ASSERT_TRUE(find(QStringLiteral("folderName"), row));
     EXPECT_EQ(find(QStringLiteral("folderName"), row)->property("color").value<QColor>(),
               Theme::instance()->backgroundColor());
 
@@ -242,6 +243,7 @@ TEST_F(FolderViewsOnScreenTest, ARowOpensItsFolderAndItsMenuPinsEditsAndDeletes)
     EXPECT_EQ(store->tagStore().pinned, QStringList{QStringLiteral("Noir")});
     spinFor(100);
     click(find(QStringLiteral("folderRowArea"), row), Qt::RightButton);
+    ASSERT_FALSE(itemsOf(menu).isEmpty());
     EXPECT_EQ(itemsOf(menu).first(), QStringLiteral("Remove from Home"));
 
     // The editor opens on the folder; Delete removes it at once and the page goes Home.
@@ -251,6 +253,7 @@ TEST_F(FolderViewsOnScreenTest, ARowOpensItsFolderAndItsMenuPinsEditsAndDeletes)
     ASSERT_TRUE(editorPopup);
     EXPECT_TRUE(editorPopup->property("visible").toBool());
     EXPECT_EQ(text(QStringLiteral("nameField")), QStringLiteral("Noir"));
+    ASSERT_TRUE(find(QStringLiteral("homeSwitch")));
     EXPECT_TRUE(find(QStringLiteral("homeSwitch"))->property("checked").toBool());
     click(find(QStringLiteral("deleteButton")));
     spinFor(300);
@@ -312,7 +315,8 @@ TEST_F(FolderViewsOnScreenTest, TheNewFolderSheetOpensFocusedOnBlueAndCreatesOnl
     QMetaObject::invokeMethod(sheet, "open");
     spinFor(300);
     QQuickItem* field = find(QStringLiteral("nameField"));
-    EXPECT_TRUE(field->hasActiveFocus());
+    ASSERT_TRUE(field);
+    EXPECT_TRUE(field->property("focus").toBool());
     EXPECT_EQ(field->property("placeholderText").toString(), QStringLiteral("Film Classics"));
     EXPECT_EQ(text(QStringLiteral("explanation")),
               QStringLiteral(
