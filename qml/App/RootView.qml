@@ -203,10 +203,11 @@ Item {
             root.offerTicket();
         }
     }
-    RootSheet {
+    NewFolderSheet {
         id: newFolderSheet
         objectName: "sheet.newFolder"
         visible: Shell.hasNewFolderRequest
+        entryID: FolderViews.requestedEntryID
         onClosed: Shell.clearNewFolderRequest()
     }
     RootSheet {

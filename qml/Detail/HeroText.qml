@@ -136,7 +136,6 @@ Item {
             TagChips {
                 anchors.verticalCenter: parent.verticalCenter
                 entryID: facts.entryID
-                folders: facts.folders
             }
         }
 

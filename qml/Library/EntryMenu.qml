@@ -16,8 +16,6 @@ ThemedMenu {
     property bool canReveal: false
     // Asked as the menu is made: the player chosen and what it takes may have changed.
     readonly property bool canOpenExternally: hasFiles && LibraryViews.canOpenExternally(entryID)
-    // Every folder with whether the title is in it, likewise asked as the menu is made.
-    readonly property var folders: LibraryViews.folderChoices(entryID)
 
     ThemedMenuItem { objectName: "open"; text: qsTr("Open"); onTriggered: LibraryViews.open(menu.entryID) }
     ThemedMenuItem {
@@ -42,21 +40,10 @@ ThemedMenu {
         text: menu.isWatchLater ? qsTr("Remove from Watch Later") : qsTr("Add to Watch Later")
         onTriggered: LibraryViews.toggleWatchLater(menu.entryID)
     }
-    ThemedMenu {
+    TagAssignmentMenu {
         objectName: "addToFolder"
         title: qsTr("Add to Folder")
-        Repeater {
-            id: folderChoices
-            model: menu.folders
-            ThemedMenuItem {
-                required property var modelData
-                text: modelData.name
-                symbol: modelData.checked ? "checkmark.circle.fill" : "circle"
-                onTriggered: LibraryViews.toggleFolder(menu.entryID, modelData.name)
-            }
-        }
-        ThemedMenuSeparator { visible: folderChoices.count > 0 }
-        ThemedMenuItem { text: qsTr("New Folder…"); onTriggered: LibraryViews.newFolder(menu.entryID) }
+        entryID: menu.entryID
     }
     ThemedMenu {
         objectName: "posterMenu"

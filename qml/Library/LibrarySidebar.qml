@@ -53,9 +53,18 @@ Item {
                     required property string title
                     required property var rows
                     objectName: "section-" + title
+                    // The folders draw their own section here.
+                    readonly property bool folders: title === "Folders"
                     width: column.width
                     spacing: 5
+                    Loader {
+                        active: section.folders
+                        visible: active
+                        width: section.width
+                        sourceComponent: TagSidebarSection { width: section.width }
+                    }
                     Text {
+                        visible: !section.folders
                         leftPadding: 8
                         rightPadding: 8
                         bottomPadding: 3

@@ -580,13 +580,8 @@ QList<SidebarSectionModel::Section> LibraryViews::sections() const {
                              {QStringLiteral("count"), int(s.wishlist().size() + s.plexWatchlist().size())},
                              {QStringLiteral("selected"), s.showingWishlist()}});
     out.append(section(QStringLiteral("Yours"), yours));
-    QVariantList folders;
-    for (const LibraryTag& tag : s.allTags()) {
-        QVariantMap row = filterRow(s, LibraryFilter::tag(tag.name));
-        row.insert(QStringLiteral("color"), tagColor(tag.colorID));
-        folders.append(row);
-    }
-    out.append(section(QStringLiteral("Folders"), folders));
+    // The folders' place: their section draws its own rows (FolderViews.rows).
+    out.append(section(QStringLiteral("Folders"), {}));
     const QStringList genres = s.genres();
     if (!genres.isEmpty()) {
         QVariantList rows;

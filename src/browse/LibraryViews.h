@@ -57,7 +57,7 @@ private:
 };
 
 // The sidebar's sections in order: title, rows (kind "filter" with filter, or "wishlist"; label,
-// symbol, count, selected; color for a folder).
+// symbol, count, selected). "Folders" holds no rows: the folders' own section stands there.
 struct SidebarSection {
     QString title;
     QVariantList rows;

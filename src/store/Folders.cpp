@@ -82,11 +82,12 @@ void LibraryStore::recolor(const LibraryTag& tag, const QString& colorID) {
     saveTags();
 }
 
-void LibraryStore::rename(const LibraryTag& tag, const QString& newName) {
+bool LibraryStore::rename(const LibraryTag& tag, const QString& newName) {
     TagStore edited = m_tagStore;
-    if (!LibraryFolders::rename(edited, tag.name, newName)) return;
+    if (!LibraryFolders::rename(edited, tag.name, newName)) return false;
     changeTags(Animation::Smooth, [&](TagStore& s) { s = std::move(edited); });
     saveTags();
+    return true;
 }
 
 void LibraryStore::togglePinned(const LibraryTag& tag) {

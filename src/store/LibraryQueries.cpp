@@ -324,8 +324,24 @@ QList<MediaEntry> LibraryQueries::visibleEntries(const QuerySnapshot& in) {
     });
 }
 
+const QHash<QString, int>& LibraryQueries::folderCounts(const QuerySnapshot& in) {
+    return m_folderCounts.get(m_enabled, key(in, QueryReads::folderCounts), [&] {
+        QHash<QString, int> counts;
+        if (in.tags.assignments.isEmpty()) return counts;
+        for (const MediaEntry& e : in.entries) {
+            const auto it = in.tags.assignments.constFind(e.id);
+            if (it == in.tags.assignments.cend()) continue;
+            for (const QString& name : *it)
+                ++counts[name];
+        }
+        return counts;
+    });
+}
+
 int LibraryQueries::count(const QuerySnapshot& in, const LibraryFilter& filter) {
     if (filter.kind == LibraryFilter::Kind::All) return int(in.entries.size());
+    // Every folder row and card asks in one render: one walk answers them all.
+    if (filter.kind == LibraryFilter::Kind::Tag) return folderCounts(in).value(filter.name);
     return int(selection(in, filter).size());
 }
 

@@ -46,6 +46,7 @@ inline constexpr unsigned landingEnds = Arrivals;
 inline constexpr unsigned progress = Entries | Watch | AirDates;
 inline constexpr unsigned order = Entries; // with the order asked for
 inline constexpr unsigned selection = Entries | Watch | Tags | Offline;
+inline constexpr unsigned folderCounts = Entries | Tags;
 inline constexpr unsigned timedSelection = selection | AirDates; // in progress, unwatched
 inline constexpr unsigned grid =
     Entries | Watch | Tags | Offline | Arrivals | AirDates | Landings | QueryInput::SortOrder;
@@ -157,6 +158,8 @@ private:
     static bool selects(const QuerySnapshot& in, const MediaEntry& e, const LibraryFilter& filter,
                         const std::function<double()>& progress);
     std::vector<int> selection(const QuerySnapshot& in, const LibraryFilter& filter);
+    // The number of titles filed in each folder, by folder name, from one walk over the titles.
+    const QHash<QString, int>& folderCounts(const QuerySnapshot& in);
     static bool isEntriesList(const QuerySnapshot& in, const QList<MediaEntry>& list);
     static QSet<QString> boxedIDs(const QuerySnapshot& in);
 
@@ -178,6 +181,7 @@ private:
     Memo<Key, QStringList> m_genres, m_plexLibraries, m_railGenres;
     Memo<Key, QList<MediaEntry>> m_movies, m_shows;
     Memo<Key, qint64> m_totalSize, m_totalMissing;
+    Memo<Key, QHash<QString, int>> m_folderCounts;
     Memo<Key, QList<MediaEntry>> m_currentlyWatching;
     Memo<std::pair<Key, QString>, QList<MediaEntry>> m_results;
 };

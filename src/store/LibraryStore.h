@@ -318,8 +318,9 @@ public:
     void makeFolder(const QString& firstID, const QString& secondID);
     void toggleTag(const LibraryTag& tag, const MediaEntry& entry);
     void recolor(const LibraryTag& tag, const QString& colorID);
-    // Refused (nothing changes) when another folder already has the name, in any letter case.
-    void rename(const LibraryTag& tag, const QString& newName);
+    // Whether the folder took the new name: a blank or unchanged one, another folder's (any letter
+    // case) or a folder the store does not hold leaves everything as it was.
+    bool rename(const LibraryTag& tag, const QString& newName);
     void togglePinned(const LibraryTag& tag);
     void deleteTag(const LibraryTag& tag);
     // Asks for the new-folder sheet.

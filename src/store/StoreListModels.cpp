@@ -113,7 +113,8 @@ QVariant folderValue(const LibraryStore* store, const LibraryTag& folder, int ro
     case FolderColor:
         return tagColor(folder.colorID);
     case FolderCount:
-        return store ? int(store->members(folder).size()) : 0;
+        // The titles of the library filed in it: filings of titles that left do not count.
+        return store ? store->count(LibraryFilter::tag(folder.name)) : 0;
     case FolderPosters: {
         QStringList posters;
         if (store)

@@ -177,7 +177,8 @@ TEST_F(LibraryViewsTest, EachStoreChangeTellsOfJustTheFactsItChanges) {
              store->setArrivals({{QStringLiteral("f2"), QStringLiteral("Copper Tide"), clock, std::nullopt}});
          },
          {"pendingArrivalCount"}},
-        {"a folder", [this] { fileIn("Noir", {"f1"}, false); }, {"sidebar"}},
+        // The folders' own section follows its own model (FolderViews.rows).
+        {"a folder", [this] { fileIn("Noir", {"f1"}, false); }, {}},
         {"the sidebar's choice",
          [this] { store->setBrowseFilter(LibraryFilter(LibraryFilter::Kind::Movies)); },
          {"sidebar"}},

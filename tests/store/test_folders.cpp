@@ -95,18 +95,19 @@ TEST_F(FoldersTest, FilingAndUnfilingKeepsNoEmptySets) {
 TEST_F(FoldersTest, RenameMovesPinsAndTitlesAndKeepsTheColour) {
     const LibraryTag noir = *store->createFolder(QStringLiteral("Noir"), QStringLiteral("red"), id(1));
     store->createFolder(QStringLiteral("Later"), std::nullopt, std::nullopt);
-    store->rename(noir, QStringLiteral("   "));
-    store->rename(noir, QStringLiteral("Noir"));
+    EXPECT_FALSE(store->rename(noir, QStringLiteral("   ")));
+    EXPECT_FALSE(store->rename(noir, QStringLiteral("Noir")));
     EXPECT_EQ(names(), (QStringList{"Noir", "Later"}));
 
     store->recolor(LibraryTag{QStringLiteral("Noir"), QStringLiteral("stale")}, QStringLiteral("teal"));
-    store->rename(noir, QStringLiteral(" Neo-noir "));
+    EXPECT_TRUE(store->rename(noir, QStringLiteral(" Neo-noir ")));
     const TagStore disk = onDisk();
     EXPECT_EQ(disk.tags.at(0), (LibraryTag{QStringLiteral("Neo-noir"), QStringLiteral("teal")}));
     EXPECT_EQ(disk.pinned, (QStringList{"Neo-noir", "Later"}));
     EXPECT_EQ(disk.assignments.value(id(1)), QSet<QString>{QStringLiteral("Neo-noir")});
     // A changed letter case of its own name is a rename.
-    store->rename(LibraryTag{QStringLiteral("Neo-noir"), {}}, QStringLiteral("NEO-NOIR"));
+    EXPECT_TRUE(store->rename(LibraryTag{QStringLiteral("Neo-noir"), {}}, QStringLiteral("NEO-NOIR")));
+    EXPECT_FALSE(store->rename(LibraryTag{QStringLiteral("Gone"), {}}, QStringLiteral("Back")));
     EXPECT_EQ(names(), (QStringList{"NEO-NOIR", "Later"}));
 }
 
@@ -117,7 +118,8 @@ TEST_F(FoldersTest, RenameToAnotherFoldersNameIsRefused) {
     store->flushSaves();
     const QByteArray before = readFile(file(Persistence::tagsFile));
 
-    store->rename(later, QStringLiteral("noir"));
+    EXPECT_FALSE(store->rename(later, QStringLiteral("noir")));
+    EXPECT_FALSE(store->rename(later, QStringLiteral(" NOIR\n")));
     EXPECT_EQ(names(), (QStringList{"Noir", "Later"}));
     EXPECT_EQ(store->tagStore().assignments.value(id(2)), QSet<QString>{QStringLiteral("Later")});
     store->flushSaves();

@@ -431,6 +431,40 @@ TEST_F(MainWindowTest, TheOfflineAlertClosesIntoTheSettings) {
     EXPECT_EQ(store().offlineNotice(), std::nullopt) << "dismissed by Escape, the notice goes";
 }
 
+// A folder menu's "New Folder…" brings the sheet for its title; closing it either way clears
+// the request, so the next one opens it again.
+TEST_F(MainWindowTest, TheNewFolderSheetShowsWhileARequestIsSet) {
+    configure();
+    open();
+    auto* sheet = window->findChild<QObject*>(QStringLiteral("sheet.newFolder"));
+    ASSERT_TRUE(sheet);
+    EXPECT_FALSE(sheet->property("visible").toBool());
+    store().requestNewFolder(QStringLiteral("movie:b"));
+    spinFor(300);
+    EXPECT_TRUE(sheet->property("visible").toBool());
+    QQuickItem* explanation = namedItem(window, QStringLiteral("explanation"));
+    ASSERT_TRUE(explanation);
+    EXPECT_TRUE(
+        explanation->property("text").toString().startsWith(QStringLiteral("\u201CBrass Meridian\u201D")));
+    key(Qt::Key_Escape);
+    spinFor(300);
+    EXPECT_FALSE(store().newFolderRequest());
+    EXPECT_TRUE(store().tagStore().tags.isEmpty());
+
+    store().requestNewFolder(QStringLiteral("movie:b"));
+    spinFor(300);
+    ASSERT_TRUE(sheet->property("visible").toBool());
+    for (const char c : QByteArray("Noir"))
+        QTest::keyClick(window, c);
+    key(Qt::Key_Return);
+    spinFor(300);
+    EXPECT_FALSE(sheet->property("visible").toBool());
+    EXPECT_FALSE(store().newFolderRequest());
+    EXPECT_EQ(store().tagStore().pinned, QStringList{QStringLiteral("Noir")});
+    EXPECT_EQ(store().tagStore().assignments.value(QStringLiteral("movie:b")),
+              QSet<QString>{QStringLiteral("Noir")});
+}
+
 TEST_F(MainWindowTest, ThePlaybackProblemAlertShowsWhileAProblemIsSet) {
     configure();
     open();
