@@ -4,6 +4,7 @@
 #include "app/Navigation.h"
 #include "app/Shell.h"
 #include "app/VantilePlexApp.h"
+#include "metadata/Catalogues.h"
 #include "browse/LibraryViews.h"
 #include "design/Theme.h"
 #include "platform/core/FileWriter.h"
@@ -411,6 +412,37 @@ TEST_F(MainWindowTest, TheOfflineAlertClosesIntoTheSettings) {
     key(Qt::Key_Escape);
     spinFor(300);
     EXPECT_EQ(store().offlineNotice(), std::nullopt) << "dismissed by Escape, the notice goes";
+}
+
+// The match picker comes up over the window for the title the store names, and Escape closes
+// it and clears the name. (TMDB without a key: the sheet's search asks no catalogue.)
+TEST_F(MainWindowTest, TheMatchPickerShowsForTheTitleTheStoreNames) {
+    configure();
+    open();
+    store().setSource(MetadataSource::TMDB);
+    store().setTmdbKey(QString());
+    auto* sheet = window->findChild<QObject*>(QStringLiteral("sheet.matchPicker"));
+    ASSERT_TRUE(sheet);
+    EXPECT_FALSE(sheet->property("visible").toBool());
+    store().setMatchPickerEntryID(QStringLiteral("movie:b"));
+    spinFor(300);
+    ASSERT_TRUE(sheet->property("visible").toBool());
+    QQuickItem* intro = namedItem(window, QStringLiteral("intro"));
+    ASSERT_TRUE(intro);
+    EXPECT_TRUE(intro->property("text").toString().startsWith(QStringLiteral("Read from disk as \u201Cmovie:b\u201D")));
+    QQuickItem* message = namedItem(window, QStringLiteral("message"));
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->property("text").toString(),
+              QStringLiteral("Add your TMDB API key in Settings, or switch to a keyless source."));
+    key(Qt::Key_Escape);
+    spinFor(300);
+    EXPECT_FALSE(sheet->property("visible").toBool());
+    EXPECT_EQ(store().matchPickerEntryID(), std::nullopt);
+
+    // A name of no title shows nothing.
+    store().setMatchPickerEntryID(QStringLiteral("movie:none"));
+    spinFor(300);
+    EXPECT_FALSE(sheet->property("visible").toBool());
 }
 
 TEST_F(MainWindowTest, ThePlaybackProblemAlertShowsWhileAProblemIsSet) {

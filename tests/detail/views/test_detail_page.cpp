@@ -186,8 +186,13 @@ TEST_F(DetailPageTest, AnotherTitleInPlaceResetsTheSeasonAndRestartsTheFocusTask
 TEST_F(DetailPageTest, TheSheetsOpenOverTheWindowAndClearTheirFlagWhenClosed) {
     store->setEntries(library(3));
     ASSERT_TRUE(open(QStringLiteral("t2")));
-    for (const auto& [name, flag] :
-         {std::pair{"artworkSheet", "showingArtwork"}, std::pair{"matchPickerSheet", "showingMatchPicker"}}) {
+    struct Sheet {
+        const char* name;
+        const char* flag;
+        const char* title;
+    };
+    for (const auto& [name, flag, title] : {Sheet{"artworkSheet", "showingArtwork", "The Quiet Meridian"},
+                                            Sheet{"matchPickerSheet", "showingMatchPicker", "Fix match"}}) {
         SCOPED_TRACE(name);
         QObject* dialog = sheet(QString::fromLatin1(name));
         ASSERT_TRUE(dialog);
@@ -196,7 +201,7 @@ TEST_F(DetailPageTest, TheSheetsOpenOverTheWindowAndClearTheirFlagWhenClosed) {
         spinFor(50);
         EXPECT_TRUE(dialog->property("visible").toBool());
         EXPECT_TRUE(dialog->property("modal").toBool());
-        EXPECT_EQ(dialog->property("title").toString(), QStringLiteral("The Quiet Meridian"));
+        EXPECT_EQ(dialog->property("title").toString(), QString::fromUtf8(title));
         QMetaObject::invokeMethod(dialog, "close");
         spinFor(400);
         EXPECT_FALSE(page->property(flag).toBool());
