@@ -20,6 +20,7 @@ Dialog {
     parent: T.Overlay.overlay
     anchors.centerIn: parent
     modal: true
+    focus: true
     width: 560
     padding: 0
     closePolicy: Popup.CloseOnEscape
@@ -186,6 +187,8 @@ Dialog {
                     objectName: "searchField"
                     width: parent.width - searchButton.width - parent.spacing
                     placeholder: rules.placeholder
+                    // Ctrl+F stays the header's.
+                    findShortcut: false
                     onTextChanged: rules.term = text
                     onSubmitted: rules.search()
                 }

@@ -57,7 +57,8 @@ QUrl MatchCandidateModel::posterURL(const MetadataCandidate& candidate) {
 // ---- MatchPicker
 
 MatchPicker::MatchPicker(LibraryStore* store, QObject* parent)
-    : QObject(parent), m_store(store ? store : LibraryStore::instance()), m_model(new MatchCandidateModel(this)) {
+    : QObject(parent), m_store(store ? store : LibraryStore::instance()),
+      m_model(new MatchCandidateModel(this)) {
     if (m_store) {
         connect(m_store, &LibraryStore::sourceChanged, this, &MatchPicker::sourceChanged);
         // The missing-key rule reads the key; the footer does not, but a key typed in the
@@ -141,14 +142,16 @@ void MatchPicker::search() {
     // The list shows the spinner; the hits come back as new rows.
     m_model->apply({});
     Q_EMIT stateChanged();
-    startDetached(runSearch(QPointer<MatchPicker>(this), m_store, *m_entry, m_term, mediaKind(m_kind), generation),
-                  lcMatchPicker());
+    startDetached(
+        runSearch(QPointer<MatchPicker>(this), m_store, *m_entry, m_term, mediaKind(m_kind), generation),
+        lcMatchPicker());
 }
 
-QCoro::Task<> MatchPicker::runSearch(QPointer<MatchPicker> self, QPointer<LibraryStore> store, MediaEntry entry,
-                                     QString term, MediaKind kind, quint64 generation) {
+QCoro::Task<> MatchPicker::runSearch(QPointer<MatchPicker> self, QPointer<LibraryStore> store,
+                                     MediaEntry entry, QString term, MediaKind kind, quint64 generation) {
     if (!store) co_return;
-    const QList<MetadataCandidate> found = co_await store->candidates(std::move(entry), std::move(term), kind);
+    const QList<MetadataCandidate> found =
+        co_await store->candidates(std::move(entry), std::move(term), kind);
     if (!self || self->m_searchGeneration != generation) co_return;
     self->land(found);
 }
@@ -176,7 +179,8 @@ bool MatchPicker::choose(int row) {
 }
 
 QCoro::Task<> MatchPicker::runApply(QPointer<MatchPicker> self, QPointer<LibraryStore> store,
-                                    MetadataCandidate candidate, QString entryID, MediaKind kind, quint64 session) {
+                                    MetadataCandidate candidate, QString entryID, MediaKind kind,
+                                    quint64 session) {
     // The apply belongs to the store: it runs to its end even when the sheet has gone.
     bool done = false;
     if (store) done = co_await store->applyMatch(std::move(candidate), std::move(entryID), kind);

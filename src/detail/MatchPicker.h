@@ -146,7 +146,8 @@ private:
     static QCoro::Task<> runSearch(QPointer<MatchPicker> self, QPointer<LibraryStore> store, MediaEntry entry,
                                    QString term, MediaKind kind, quint64 generation);
     static QCoro::Task<> runApply(QPointer<MatchPicker> self, QPointer<LibraryStore> store,
-                                  MetadataCandidate candidate, QString entryID, MediaKind kind, quint64 session);
+                                  MetadataCandidate candidate, QString entryID, MediaKind kind,
+                                  quint64 session);
     void land(const QList<MetadataCandidate>& found);
 
     QPointer<LibraryStore> m_store;

@@ -74,7 +74,7 @@ QCoro::Task<QList<MetadataCandidate>> LibraryStore::candidates(MediaEntry entry,
 }
 
 QCoro::Task<bool> LibraryStore::applyMatch(MetadataCandidate candidate, QString entryID,
-                                       std::optional<MediaKind> kind) {
+                                           std::optional<MediaKind> kind) {
     const qsizetype at = indexOf(m_document.entries, entryID);
     if (at < 0) co_return false;
     const MediaKind wanted = kind.value_or(m_document.entries[at].kind);

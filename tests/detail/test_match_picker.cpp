@@ -64,6 +64,9 @@ protected:
 
     void SetUp() override {
         StoreFixture::SetUp();
+        // The defaults file outlives a test: earlier fixes must not show.
+        defaultsScope.defaults().remove(QStringLiteral("manualMatches"));
+        defaultsScope.defaults().remove(QStringLiteral("showPins"));
         Web::session()->cache()->clear();
         const auto search = [this](const Request& r) {
             const QString text = r.queryValue(QStringLiteral("query"));
@@ -81,10 +84,12 @@ protected:
         store->setSource(MetadataSource::TMDB);
         store->setTmdbKey(QStringLiteral("key"));
 
-        MediaEntry heat = BrowseFixtures::film(QStringLiteral("movie:heat:1995"), QStringLiteral("Heat (old match)"));
+        MediaEntry heat =
+            BrowseFixtures::film(QStringLiteral("movie:heat:1995"), QStringLiteral("Heat (old match)"));
         heat.parsedTitle = QStringLiteral("heat");
         heat.parsedYear = 1995;
-        MediaEntry harbour = BrowseFixtures::series(QStringLiteral("show:tin harbor"), QStringLiteral("Tin Harbor"), 2);
+        MediaEntry harbour =
+            BrowseFixtures::series(QStringLiteral("show:tin harbor"), QStringLiteral("Tin Harbor"), 2);
         harbour.parsedTitle = QStringLiteral("tin harbor");
         harbour.parsedYear = 2008;
         LibraryDocument document;
@@ -135,9 +140,9 @@ struct ArgumentsCase {
     const char* entry;
     const char* term;
     MatchPicker::Kind kind;
-    const char* path;   // the catalogue's search
-    const char* title;  // the text searched for
-    const char* year;   // the year item sent (nullptr: none)
+    const char* path;  // the catalogue's search
+    const char* title; // the text searched for
+    const char* year;  // the year item sent (nullptr: none)
 };
 
 class SearchArgumentsTest : public MatchPickerTest, public ::testing::WithParamInterface<ArgumentsCase> {};
@@ -158,7 +163,8 @@ TEST_P(SearchArgumentsTest, TheTermAndTypeDecideTheQuery) {
     ASSERT_EQ(sent.size(), 1);
     EXPECT_EQ(sent[0].path, QString::fromLatin1(c.path));
     EXPECT_EQ(sent[0].queryValue(QStringLiteral("query")), QString::fromLatin1(c.title));
-    const QString yearItem = c.kind == MatchPicker::Show ? QStringLiteral("first_air_date_year") : QStringLiteral("year");
+    const QString yearItem =
+        c.kind == MatchPicker::Show ? QStringLiteral("first_air_date_year") : QStringLiteral("year");
     EXPECT_EQ(sent[0].queryNames().contains(yearItem), c.year != nullptr) << sent[0].target.toStdString();
     if (c.year) {
         EXPECT_EQ(sent[0].queryValue(yearItem), QString::fromLatin1(c.year));
@@ -167,19 +173,23 @@ TEST_P(SearchArgumentsTest, TheTermAndTypeDecideTheQuery) {
 
 INSTANTIATE_TEST_SUITE_P(
     Queries, SearchArgumentsTest,
-    ::testing::Values(
-        ArgumentsCase{"typedFilm", "movie:heat:1995", "Heat", MatchPicker::Movie, "/3/search/movie", "Heat", "1995"},
-        // The other type: without the year read from disk; back to the title's own: with it.
-        ArgumentsCase{"filmAsShow", "movie:heat:1995", "Heat", MatchPicker::Show, "/3/search/tv", "Heat", nullptr},
-        ArgumentsCase{"showAsFilm", "show:tin harbor", "Tin Harbor", MatchPicker::Movie, "/3/search/movie",
-                      "Tin Harbor", nullptr},
-        ArgumentsCase{"showAsShow", "show:tin harbor", "Tin Harbor", MatchPicker::Show, "/3/search/tv", "Tin Harbor",
-                      "2008"},
-        // An empty term searches the name read from disk, never the matched title.
-        ArgumentsCase{"emptyTerm", "movie:heat:1995", "", MatchPicker::Movie, "/3/search/movie", "heat", "1995"},
-        ArgumentsCase{"emptyTermAsShow", "movie:heat:1995", "", MatchPicker::Show, "/3/search/tv", "heat", nullptr},
-        // A blank term is not empty: it is searched as typed.
-        ArgumentsCase{"blankTerm", "movie:heat:1995", "   ", MatchPicker::Movie, "/3/search/movie", "   ", "1995"}),
+    ::testing::Values(ArgumentsCase{"typedFilm", "movie:heat:1995", "Heat", MatchPicker::Movie,
+                                    "/3/search/movie", "Heat", "1995"},
+                      // The other type: without the year read from disk; back to the title's own: with it.
+                      ArgumentsCase{"filmAsShow", "movie:heat:1995", "Heat", MatchPicker::Show,
+                                    "/3/search/tv", "Heat", nullptr},
+                      ArgumentsCase{"showAsFilm", "show:tin harbor", "Tin Harbor", MatchPicker::Movie,
+                                    "/3/search/movie", "Tin Harbor", nullptr},
+                      ArgumentsCase{"showAsShow", "show:tin harbor", "Tin Harbor", MatchPicker::Show,
+                                    "/3/search/tv", "Tin Harbor", "2008"},
+                      // An empty term searches the name read from disk, never the matched title.
+                      ArgumentsCase{"emptyTerm", "movie:heat:1995", "", MatchPicker::Movie, "/3/search/movie",
+                                    "heat", "1995"},
+                      ArgumentsCase{"emptyTermAsShow", "movie:heat:1995", "", MatchPicker::Show,
+                                    "/3/search/tv", "heat", nullptr},
+                      // A blank term is not empty: it is searched as typed.
+                      ArgumentsCase{"blankTerm", "movie:heat:1995", "   ", MatchPicker::Movie,
+                                    "/3/search/movie", "   ", "1995"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MatchPickerTest, OpensOnTheNameReadFromDiskAndSearchesOnceForIt) {
@@ -193,8 +203,9 @@ TEST_F(MatchPickerTest, OpensOnTheNameReadFromDiskAndSearchesOnceForIt) {
 
     EXPECT_EQ(picker->term(), QStringLiteral("heat"));
     EXPECT_EQ(picker->kind(), MatchPicker::Movie);
-    EXPECT_EQ(picker->intro(), QStringLiteral("Read from disk as \u201Cheat\u201D. Pick the right title and it'll "
-                                              "stick through future scans."));
+    EXPECT_EQ(picker->intro(),
+              QStringLiteral("Read from disk as \u201Cheat\u201D. Pick the right title and it'll "
+                             "stick through future scans."));
     EXPECT_EQ(searches().size(), 1);
     EXPECT_EQ(rows(), QStringList{"Heat"});
     EXPECT_EQ(picker->shows(), MatchPicker::Rows);
@@ -221,23 +232,24 @@ TEST_F(MatchPickerTest, OpensOnTheNameReadFromDiskAndSearchesOnceForIt) {
 
 TEST_F(MatchPickerTest, TheRowsShowWhatEachHitHas) {
     tmdb.route("GET", QStringLiteral("/3/search/movie"), [](const Request&) {
-        return Reply::json(json(
-            {{"results", QJsonArray{QJsonObject{{"id", 7},
-                                                {"title", "Heat"},
-                                                {"overview", "A crew of thieves."},
-                                                {"poster_path", "/heat.jpg"},
-                                                {"release_date", "1995-12-15"}},
-                                    QJsonObject{{"id", 8}, {"title", "Heat Wave"}}}}}));
+        return Reply::json(json({{"results", QJsonArray{QJsonObject{{"id", 7},
+                                                                    {"title", "Heat"},
+                                                                    {"overview", "A crew of thieves."},
+                                                                    {"poster_path", "/heat.jpg"},
+                                                                    {"release_date", "1995-12-15"}},
+                                                        QJsonObject{{"id", 8}, {"title", "Heat Wave"}}}}}));
     });
     open(QStringLiteral("movie:heat:1995"));
-    QAbstractItemModelTester tester(picker->candidates(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QAbstractItemModelTester tester(picker->candidates(),
+                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
     MatchCandidateModel* model = picker->candidates();
     ASSERT_EQ(model->rowCount(), 2);
     const auto at = [&](int row, int role) { return model->data(model->index(row), role); };
     EXPECT_EQ(at(0, MatchCandidateModel::CandidateIDRole).toString(), QStringLiteral("7"));
     EXPECT_EQ(at(0, MatchCandidateModel::YearRole).toString(), QStringLiteral("1995"));
     EXPECT_EQ(at(0, MatchCandidateModel::OverviewRole).toString(), QStringLiteral("A crew of thieves."));
-    EXPECT_TRUE(at(0, MatchCandidateModel::PosterRole).toUrl().toString().endsWith(QStringLiteral("/heat.jpg")));
+    EXPECT_TRUE(
+        at(0, MatchCandidateModel::PosterRole).toUrl().toString().endsWith(QStringLiteral("/heat.jpg")));
     EXPECT_EQ(at(0, MatchCandidateModel::SourceLabelRole).toString(), QString());
     // No year, no overview, no poster: empty, so the row leaves their lines out.
     EXPECT_EQ(at(1, MatchCandidateModel::YearRole).toString(), QString());
@@ -282,14 +294,14 @@ TEST_P(ListStateTest, MissingKeyOnlyWhenEmptyAndNotReady) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sources, ListStateTest,
-    ::testing::Values(ListCase{"tmdbWithoutKey", MetadataSource::TMDB, "", false, MatchPicker::Message, false},
-                      // A key of blanks is not empty: the source is ready, nothing found is "No results.".
-                      ListCase{"tmdbBlankKey", MetadataSource::TMDB, "   ", false, MatchPicker::Empty, true},
-                      ListCase{"tmdbNothingFound", MetadataSource::TMDB, "key", false, MatchPicker::Empty, true},
-                      ListCase{"tmdbFound", MetadataSource::TMDB, "key", true, MatchPicker::Rows, true},
-                      // Without a key any other catalogue is ready.
-                      ListCase{"cinemetaNothingFound", MetadataSource::Cinemeta, "", false, MatchPicker::Empty,
-                               true}),
+    ::testing::Values(
+        ListCase{"tmdbWithoutKey", MetadataSource::TMDB, "", false, MatchPicker::Message, false},
+        // A key of blanks is not empty: the source is ready, nothing found is "No results.".
+        ListCase{"tmdbBlankKey", MetadataSource::TMDB, "   ", false, MatchPicker::Empty, true},
+        ListCase{"tmdbNothingFound", MetadataSource::TMDB, "key", false, MatchPicker::Empty, true},
+        ListCase{"tmdbFound", MetadataSource::TMDB, "key", true, MatchPicker::Rows, true},
+        // Without a key any other catalogue is ready.
+        ListCase{"cinemetaNothingFound", MetadataSource::Cinemeta, "", false, MatchPicker::Empty, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MatchPickerTest, TheSourceNameFollowsTheSetting) {
@@ -340,7 +352,8 @@ TEST_P(OverlapTest, OnlyTheNewestSearchLands) {
         else
             picker->search();
     }
-    ASSERT_TRUE(spinUntil([&] { return tmdb.requestCount() == int(c.searches.size()) && tmdb.inFlight() == 0; }));
+    ASSERT_TRUE(
+        spinUntil([&] { return tmdb.requestCount() == int(c.searches.size()) && tmdb.inFlight() == 0; }));
     settle();
     // Answers that came late have been read by now; they change nothing.
     spinFor(100);
@@ -361,16 +374,21 @@ INSTANTIATE_TEST_SUITE_P(
     Orders, OverlapTest,
     ::testing::Values(
         // The older search answers last.
-        OverlapCase{"olderEndsLast", {{"alpha", MatchPicker::Movie, 900}, {"beta", MatchPicker::Movie, 0}},
+        OverlapCase{"olderEndsLast",
+                    {{"alpha", MatchPicker::Movie, 900}, {"beta", MatchPicker::Movie, 0}},
                     {"Beta Film"}},
         // The older search answers first, while the newest still runs.
-        OverlapCase{"olderEndsFirst", {{"alpha", MatchPicker::Movie, 0}, {"beta", MatchPicker::Movie, 900}},
+        OverlapCase{"olderEndsFirst",
+                    {{"alpha", MatchPicker::Movie, 0}, {"beta", MatchPicker::Movie, 900}},
                     {"Beta Film"}},
         // A type switch while a film search runs: the series search decides.
-        OverlapCase{"typeSwitch", {{"alpha", MatchPicker::Movie, 900}, {"beta", MatchPicker::Show, 0}},
+        OverlapCase{"typeSwitch",
+                    {{"alpha", MatchPicker::Movie, 900}, {"beta", MatchPicker::Show, 0}},
                     {"Beta Film"}},
         OverlapCase{"threeSearches",
-                    {{"beta", MatchPicker::Movie, 600}, {"heat", MatchPicker::Show, 0}, {"alpha", MatchPicker::Movie, 300}},
+                    {{"beta", MatchPicker::Movie, 600},
+                     {"heat", MatchPicker::Show, 0},
+                     {"alpha", MatchPicker::Movie, 300}},
                     {"Alpha Film"}}),
     [](const auto& info) { return std::string(info.param.name); });
 

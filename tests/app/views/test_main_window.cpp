@@ -4,9 +4,9 @@
 #include "app/Navigation.h"
 #include "app/Shell.h"
 #include "app/VantilePlexApp.h"
-#include "metadata/Catalogues.h"
 #include "browse/LibraryViews.h"
 #include "design/Theme.h"
+#include "metadata/Catalogues.h"
 #include "platform/core/FileWriter.h"
 #include "updates/Ticket.h"
 
@@ -429,7 +429,8 @@ TEST_F(MainWindowTest, TheMatchPickerShowsForTheTitleTheStoreNames) {
     ASSERT_TRUE(sheet->property("visible").toBool());
     QQuickItem* intro = namedItem(window, QStringLiteral("intro"));
     ASSERT_TRUE(intro);
-    EXPECT_TRUE(intro->property("text").toString().startsWith(QStringLiteral("Read from disk as \u201Cmovie:b\u201D")));
+    EXPECT_TRUE(intro->property("text").toString().startsWith(
+        QStringLiteral("Read from disk as \u201Cmovie:b\u201D")));
     QQuickItem* message = namedItem(window, QStringLiteral("message"));
     ASSERT_TRUE(message);
     EXPECT_EQ(message->property("text").toString(),

@@ -60,7 +60,8 @@ protected:
         QJsonObject o{{"id", id}, {"title", title}, {"overview", overview}};
         if (!date.isEmpty()) o.insert("release_date", date);
         if (poster) {
-            const QString local = BrowseFixtures::poster(images.path(), QStringLiteral("p%1").arg(id), title, id * 53);
+            const QString local =
+                BrowseFixtures::poster(images.path(), QStringLiteral("p%1").arg(id), title, id * 53);
             QFile::rename(QUrl(local).toLocalFile(), images.path() + QStringLiteral("/w500/p%1.png").arg(id));
             o.insert("poster_path", QStringLiteral("/p%1.png").arg(id));
         }
@@ -84,10 +85,13 @@ protected:
         settle();
         return sheet();
     }
-    QObject* sheet() const { return page ? page->findChild<QObject*>(QStringLiteral("matchPickerSheet")) : nullptr; }
+    QObject* sheet() const {
+        return page ? page->findChild<QObject*>(QStringLiteral("matchPickerSheet")) : nullptr;
+    }
     QObject* picker() const { return sheet()->property("picker").value<QObject*>(); }
     void settle() {
-        EXPECT_TRUE(spinUntil([&] { return tmdb.inFlight() == 0 && !picker()->property("loading").toBool(); }));
+        EXPECT_TRUE(
+            spinUntil([&] { return tmdb.inFlight() == 0 && !picker()->property("loading").toBool(); }));
         spinFor(50);
     }
     void click(QQuickItem* item) {
@@ -102,9 +106,12 @@ protected:
         spinFor(30);
     }
     QList<Request> searches() const {
-        return tmdb.requests(QStringLiteral("/3/search/movie")) + tmdb.requests(QStringLiteral("/3/search/tv"));
+        return tmdb.requests(QStringLiteral("/3/search/movie")) +
+               tmdb.requests(QStringLiteral("/3/search/tv"));
     }
-    QString text(const char* name) const { return find(QString::fromLatin1(name))->property("text").toString(); }
+    QString text(const char* name) const {
+        return find(QString::fromLatin1(name))->property("text").toString();
+    }
 };
 
 TEST_F(MatchPickerViewTest, OpensWithTheParsedTitleAndTheSourceNames) {
@@ -115,8 +122,9 @@ TEST_F(MatchPickerViewTest, OpensWithTheParsedTitleAndTheSourceNames) {
     EXPECT_TRUE(dialog->property("modal").toBool());
     EXPECT_EQ(dialog->property("width").toDouble(), 560);
     EXPECT_EQ(text("sheetTitle"), QStringLiteral("Fix match"));
-    EXPECT_EQ(text("intro"), QStringLiteral("Read from disk as \u201Cglass orchard\u201D. Pick the right title and "
-                                            "it'll stick through future scans."));
+    EXPECT_EQ(text("intro"),
+              QStringLiteral("Read from disk as \u201Cglass orchard\u201D. Pick the right title and "
+                             "it'll stick through future scans."));
     QQuickItem* field = find(QStringLiteral("searchInput"));
     ASSERT_TRUE(field);
     EXPECT_EQ(field->property("text").toString(), QStringLiteral("glass orchard"));
