@@ -1,5 +1,6 @@
 #include "ViewSupport.h"
 #include "detail/DetailPage.h"
+#include "metadata/Catalogues.h"
 
 #include <QWheelEvent>
 
@@ -185,6 +186,9 @@ TEST_F(DetailPageTest, AnotherTitleInPlaceResetsTheSeasonAndRestartsTheFocusTask
 
 TEST_F(DetailPageTest, TheSheetsOpenOverTheWindowAndClearTheirFlagWhenClosed) {
     store->setEntries(library(3));
+    // The match picker searches as it opens: TMDB without a key asks no catalogue.
+    store->setSource(MetadataSource::TMDB);
+    store->setTmdbKey(QString());
     ASSERT_TRUE(open(QStringLiteral("t2")));
     struct Sheet {
         const char* name;

@@ -91,7 +91,7 @@ protected:
     QObject* picker() const { return sheet()->property("picker").value<QObject*>(); }
     void settle() {
         EXPECT_TRUE(
-            spinUntil([&] { return tmdb.inFlight() == 0 && !picker()->property("loading").toBool(); }));
+            spinUntil([&] { return !picker()->property("loading").toBool(); }));
         spinFor(50);
     }
     void click(QQuickItem* item) {
@@ -202,7 +202,15 @@ TEST_F(MatchPickerViewTest, TheTypeSwitchSearchesOnChange) {
     click(find(QStringLiteral("kind.movie")));
     settle();
     ASSERT_EQ(searches().size(), 3);
-    EXPECT_EQ(searches().last().queryValue(QStringLiteral("year")), QStringLiteral("2019"));
+    // Back on the title's own type: with the year again.
+    int films = 0;
+    for (const Request& r : searches()) {
+        if (r.path != QStringLiteral("/3/search/movie")) continue;
+        ++films;
+        EXPECT_EQ(r.queryValue(QStringLiteral("year")), QStringLiteral("2019")) << r.target.toStdString();
+    }
+    EXPECT_EQ(films, 2);
+    EXPECT_EQ(picker()->property("kind").toInt(), 0);
 }
 
 TEST_F(MatchPickerViewTest, RowsShowOnlyTheLinesAHitHas) {
