@@ -90,8 +90,7 @@ protected:
     }
     QObject* picker() const { return sheet()->property("picker").value<QObject*>(); }
     void settle() {
-        EXPECT_TRUE(
-            spinUntil([&] { return !picker()->property("loading").toBool(); }));
+        EXPECT_TRUE(spinUntil([&] { return !picker()->property("loading").toBool(); }));
         spinFor(50);
     }
     void click(QQuickItem* item) {
@@ -274,6 +273,7 @@ TEST_F(MatchPickerViewTest, TapsWhileApplyingAndAFailedApply) {
     EXPECT_EQ(failure->property("text").toString(),
               QStringLiteral("Couldn't fetch the details of that match. Nothing was changed."));
     EXPECT_EQ(failure->property("color").value<QColor>(), Theme::instance()->warningColor());
+    grab(QStringLiteral("match-picker-apply-failed-dark-1280x800"));
     EXPECT_EQ(store->entry(QStringLiteral("t1"))->matchState, MatchState::Matched);
 }
 
