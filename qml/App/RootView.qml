@@ -222,10 +222,12 @@ Item {
         visible: LibraryStore.showingSettings
         onClosed: LibraryStore.showingSettings = false
     }
-    RootSheet {
+    MatchPickerSheet {
         id: matchPickerSheet
         objectName: "sheet.matchPicker"
-        visible: Shell.matchPickerEntryExists
+        entryID: LibraryStore.matchPickerEntryID || ""
+        // Shown once entryID has the store's id too: the sheet copies its title as it opens.
+        visible: Shell.matchPickerEntryExists && entryID === (LibraryStore.matchPickerEntryID || "")
         onClosed: LibraryStore.matchPickerEntryID = null
     }
 

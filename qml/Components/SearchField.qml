@@ -11,6 +11,8 @@ Item {
 
     property alias text: input.text
     property string placeholder
+    // Whether Ctrl+F focuses this field (one field of a window takes the key).
+    property bool findShortcut: true
     signal submitted()
 
     readonly property bool focused: input.activeFocus
@@ -109,7 +111,7 @@ Item {
     }
 
     Shortcut {
-        sequence: "Ctrl+F"
+        sequence: field.findShortcut ? "Ctrl+F" : ""
         onActivated: input.forceActiveFocus()
     }
 }

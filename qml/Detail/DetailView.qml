@@ -100,7 +100,11 @@ Item {
     }
 
     ArtworkSheet { page: page }
-    MatchPickerSheet { page: page }
+    MatchPickerSheet {
+        entryID: page.entryID
+        visible: page.showingMatchPicker
+        onClosed: page.showingMatchPicker = false
+    }
 
     Component.onDestruction: rules.onScreen = false
 }

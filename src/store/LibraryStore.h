@@ -415,8 +415,9 @@ public:
     QCoro::Task<QList<MetadataCandidate>> candidates(MediaEntry entry, std::optional<QString> term,
                                                      std::optional<MediaKind> kind);
     // Pins a title to a catalogue hit; with kind show a film becomes a series, its user data
-    // moving to the new id.
-    QCoro::Task<> applyMatch(MetadataCandidate candidate, QString entryID, std::optional<MediaKind> kind);
+    // moving to the new id. False when nothing was applied (no such title in the document, or
+    // the hit's details could not be fetched); nothing is changed then.
+    QCoro::Task<bool> applyMatch(MetadataCandidate candidate, QString entryID, std::optional<MediaKind> kind);
     void setOverride(const FileOverride& override, const MediaEntry& entry, const FileGroup& group);
     QCoro::Task<> attachFiles(MediaEntry entry, qint64 season, qint64 episode);
 

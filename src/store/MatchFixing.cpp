@@ -73,10 +73,10 @@ QCoro::Task<QList<MetadataCandidate>> LibraryStore::candidates(MediaEntry entry,
     }
 }
 
-QCoro::Task<> LibraryStore::applyMatch(MetadataCandidate candidate, QString entryID,
-                                       std::optional<MediaKind> kind) {
+QCoro::Task<bool> LibraryStore::applyMatch(MetadataCandidate candidate, QString entryID,
+                                           std::optional<MediaKind> kind) {
     const qsizetype at = indexOf(m_document.entries, entryID);
-    if (at < 0) co_return;
+    if (at < 0) co_return false;
     const MediaKind wanted = kind.value_or(m_document.entries[at].kind);
     const std::shared_ptr<const MetadataProviding> catalogue = provider();
     QPointer<LibraryStore> self(this);
@@ -84,12 +84,12 @@ QCoro::Task<> LibraryStore::applyMatch(MetadataCandidate candidate, QString entr
     try {
         details = co_await catalogue->details(candidate.id, wanted);
     } catch (...) {
-        co_return;
+        co_return false;
     }
-    if (!self) co_return;
+    if (!self) co_return false;
     // The document may have changed meanwhile: the details land on the title with this id or nowhere.
     qsizetype target = indexOf(m_document.entries, entryID);
-    if (target < 0) co_return;
+    if (target < 0) co_return false;
 
     LibraryDocument document = m_document;
     QString key = entryID;
@@ -139,6 +139,7 @@ QCoro::Task<> LibraryStore::applyMatch(MetadataCandidate candidate, QString entr
     for (MediaEntry& e : written.entries)
         e = PlexClient::removingTokens(std::move(e));
     (void)Persistence::save(written);
+    co_return true;
 }
 
 void LibraryStore::moveUserData(const QString& from, const QString& to) {

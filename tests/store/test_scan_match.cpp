@@ -508,7 +508,7 @@ TEST_F(ScanTest, FilmBecomesSeriesWithItsUserData) {
         MetadataCandidate hit;
         hit.id = "cinemeta:tt900";
         hit.kind = MediaKind::Show;
-        finish(store->applyMatch(hit, film, MediaKind::Show));
+        EXPECT_TRUE(awaitTask(store->applyMatch(hit, film, MediaKind::Show)));
 
         EXPECT_FALSE(title(film));
         const MediaEntry* converted = title(series);
@@ -548,6 +548,36 @@ TEST_F(ScanTest, FilmBecomesSeriesWithItsUserData) {
         EXPECT_EQ(shown->files.size(), (seriesExists ? 3 : 2) + 1); // with the attached file
         store.reset();
     }
+}
+
+// A fix reports whether it applied; one that did not changed nothing.
+TEST_F(ScanTest, ApplyMatchSaysWhetherItApplied) {
+    catalogue["Alder Creek"] = {"tt100", "Alder Creek", "2001"};
+    add("Alder Creek (2001).mkv");
+    start();
+    scanned();
+    const QString id = "movie:alder creek:2001";
+    ASSERT_TRUE(title(id)) << ids().join(", ").toStdString();
+    const LibraryDocument before = store->document();
+    struct Case {
+        const char* name;
+        const char* candidate;
+        QString entry;
+        bool applied;
+    };
+    for (const Case& c : {Case{"titleNotInTheDocument", "cinemeta:tt100", "movie:nowhere", false},
+                          Case{"detailsNotFetched", "cinemeta:tt404", id, false},
+                          Case{"applied", "cinemeta:tt100", id, true}}) {
+        SCOPED_TRACE(c.name);
+        MetadataCandidate hit;
+        hit.id = c.candidate;
+        EXPECT_EQ(awaitTask(store->applyMatch(hit, c.entry, std::nullopt)), c.applied);
+        if (c.applied) continue;
+        EXPECT_EQ(store->document().entries, before.entries);
+        EXPECT_FALSE(store->manualMatches().contains(c.entry));
+    }
+    EXPECT_EQ(title(id)->matchState, MatchState::Manual);
+    EXPECT_EQ(store->manualMatches().value(id), QStringLiteral("cinemeta:tt100"));
 }
 
 TEST_F(ScanTest, OverridesAndAttachmentsSurviveRescans) {

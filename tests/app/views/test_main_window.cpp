@@ -6,6 +6,7 @@
 #include "app/VantilePlexApp.h"
 #include "browse/LibraryViews.h"
 #include "design/Theme.h"
+#include "metadata/Catalogues.h"
 #include "platform/core/FileWriter.h"
 #include "updates/Ticket.h"
 
@@ -463,6 +464,38 @@ TEST_F(MainWindowTest, TheNewFolderSheetShowsWhileARequestIsSet) {
     EXPECT_EQ(store().tagStore().pinned, QStringList{QStringLiteral("Noir")});
     EXPECT_EQ(store().tagStore().assignments.value(QStringLiteral("movie:b")),
               QSet<QString>{QStringLiteral("Noir")});
+}
+
+// The match picker comes up over the window for the title the store names, and Escape closes
+// it and clears the name. (TMDB without a key: the sheet's search asks no catalogue.)
+TEST_F(MainWindowTest, TheMatchPickerShowsForTheTitleTheStoreNames) {
+    configure();
+    open();
+    store().setSource(MetadataSource::TMDB);
+    store().setTmdbKey(QString());
+    auto* sheet = window->findChild<QObject*>(QStringLiteral("sheet.matchPicker"));
+    ASSERT_TRUE(sheet);
+    EXPECT_FALSE(sheet->property("visible").toBool());
+    store().setMatchPickerEntryID(QStringLiteral("movie:b"));
+    spinFor(300);
+    ASSERT_TRUE(sheet->property("visible").toBool());
+    QQuickItem* intro = namedItem(window, QStringLiteral("intro"));
+    ASSERT_TRUE(intro);
+    EXPECT_TRUE(intro->property("text").toString().startsWith(
+        QStringLiteral("Read from disk as \u201Cmovie:b\u201D")));
+    QQuickItem* message = namedItem(window, QStringLiteral("message"));
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->property("text").toString(),
+              QStringLiteral("Add your TMDB API key in Settings, or switch to a keyless source."));
+    key(Qt::Key_Escape);
+    spinFor(300);
+    EXPECT_FALSE(sheet->property("visible").toBool());
+    EXPECT_EQ(store().matchPickerEntryID(), std::nullopt);
+
+    // A name of no title shows nothing.
+    store().setMatchPickerEntryID(QStringLiteral("movie:none"));
+    spinFor(300);
+    EXPECT_FALSE(sheet->property("visible").toBool());
 }
 
 TEST_F(MainWindowTest, ThePlaybackProblemAlertShowsWhileAProblemIsSet) {

@@ -1,5 +1,6 @@
 #include "ViewSupport.h"
 #include "detail/DetailPage.h"
+#include "metadata/Catalogues.h"
 
 #include <QWheelEvent>
 
@@ -188,15 +189,17 @@ TEST_F(DetailPageTest, AnotherTitleInPlaceResetsTheSeasonAndRestartsTheFocusTask
 
 TEST_F(DetailPageTest, TheSheetsOpenOverTheWindowAndClearTheirFlagWhenClosed) {
     store->setEntries(library(3));
+    // The match picker searches as it opens: TMDB without a key asks no catalogue.
+    store->setSource(MetadataSource::TMDB);
+    store->setTmdbKey(QString());
     ASSERT_TRUE(open(QStringLiteral("t2")));
     struct Sheet {
         const char* name;
         const char* flag;
         const char* title;
     };
-    for (const auto& [name, flag, title] :
-         {Sheet{"artworkSheet", "showingArtwork", "Artwork"},
-          Sheet{"matchPickerSheet", "showingMatchPicker", "The Quiet Meridian"}}) {
+    for (const auto& [name, flag, title] : {Sheet{"artworkSheet", "showingArtwork", "Artwork"},
+                                            Sheet{"matchPickerSheet", "showingMatchPicker", "Fix match"}}) {
         SCOPED_TRACE(name);
         QObject* dialog = sheet(QString::fromLatin1(name));
         ASSERT_TRUE(dialog);
@@ -205,7 +208,7 @@ TEST_F(DetailPageTest, TheSheetsOpenOverTheWindowAndClearTheirFlagWhenClosed) {
         spinFor(50);
         EXPECT_TRUE(dialog->property("visible").toBool());
         EXPECT_TRUE(dialog->property("modal").toBool());
-        EXPECT_EQ(dialog->property("title").toString(), QString::fromLatin1(title));
+        EXPECT_EQ(dialog->property("title").toString(), QString::fromUtf8(title));
         QMetaObject::invokeMethod(dialog, "close");
         spinFor(400);
         EXPECT_FALSE(page->property(flag).toBool());
