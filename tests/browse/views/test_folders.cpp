@@ -316,7 +316,8 @@ TEST_F(FolderViewsOnScreenTest, TheNewFolderSheetOpensFocusedOnBlueAndCreatesOnl
     spinFor(300);
     QQuickItem* field = find(QStringLiteral("nameField"));
     ASSERT_TRUE(field);
-    EXPECT_TRUE(field->property("focus").toBool());
+    // Focused once the sheet has opened (its entrance ended).
+    EXPECT_TRUE(QTest::qWaitFor([&] { return field->property("focus").toBool(); }, 5000));
     EXPECT_EQ(field->property("placeholderText").toString(), QStringLiteral("Film Classics"));
     EXPECT_EQ(text(QStringLiteral("explanation")),
               QStringLiteral(
