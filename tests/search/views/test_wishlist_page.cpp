@@ -80,10 +80,10 @@ protected:
         QQuickItem* input = find(QStringLiteral("addInput"));
         ASSERT_TRUE(input);
         input->forceActiveFocus();
-        for (const QChar c : text) {
+        // Keys one after another with no pause between them, as a fast typist's: a slow machine
+        // must not stretch the gaps past the search's pause.
+        for (const QChar c : text)
             QTest::keyClick(window.get(), c.toLatin1());
-            spinFor(20);
-        }
     }
     // Waits for the pause and the search to end.
     void awaitHits() {
