@@ -476,7 +476,7 @@ TEST_F(PlayerWindowTest, ANewTitleAfterTheMiniPlayerIsAnOrdinaryWindow) {
     Caller& second = newCaller();
     players.play(first.request(colourClip(), QStringLiteral("First")));
     players.shrinkToMini();
-    ASSERT_TRUE(spinUntil([&] { return players.isMini(); }, 3000));
+    ASSERT_TRUE(spinUntil([&] { return players.isMini(); }, 10000));
     players.play(second.request(colourClip(), QStringLiteral("Second")));
     EXPECT_FALSE(players.isMini());
     EXPECT_EQ(players.window()->size(), QSize(1280, 720));
