@@ -92,7 +92,7 @@ Item {
                 }
             }
             SeasonSection { objectName: "seasonSection"; page: page; visible: rules.isShow }
-            SpecialFeaturesSection { objectName: "specialFeaturesSection"; page: page }
+            ExtrasSection { objectName: "extrasSection"; page: page }
             CastSection { objectName: "castSection"; page: page; visible: rules.hasCast }
             FilesSection { objectName: "filesSection"; page: page }
             RelatedSection { objectName: "relatedSection"; page: page; visible: rules.hasRelated }

@@ -1,8 +1,8 @@
 #include "../browse/BrowseFixtures.h"
 
+#include "detail/ExtrasList.h"
 #include "detail/FileRows.h"
 #include "detail/RelatedTitles.h"
-#include "detail/SpecialFeatureList.h"
 #include "store/PlayRequest.h"
 
 #include <QAbstractItemModelTester>
@@ -49,7 +49,7 @@ TEST(SpecialFeatureTexts, KindLabels) {
         {K::Other, "Extra"},
     };
     for (const auto& [kind, label] : cases)
-        EXPECT_EQ(SpecialFeatureList::kindLabel(kind), QString::fromUtf8(label)) << label;
+        EXPECT_EQ(ExtrasList::kindLabel(kind), QString::fromUtf8(label)) << label;
 }
 
 TEST(SpecialFeatureTexts, CaptionAddsTheDurationOnlyWhenThereIsOne) {
@@ -67,7 +67,7 @@ TEST(SpecialFeatureTexts, CaptionAddsTheDurationOnlyWhenThereIsOne) {
         {K::Other, 5400, "Extra · 1h 30m"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(SpecialFeatureList::caption(feature(QStringLiteral("x"), c.kind, c.seconds)),
+        EXPECT_EQ(ExtrasList::caption(feature(QStringLiteral("x"), c.kind, c.seconds)),
                   QString::fromUtf8(c.caption))
             << c.caption;
 }
@@ -251,7 +251,7 @@ TEST_F(LowerSectionsTest, RelatedTitlesAreTheStoresWithTheirCaptions) {
 // Lookups that answer when the test says, one per title.
 class PendingLookups {
 public:
-    SpecialFeatureList::Lookup lookup() {
+    ExtrasList::Lookup lookup() {
         return [this](MediaEntry entry) -> QCoro::Task<QList<SpecialFeature>> {
             // Nothing of the lambda is touched after the wait: it may be gone by then.
             const QString id = entry.id;
@@ -284,7 +284,7 @@ private:
 class ExtrasTaskTest : public StoreFixture {
 protected:
     PendingLookups lookups;
-    std::unique_ptr<SpecialFeatureList> list;
+    std::unique_ptr<ExtrasList> list;
 
     void SetUp() override {
         StoreFixture::SetUp();
@@ -294,7 +294,7 @@ protected:
         lookups.answers[QStringLiteral("a")] = {feature(QStringLiteral("a-trailer")),
                                                 feature(QStringLiteral("a-scene"))};
         lookups.answers[QStringLiteral("b")] = {feature(QStringLiteral("b-short"))};
-        list = std::make_unique<SpecialFeatureList>(store.get());
+        list = std::make_unique<ExtrasList>(store.get());
         list->setLookup(lookups.lookup());
     }
     void TearDown() override {
@@ -400,7 +400,7 @@ TEST_F(LowerSectionsTest, ExtrasComeFromTheStoreBesideTheFiles) {
     e.files = {Records::file(folder + QStringLiteral("/Glass Orchard (2019).mkv"))};
     store->setEntries({e});
 
-    SpecialFeatureList list(store.get());
+    ExtrasList list(store.get());
     list.setEntryID(QStringLiteral("f1"));
     ASSERT_TRUE(spinUntil([&] { return list.count() == 1; }, 5000));
     const QModelIndex row = list.features()->index(0);

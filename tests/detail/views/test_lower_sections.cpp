@@ -1,7 +1,7 @@
 #include "ViewSupport.h"
 
+#include "detail/ExtrasList.h"
 #include "detail/FileRows.h"
-#include "detail/SpecialFeatureList.h"
 
 // The extras, cast, files and related titles sections of the detail page, loaded from QML.
 namespace {
@@ -93,7 +93,7 @@ TEST_F(LowerSectionsViewTest, SectionsArePresentByData) {
     store->setEntries({bare, cast});
 
     page(QStringLiteral("bare"));
-    EXPECT_FALSE(shown(find(QStringLiteral("specialFeaturesSection"))));
+    EXPECT_FALSE(shown(find(QStringLiteral("extrasSection"))));
     EXPECT_FALSE(shown(find(QStringLiteral("castSection"))));
     EXPECT_FALSE(shown(find(QStringLiteral("relatedSection"))));
     ASSERT_TRUE(shown(find(QStringLiteral("filesSection"))));
@@ -173,7 +173,7 @@ TEST_F(LowerSectionsViewTest, ARelatedTitleOpenedInPlaceReloadsTheExtras) {
         if (store->selectedEntryID()) pageObject()->setProperty("entryID", *store->selectedEntryID());
     });
 
-    ASSERT_TRUE(spinUntil([&] { return shown(find(QStringLiteral("specialFeaturesSection"))); }, 5000));
+    ASSERT_TRUE(spinUntil([&] { return shown(find(QStringLiteral("extrasSection"))); }, 5000));
     EXPECT_EQ(rowTitles(find(QStringLiteral("featureRow")), QStringLiteral("featureCaption")),
               QStringList{"Trailer"});
     ASSERT_TRUE(shown(find(QStringLiteral("relatedSection"))));
@@ -214,7 +214,7 @@ TEST_F(LowerSectionsViewTest, AFeatureWithoutAThumbnailShowsTheFilmSymbol) {
     with.thumbnail = QUrl(thumb);
     without.id = without.title = QStringLiteral("Without");
     load("import Vantile.Detail\nDetailView { }");
-    auto* list = root->findChild<SpecialFeatureList*>();
+    auto* list = root->findChild<ExtrasList*>();
     ASSERT_TRUE(list);
     list->setLookup([with, without](MediaEntry) -> QCoro::Task<QList<SpecialFeature>> {
         co_return {with, without};
@@ -275,7 +275,7 @@ TEST_F(LowerSectionsViewTest, Pictures) {
         for (const bool dark : {true, false}) {
             Theme::instance()->setDark(dark);
             load("import Vantile.Detail\nDetailView { }", size);
-            auto* list = root->findChild<SpecialFeatureList*>();
+            auto* list = root->findChild<ExtrasList*>();
             ASSERT_TRUE(list);
             list->setLookup(
                 [features](MediaEntry) -> QCoro::Task<QList<SpecialFeature>> { co_return features; });

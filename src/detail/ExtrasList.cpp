@@ -1,4 +1,4 @@
-#include "detail/SpecialFeatureList.h"
+#include "detail/ExtrasList.h"
 
 #include "design/Formats.h"
 #include "platform/DetachedTask.h"
@@ -25,7 +25,7 @@ QVariant SpecialFeatureModel::data(const QModelIndex& index, int role) const {
     case TitleRole:
         return f.title;
     case CaptionRole:
-        return SpecialFeatureList::caption(f);
+        return ExtrasList::caption(f);
     case ThumbnailRole:
         return f.thumbnail ? f.thumbnail->toString() : QString();
     case HasThumbnailRole:
@@ -51,23 +51,23 @@ QList<int> SpecialFeatureModel::changedRoles(const SpecialFeature& before,
                                              const SpecialFeature& after) const {
     QList<int> roles;
     if (before.title != after.title) roles << TitleRole << Qt::DisplayRole;
-    if (SpecialFeatureList::caption(before) != SpecialFeatureList::caption(after)) roles << CaptionRole;
+    if (ExtrasList::caption(before) != ExtrasList::caption(after)) roles << CaptionRole;
     if (before.thumbnail != after.thumbnail) roles << ThumbnailRole << HasThumbnailRole;
     return roles;
 }
 
-SpecialFeatureList::SpecialFeatureList(LibraryStore* store, QObject* parent)
+ExtrasList::ExtrasList(LibraryStore* store, QObject* parent)
     : EntryFacts(store, parent), m_model(new SpecialFeatureModel(this)) {
     m_lookup = [store = QPointer<LibraryStore>(this->store())](MediaEntry entry) {
         return store ? store->specialFeatures(std::move(entry)) : none();
     };
 }
 
-SpecialFeatureList::~SpecialFeatureList() {
+ExtrasList::~ExtrasList() {
     m_cancel.cancel();
 }
 
-void SpecialFeatureList::update() {
+void ExtrasList::update() {
     const std::optional<MediaEntry>& e = entry();
     if (!e) {
         // No title to show extras for.
@@ -81,11 +81,11 @@ void SpecialFeatureList::update() {
     m_cancel.cancel();
     m_cancel = CancelToken();
     m_loadingFor = e->id;
-    startDetached(load(QPointer<SpecialFeatureList>(this), m_lookup, *e, m_cancel), lcExtras());
+    startDetached(load(QPointer<ExtrasList>(this), m_lookup, *e, m_cancel), lcExtras());
 }
 
-QCoro::Task<> SpecialFeatureList::load(QPointer<SpecialFeatureList> self, Lookup lookup, MediaEntry entry,
-                                       CancelToken cancel) {
+QCoro::Task<> ExtrasList::load(QPointer<ExtrasList> self, Lookup lookup, MediaEntry entry,
+                               CancelToken cancel) {
     const QString id = entry.id;
     const QList<SpecialFeature> found = co_await lookup(std::move(entry));
     // The lookup does not stop when cancelled: an answer for a title the page has left is not
@@ -94,14 +94,14 @@ QCoro::Task<> SpecialFeatureList::load(QPointer<SpecialFeatureList> self, Lookup
     self->assign(id, found);
 }
 
-void SpecialFeatureList::assign(const QString& entryID, const QList<SpecialFeature>& features) {
+void ExtrasList::assign(const QString& entryID, const QList<SpecialFeature>& features) {
     const int before = count();
     m_featuresFor = entryID;
     m_model->apply(features);
     if (count() != before) Q_EMIT countChanged();
 }
 
-void SpecialFeatureList::play(int row) {
+void ExtrasList::play(int row) {
     if (row < 0 || row >= count() || !store()) return;
     // With the title the extras were found for: until the new title's answer comes, the rows
     // are still the previous title's.
@@ -110,7 +110,7 @@ void SpecialFeatureList::play(int row) {
     store()->play(m_model->rows().at(row), *owner);
 }
 
-QString SpecialFeatureList::kindLabel(SpecialFeature::Kind kind) {
+QString ExtrasList::kindLabel(SpecialFeature::Kind kind) {
     using K = SpecialFeature::Kind;
     switch (kind) {
     case K::Featurette:
@@ -133,7 +133,7 @@ QString SpecialFeatureList::kindLabel(SpecialFeature::Kind kind) {
     return tr("Extra");
 }
 
-QString SpecialFeatureList::caption(const SpecialFeature& feature) {
+QString ExtrasList::caption(const SpecialFeature& feature) {
     const QString duration = Formats::durationText(feature.durationSeconds);
     if (duration.isEmpty()) return kindLabel(feature.kind);
     return kindLabel(feature.kind) + QStringLiteral(" · ") + duration;

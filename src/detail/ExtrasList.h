@@ -17,7 +17,7 @@
 class SpecialFeatureModel : public DiffedListModel<SpecialFeature> {
     Q_OBJECT
     QML_ELEMENT
-    QML_UNCREATABLE("SpecialFeatureList makes it")
+    QML_UNCREATABLE("ExtrasList makes it")
 
 public:
     enum Role { FeatureIDRole = Qt::UserRole + 1, TitleRole, CaptionRole, ThumbnailRole, HasThumbnailRole };
@@ -36,15 +36,15 @@ protected:
 // The extras the page shows for its title. Setting another title starts a lookup through the
 // store and cancels the one running; the rows stay those of the previous title until the new
 // answer comes, and an answer for a title the page no longer shows is dropped.
-class SpecialFeatureList : public EntryFacts {
+class ExtrasList : public EntryFacts {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(SpecialFeatureModel* features READ features CONSTANT)
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:
-    explicit SpecialFeatureList(LibraryStore* store = nullptr, QObject* parent = nullptr);
-    ~SpecialFeatureList() override;
+    explicit ExtrasList(LibraryStore* store = nullptr, QObject* parent = nullptr);
+    ~ExtrasList() override;
 
     SpecialFeatureModel* features() const { return m_model; }
     int count() const { return m_model->rowCount(); }
@@ -70,8 +70,7 @@ protected:
     void update() override;
 
 private:
-    static QCoro::Task<> load(QPointer<SpecialFeatureList> self, Lookup lookup, MediaEntry entry,
-                              CancelToken cancel);
+    static QCoro::Task<> load(QPointer<ExtrasList> self, Lookup lookup, MediaEntry entry, CancelToken cancel);
     void assign(const QString& entryID, const QList<SpecialFeature>& features);
 
     SpecialFeatureModel* m_model;

@@ -8,7 +8,7 @@ import Vantile.Detail
 // The title's extras as a row of playable cards; only while there are any.
 Column {
     id: section
-    objectName: "specialFeaturesSection"
+    objectName: "extrasSection"
 
     required property Item page
 
@@ -16,7 +16,7 @@ Column {
     spacing: 14
     visible: extras.count > 0
 
-    SpecialFeatureList {
+    ExtrasList {
         id: extras
         entryID: section.page.entryID
     }
