@@ -210,8 +210,7 @@ TEST_F(DetailPageTest, TheSheetsOpenOverTheWindowAndClearTheirFlagWhenClosed) {
         EXPECT_TRUE(dialog->property("modal").toBool());
         EXPECT_EQ(dialog->property("title").toString(), QString::fromUtf8(title));
         QMetaObject::invokeMethod(dialog, "close");
-        spinFor(400);
-        EXPECT_FALSE(page->property(flag).toBool());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !page->property(flag).toBool(); }, 5000));
         EXPECT_FALSE(dialog->property("visible").toBool());
         // Opened again from the page, it shows again.
         page->setProperty(flag, true);
