@@ -226,6 +226,9 @@ TEST_F(PlayPathTest, NoFileWrittenHoldsTheToken) {
     ASSERT_TRUE(spinUntil([&] { return QFile::exists(bin.path() + QStringLiteral("/args")); }, 10000));
     EXPECT_TRUE(readFile(bin.path() + QStringLiteral("/args")).contains(kToken.toUtf8()))
         << "the chosen player gets the token";
+    // Each stream probes the server in the background; on a loaded machine the first probe can
+    // time out and leave the server marked unreachable, and then the file would not be streamed.
+    if (Connectivity* c = Connectivity::Instance::current()) c->setServerReachable(true);
     store->open(film.files.first(), film);
     ASSERT_TRUE(waitForPlaying(0.3));
     players.close();
