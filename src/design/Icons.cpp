@@ -94,6 +94,16 @@ const QHash<QString, char32_t>& Icons::table() {
         {QStringLiteral("arrow.up.and.down"), 0xE5D7},                  // unfold_more
         {QStringLiteral("rectangle.portrait"), 0xE3C5},                 // crop_portrait
         {QStringLiteral("plus.circle.fill"), 0xE147},                   // add_circle
+        {QStringLiteral("circle.lefthalf.filled"), 0xE3AB},             // brightness_6
+        {QStringLiteral("sun.max"), 0xE430},                            // wb_sunny
+        {QStringLiteral("moon"), 0xE3A8},                               // brightness_3
+        {QStringLiteral("externaldrive.fill"), 0xE1DB},                 // storage
+        {QStringLiteral("minus.circle"), 0xE15D},                       // remove_circle_outline
+        {QStringLiteral("largecircle.fill.circle"), 0xE837},            // radio_button_checked
+        {QStringLiteral("internaldrive"), 0xE623},                      // sd_storage
+        {QStringLiteral("checkmark.seal.fill"), 0xE8E8},                // verified_user
+        {QStringLiteral("person.badge.key"), 0xE0DA},                   // vpn_key
+        {QStringLiteral("link"), 0xE157},                               // link
     };
     return symbols;
 }
