@@ -1,0 +1,5 @@
+import QtQuick
+
+// The settings window.
+Item {
+}
