@@ -1,0 +1,6 @@
+import QtQuick
+
+// The credits sheet.
+Item {
+    signal closed()
+}

@@ -1,0 +1,6 @@
+import QtQuick
+
+// The library source pane: the two sources, Plex sign-in and the server.
+Item {
+    implicitHeight: 40
+}
