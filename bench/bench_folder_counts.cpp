@@ -28,17 +28,12 @@ QString folderName(int i) {
 }
 
 struct Fixture {
-    QTemporaryDir home;
-    std::unique_ptr<UserDefaults::Instance::Scope> defaults;
+    ScratchHome home;
     std::unique_ptr<LibraryStore> store;
     std::unique_ptr<FolderRowModel> rows;
     std::unique_ptr<FolderCardModel> cards;
 
     Fixture() {
-        qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toUtf8());
-        qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toUtf8());
-        defaults = std::make_unique<UserDefaults::Instance::Scope>(
-            std::make_unique<UserDefaults>(UserDefaults::standardFilePath()));
         store = std::make_unique<LibraryStore>();
         QList<MediaEntry> entries;
         entries.reserve(titleCount);

@@ -68,16 +68,10 @@ MediaEntry season(const QString& id, int episodes, WatchState& watch) {
 }
 
 struct Fixture {
-    QTemporaryDir home;
-    std::unique_ptr<UserDefaults::Instance::Scope> defaults;
+    ScratchHome home;
     std::unique_ptr<LibraryStore> store;
 
     Fixture() {
-        qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toUtf8());
-        qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toUtf8());
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-        defaults = std::make_unique<UserDefaults::Instance::Scope>(
-            std::make_unique<UserDefaults>(UserDefaults::standardFilePath()));
         store = std::make_unique<LibraryStore>();
         store->setClockForTesting([] { return kGeneratedBase.addDays(4000); });
         WatchState watch;

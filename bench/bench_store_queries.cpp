@@ -47,15 +47,10 @@ WatchState makeWatch() {
 }
 
 struct Fixture {
-    QTemporaryDir home;
-    std::unique_ptr<UserDefaults::Instance::Scope> defaults;
+    ScratchHome home;
     std::unique_ptr<LibraryStore> store;
 
     Fixture() {
-        qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toUtf8());
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-        defaults = std::make_unique<UserDefaults::Instance::Scope>(
-            std::make_unique<UserDefaults>(UserDefaults::standardFilePath()));
         store = std::make_unique<LibraryStore>();
         store->setClockForTesting([] { return kGeneratedBase.addDays(40); });
         LibraryDocument library = generatedLibrary();

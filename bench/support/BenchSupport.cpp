@@ -1,5 +1,9 @@
 #include "BenchSupport.h"
 
+#include "platform/core/UserDefaults.h"
+
+#include <QLocale>
+
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -374,3 +378,14 @@ int runBenchmarks(int argc, char** argv, const std::vector<BenchComparison>& com
     std::fflush(stdout);
     return 0;
 }
+
+ScratchHome::ScratchHome() {
+    for (const char* name : {"DATA", "CONFIG", "CACHE"}) {
+        const QString folder = path() + QLatin1Char('/') + QString::fromLatin1(name).toLower();
+        qputenv((QByteArray("XDG_") + name + "_HOME").constData(), folder.toUtf8());
+    }
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    m_defaults.emplace(std::make_unique<UserDefaults>(UserDefaults::standardFilePath()));
+}
+
+ScratchHome::~ScratchHome() = default;

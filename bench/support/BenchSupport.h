@@ -1,8 +1,14 @@
 #pragma once
 
+#include "platform/core/UserDefaults.h"
+
 #include <sys/types.h>
 
+#include <QString>
+#include <QTemporaryDir>
+
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -87,3 +93,17 @@ struct BenchMeasure {
 int runBenchmarks(int argc, char** argv, const std::vector<BenchComparison>& comparisons,
                   const std::vector<std::string>& extraLines = {},
                   const std::function<std::vector<BenchMeasure>()>& measures = {});
+
+// The scratch home of a benchmark's store, for as long as it lives: the XDG data, config and
+// cache folders inside a temporary folder, US English formats, and the standard user defaults
+// there.
+class ScratchHome {
+public:
+    ScratchHome();
+    ~ScratchHome();
+    QString path() const { return m_dir.path(); }
+
+private:
+    QTemporaryDir m_dir;
+    std::optional<UserDefaults::Instance::Scope> m_defaults;
+};

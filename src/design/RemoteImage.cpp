@@ -171,30 +171,34 @@ void RemoteImage::geometryChange(const QRectF& newGeometry, const QRectF& oldGeo
 }
 
 QSGNode* RemoteImage::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
-    const QRectF target = pictureRect();
-    if (m_image.isNull() || target.isEmpty() || !window()) {
+    return pictureNode(window(), old, m_image, pictureRect(), m_imageDirty);
+}
+
+QSGNode* RemoteImage::pictureNode(QQuickWindow* window, QSGNode* old, const QImage& image,
+                                  const QRectF& target, bool& dirty) {
+    if (image.isNull() || target.isEmpty() || !window) {
         delete old;
         return nullptr;
     }
     auto* node = static_cast<PictureNode*>(old);
     if (!node) {
         node = new PictureNode;
-        node->image = window()->createImageNode();
+        node->image = window->createImageNode();
         node->image->setOwnsTexture(true);
         node->image->setFiltering(QSGTexture::Linear);
         node->image->setMipmapFiltering(QSGTexture::Linear);
         node->appendChildNode(node->image);
-        m_imageDirty = true;
+        dirty = true;
     }
     // The texture holds the picture at the size it is drawn, not the size it came in.
-    const QSize size = textureSize(m_image.size(), target.size(), window()->effectiveDevicePixelRatio());
-    if (m_imageDirty || node->key != m_image.cacheKey() || node->size != size) {
+    const QSize size = textureSize(image.size(), target.size(), window->effectiveDevicePixelRatio());
+    if (dirty || node->key != image.cacheKey() || node->size != size) {
         QSGTexture* texture =
-            window()->createTextureFromImage(textureImage(m_image, size), QQuickWindow::TextureHasMipmaps);
+            window->createTextureFromImage(textureImage(image, size), QQuickWindow::TextureHasMipmaps);
         node->image->setTexture(texture);
-        node->key = m_image.cacheKey();
+        node->key = image.cacheKey();
         node->size = size;
-        m_imageDirty = false;
+        dirty = false;
     }
     node->image->setRect(target);
     node->image->setSourceRect(QRectF(QPointF(0, 0), node->image->texture()->textureSize()));

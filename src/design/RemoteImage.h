@@ -51,6 +51,11 @@ public:
     static QSize textureSize(const QSize& picture, const QSizeF& drawn, qreal devicePixelRatio);
     // `picture` as a texture of `size` (see textureSize()): itself, or scaled down smoothly.
     static QImage textureImage(const QImage& picture, const QSize& size);
+    // The scene graph node that draws `image` over `target` in `window`: `old` updated (its
+    // texture made again when `dirty`, another picture or another texture size; `dirty` is then
+    // cleared), or deleted and null when there is nothing to draw.
+    static QSGNode* pictureNode(QQuickWindow* window, QSGNode* old, const QImage& image, const QRectF& target,
+                                bool& dirty);
 
     QUrl url() const { return m_url; }
     void setUrl(const QUrl& url);

@@ -31,24 +31,8 @@ DetailPage::~DetailPage() {
     m_focusToken.cancel();
 }
 
-void DetailPage::classBegin() {
-    m_complete = false;
-}
-
-void DetailPage::componentComplete() {
-    m_complete = true;
-    if (m_onScreen) appear();
-}
-
 void DetailPage::setOnScreen(bool on) {
-    if (on == m_onScreen) return;
-    m_onScreen = on;
-    Q_EMIT onScreenChanged();
-    if (!m_complete) return;
-    if (on)
-        appear();
-    else
-        leave();
+    m_presence.setOnScreen(on, [this] { Q_EMIT onScreenChanged(); });
 }
 
 void DetailPage::appear() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "browse/ScreenPresence.h"
 #include "detail/EntryFacts.h"
 #include "models/Cancellation.h"
 #include "models/Watch.h"
@@ -37,7 +38,7 @@ public:
     explicit DetailPage(LibraryStore* store = nullptr, QObject* parent = nullptr);
     ~DetailPage() override;
 
-    bool onScreen() const { return m_onScreen; }
+    bool onScreen() const { return m_presence.onScreen(); }
     void setOnScreen(bool on);
 
     // The display title.
@@ -60,8 +61,8 @@ public:
     // The missing-metadata notice's detail, as plain text.
     static QString missingMetadataDetail(const MediaEntry& entry);
 
-    void classBegin() override;
-    void componentComplete() override;
+    void classBegin() override { m_presence.classBegin(); }
+    void componentComplete() override { m_presence.componentComplete(); }
 
 Q_SIGNALS:
     void onScreenChanged();
@@ -78,8 +79,7 @@ private:
     void startBackdropFocus();
     void stopBackdropFocus();
 
-    bool m_complete = true;
-    bool m_onScreen = false;
+    ScreenPresence m_presence{[this] { appear(); }, [this] { leave(); }};
     bool m_appeared = false;
     // The title the page showed when it last came on screen or was handed a title.
     QString m_shownID;

@@ -7,24 +7,10 @@
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
-#include <QQuickWindow>
-#include <QSGImageNode>
-#include <QSGTexture>
 
 #include <algorithm>
 
 VANTILE_LOCAL_LOG(lcLogo, "artwork")
-
-namespace {
-
-class LogoNode : public QSGNode {
-public:
-    QSGImageNode* image = nullptr;
-    qint64 key = 0;
-    QSize size; // of the texture
-};
-
-} // namespace
 
 TitleLogo::TitleLogo(QQuickItem* parent) : QQuickItem(parent) {
     setFlag(ItemHasContents);
@@ -103,33 +89,6 @@ void TitleLogo::show(const QImage& image, bool failed) {
 }
 
 QSGNode* TitleLogo::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
-    const QRectF target = boundingRect();
-    if (m_image.isNull() || target.isEmpty() || !window()) {
-        delete old;
-        return nullptr;
-    }
-    auto* node = static_cast<LogoNode*>(old);
-    if (!node) {
-        node = new LogoNode;
-        node->image = window()->createImageNode();
-        node->image->setOwnsTexture(true);
-        node->image->setFiltering(QSGTexture::Linear);
-        node->image->setMipmapFiltering(QSGTexture::Linear);
-        node->appendChildNode(node->image);
-        m_imageDirty = true;
-    }
     // Smoothly scaled down to the drawn size, so a large logo keeps its edges.
-    const QSize size =
-        RemoteImage::textureSize(m_image.size(), target.size(), window()->effectiveDevicePixelRatio());
-    if (m_imageDirty || node->key != m_image.cacheKey() || node->size != size) {
-        QSGTexture* texture = window()->createTextureFromImage(RemoteImage::textureImage(m_image, size),
-                                                               QQuickWindow::TextureHasMipmaps);
-        node->image->setTexture(texture);
-        node->key = m_image.cacheKey();
-        node->size = size;
-        m_imageDirty = false;
-    }
-    node->image->setRect(target);
-    node->image->setSourceRect(QRectF(QPointF(0, 0), node->image->texture()->textureSize()));
-    return node;
+    return RemoteImage::pictureNode(window(), old, m_image, boundingRect(), m_imageDirty);
 }

@@ -90,24 +90,8 @@ bool WishlistPage::showsPlexSection() const {
     return m_store && m_store->librarySource() == LibrarySource::Plex;
 }
 
-void WishlistPage::classBegin() {
-    m_complete = false;
-}
-
-void WishlistPage::componentComplete() {
-    m_complete = true;
-    if (m_onScreen) appear();
-}
-
 void WishlistPage::setOnScreen(bool on) {
-    if (on == m_onScreen) return;
-    m_onScreen = on;
-    Q_EMIT onScreenChanged();
-    if (!m_complete) return;
-    if (on)
-        appear();
-    else
-        leave();
+    m_presence.setOnScreen(on, [this] { Q_EMIT onScreenChanged(); });
 }
 
 void WishlistPage::appear() {

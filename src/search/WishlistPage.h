@@ -1,5 +1,6 @@
 #pragma once
 
+#include "browse/ScreenPresence.h"
 #include "models/Cancellation.h"
 #include "models/Library.h"
 #include "models/ListDiff.h"
@@ -70,7 +71,7 @@ public:
     explicit WishlistPage(LibraryStore* store, QObject* parent = nullptr);
     ~WishlistPage() override;
 
-    bool onScreen() const { return m_onScreen; }
+    bool onScreen() const { return m_presence.onScreen(); }
     void setOnScreen(bool on);
     WishlistItemModel* wishlist() const { return m_wishlist; }
     WishlistItemModel* plexWatchlist() const { return m_plex; }
@@ -85,8 +86,8 @@ public:
     // A Plex watchlist card's menu item: the item is copied onto the wishlist.
     Q_INVOKABLE void copyToWishlist(const QString& itemID);
 
-    void classBegin() override;
-    void componentComplete() override;
+    void classBegin() override { m_presence.classBegin(); }
+    void componentComplete() override { m_presence.componentComplete(); }
 
 Q_SIGNALS:
     void onScreenChanged();
@@ -103,8 +104,7 @@ private:
     QPointer<LibraryStore> m_store;
     WishlistItemModel* m_wishlist = nullptr;
     WishlistItemModel* m_plex = nullptr;
-    bool m_complete = true;
-    bool m_onScreen = false;
+    ScreenPresence m_presence{[this] { appear(); }, [this] { leave(); }};
     bool m_appeared = false;
     bool m_refreshing = false;
     CancelToken m_refresh;

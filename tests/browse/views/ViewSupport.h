@@ -142,4 +142,19 @@ protected:
         const QString file = QStringLiteral(VANTILE_VIEWS_OUT "/%1.png").arg(name);
         EXPECT_TRUE(shot.save(file)) << file.toStdString();
     }
+    // `qml` loaded and grabbed at 1280 x 800 and 1920 x 1080, dark and light, each after
+    // `prepare`: pictures "NAME-dark", "NAME-light-1920x1080" ...
+    void shoot(const QString& name, const QByteArray& qml,
+               const std::function<void(QQuickItem*)>& prepare = {}) {
+        for (const QSize size : {QSize(1280, 800), QSize(1920, 1080)}) {
+            for (const bool dark : {true, false}) {
+                Theme::instance()->setDark(dark);
+                QQuickItem* page = load(qml, size);
+                ASSERT_TRUE(page);
+                if (prepare) prepare(page);
+                const QString suffix = size == QSize(1280, 800) ? QString() : QStringLiteral("-1920x1080");
+                grab(QStringLiteral("%1-%2%3").arg(name, dark ? "dark" : "light", suffix));
+            }
+        }
+    }
 };

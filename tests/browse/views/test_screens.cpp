@@ -34,19 +34,6 @@ protected:
         store->setPhase(LibraryPhase::finished(clock.addSecs(-600)));
     }
 
-    void shoot(const QString& name, const QByteArray& qml,
-               const std::function<void(QQuickItem*)>& prepare = {}) {
-        for (const QSize size : {QSize(1280, 800), QSize(1920, 1080)}) {
-            for (const bool dark : {true, false}) {
-                Theme::instance()->setDark(dark);
-                QQuickItem* page = load(qml, size);
-                ASSERT_TRUE(page);
-                if (prepare) prepare(page);
-                const QString suffix = size == QSize(1280, 800) ? QString() : QStringLiteral("-1920x1080");
-                grab(QStringLiteral("%1-%2%3").arg(name, dark ? "dark" : "light", suffix));
-            }
-        }
-    }
     static QByteArray page(const QByteArray& content) {
         return "Rectangle { color: Theme.background\n" + content + "\n}";
     }
