@@ -7,53 +7,6 @@
 
 VANTILE_LOCAL_LOG(lcMatchPicker, "detail")
 
-// ---- MatchCandidateModel
-
-QVariant MatchCandidateModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= rowCount()) return {};
-    const MetadataCandidate& c = rowAt(index.row());
-    switch (role) {
-    case CandidateIDRole:
-        return c.id;
-    case Qt::DisplayRole:
-    case TitleRole:
-        return c.title;
-    case YearRole:
-        return c.year.value_or(QString());
-    case OverviewRole:
-        return c.overview;
-    case PosterRole:
-        return posterURL(c);
-    case SourceLabelRole:
-        return c.sourceLabel.value_or(QString());
-    default:
-        return {};
-    }
-}
-
-QHash<int, QByteArray> MatchCandidateModel::roleNames() const {
-    return {{CandidateIDRole, "candidateID"}, {TitleRole, "title"},   {YearRole, "year"},
-            {OverviewRole, "overview"},       {PosterRole, "poster"}, {SourceLabelRole, "sourceLabel"}};
-}
-
-QList<int> MatchCandidateModel::changedRoles(const MetadataCandidate& before,
-                                             const MetadataCandidate& after) const {
-    QList<int> roles;
-    if (before.title != after.title) roles << TitleRole << Qt::DisplayRole;
-    if (before.year != after.year) roles << YearRole;
-    if (before.overview != after.overview) roles << OverviewRole;
-    if (before.poster != after.poster) roles << PosterRole;
-    if (before.sourceLabel != after.sourceLabel) roles << SourceLabelRole;
-    return roles;
-}
-
-QUrl MatchCandidateModel::posterURL(const MetadataCandidate& candidate) {
-    if (!candidate.poster || candidate.poster->isEmpty()) return {};
-    const QUrl url(*candidate.poster, QUrl::StrictMode);
-    if (!url.isValid() || url.scheme().isEmpty()) return {};
-    return url;
-}
-
 // ---- MatchPicker
 
 MatchPicker::MatchPicker(LibraryStore* store, QObject* parent)

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "browse/CandidateModel.h"
 #include "metadata/MetadataProvider.h"
 #include "models/Library.h"
-#include "models/ListDiff.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -14,36 +14,15 @@
 
 class LibraryStore;
 
-// The hits of one catalogue search as rows: candidateID, title, year and overview (empty when
-// none), poster (an address, empty when the hit has none or its text is no URL), sourceLabel
-// (empty unless the automatic catalogue merged the hit).
-class MatchCandidateModel : public DiffedListModel<MetadataCandidate> {
+// The hits of one catalogue search as rows.
+class MatchCandidateModel : public CandidateModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("MatchPicker makes it")
 
 public:
-    enum Role {
-        CandidateIDRole = Qt::UserRole + 1,
-        TitleRole,
-        YearRole,
-        OverviewRole,
-        PosterRole,
-        SourceLabelRole
-    };
-    Q_ENUM(Role)
-
-    using DiffedListModel::DiffedListModel;
-    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    QHash<int, QByteArray> roleNames() const override;
+    using CandidateModel::CandidateModel;
     void apply(const QList<MetadataCandidate>& candidates) { applyRows(candidates); }
-
-    // The poster's address, or an empty URL when the hit has none or its text is no URL.
-    static QUrl posterURL(const MetadataCandidate& candidate);
-
-protected:
-    QString rowID(const MetadataCandidate& candidate) const override { return candidate.id; }
-    QList<int> changedRoles(const MetadataCandidate& before, const MetadataCandidate& after) const override;
 };
 
 // The state of the match picker of one title: the search term and type, the hits of the last

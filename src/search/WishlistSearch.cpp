@@ -15,15 +15,11 @@ VANTILE_LOCAL_LOG(lcWishlist, "wishlist")
 // ---- CandidateListModel
 
 CandidateListModel::CandidateListModel(LibraryStore* store, QObject* parent)
-    : DiffedListModel<MetadataCandidate>(parent), m_store(store) {
+    : CandidateModel(parent), m_store(store) {
     if (!m_store) return;
     connect(m_store, &LibraryStore::wishlistChanged, this, [this] {
         if (rowCount() > 0) Q_EMIT dataChanged(index(0), index(rowCount() - 1), {AddedRole});
     });
-}
-
-QString CandidateListModel::kindLabel(MediaKind kind) {
-    return kind == MediaKind::Show ? QStringLiteral("Series") : QStringLiteral("Movie");
 }
 
 bool CandidateListModel::isAdded(const LibraryStore* store, const QString& id) {
@@ -44,51 +40,15 @@ std::optional<MetadataCandidate> CandidateListModel::at(int row) const {
 }
 
 QVariant CandidateListModel::data(const QModelIndex& index, int role) const {
+    if (role != AddedRole) return CandidateModel::data(index, role);
     if (!index.isValid() || index.model() != this || index.row() >= rowCount()) return {};
-    const MetadataCandidate& c = rowAt(index.row());
-    switch (role) {
-    case CandidateIDRole:
-        return c.id;
-    case Qt::DisplayRole:
-    case TitleRole:
-        return c.title;
-    case YearRole:
-        return c.year.value_or(QString());
-    case KindLabelRole:
-        return kindLabel(c.kind);
-    case SourceLabelRole:
-        return c.sourceLabel.value_or(QString());
-    case PosterRole: {
-        if (!c.poster) return QString();
-        const QUrl url(*c.poster, QUrl::StrictMode);
-        return url.isValid() && !url.scheme().isEmpty() ? *c.poster : QString();
-    }
-    case AddedRole:
-        return isAdded(m_store, c.id);
-    default:
-        return {};
-    }
+    return isAdded(m_store, rowAt(index.row()).id);
 }
 
 QHash<int, QByteArray> CandidateListModel::roleNames() const {
-    return {{CandidateIDRole, "candidateID"},
-            {TitleRole, "title"},
-            {YearRole, "year"},
-            {KindLabelRole, "kindLabel"},
-            {SourceLabelRole, "sourceLabel"},
-            {PosterRole, "poster"},
-            {AddedRole, "added"}};
-}
-
-QList<int> CandidateListModel::changedRoles(const MetadataCandidate& before,
-                                            const MetadataCandidate& after) const {
-    QList<int> roles;
-    if (before.title != after.title) roles.append(TitleRole);
-    if (before.year != after.year) roles.append(YearRole);
-    if (before.kind != after.kind) roles.append(KindLabelRole);
-    if (before.sourceLabel != after.sourceLabel) roles.append(SourceLabelRole);
-    if (before.poster != after.poster) roles.append(PosterRole);
-    return roles;
+    QHash<int, QByteArray> names = CandidateModel::roleNames();
+    names.insert(AddedRole, "added");
+    return names;
 }
 
 // ---- WishlistSearch

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "browse/CandidateModel.h"
 #include "metadata/MetadataProvider.h"
 #include "models/Cancellation.h"
-#include "models/ListDiff.h"
 #include "search/PauseTimer.h"
 
 #include <QCoro/QCoroTask>
@@ -19,22 +19,14 @@ class LibraryStore;
 
 // The catalogue hits the wishlist's add box lists, at most eight, in the store's order: one row
 // per hit with what the row shows and whether the hit's id is already on the wishlist.
-class CandidateListModel : public DiffedListModel<MetadataCandidate> {
+class CandidateListModel : public CandidateModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The add box makes it")
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:
-    enum Role {
-        CandidateIDRole = Qt::UserRole + 1,
-        TitleRole, // also Qt::DisplayRole
-        YearRole,  // empty when the hit has none
-        KindLabelRole,
-        SourceLabelRole, // empty when the hit has none
-        PosterRole,      // empty when the hit has none or it is no address
-        AddedRole,
-    };
+    enum Role { AddedRole = FirstOwnRole };
     Q_ENUM(Role)
 
     static constexpr int maxRows = 8;
@@ -50,17 +42,11 @@ public:
     // The hit shown at `row`, or none.
     std::optional<MetadataCandidate> at(int row) const;
 
-    // "Series" for a show, "Movie" for a film.
-    static QString kindLabel(MediaKind kind);
     // Whether an item of the store's wishlist has that id.
     static bool isAdded(const LibraryStore* store, const QString& id);
 
 Q_SIGNALS:
     void countChanged();
-
-protected:
-    QString rowID(const MetadataCandidate& c) const override { return c.id; }
-    QList<int> changedRoles(const MetadataCandidate& before, const MetadataCandidate& after) const override;
 
 private:
     QPointer<LibraryStore> m_store;
