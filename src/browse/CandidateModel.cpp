@@ -25,13 +25,17 @@ QVariant CandidateModel::data(const QModelIndex& index, int role) const {
 }
 
 QHash<int, QByteArray> CandidateModel::roleNames() const {
-    return {{CandidateIDRole, "candidateID"}, {TitleRole, "title"},
-            {YearRole, "year"},               {OverviewRole, "overview"},
-            {KindLabelRole, "kindLabel"},     {SourceLabelRole, "sourceLabel"},
+    return {{CandidateIDRole, "candidateID"},
+            {TitleRole, "title"},
+            {YearRole, "year"},
+            {OverviewRole, "overview"},
+            {KindLabelRole, "kindLabel"},
+            {SourceLabelRole, "sourceLabel"},
             {PosterRole, "poster"}};
 }
 
-QList<int> CandidateModel::changedRoles(const MetadataCandidate& before, const MetadataCandidate& after) const {
+QList<int> CandidateModel::changedRoles(const MetadataCandidate& before,
+                                        const MetadataCandidate& after) const {
     QList<int> roles;
     if (before.title != after.title) roles << TitleRole << Qt::DisplayRole;
     if (before.year != after.year) roles << YearRole;
