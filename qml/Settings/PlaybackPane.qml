@@ -34,8 +34,11 @@ Column {
             // The choice goes to the state, which may put the picker back (a cancelled panel).
             onActivated: index => {
                 pane.settings.externalChoice = model[index].raw;
-                currentIndex = Qt.binding(() => pane.settings.externalChoiceIndex);
+                follow();
             }
+            // A new list of choices (the custom one renamed) puts the picker on the state's choice.
+            onModelChanged: Qt.callLater(follow)
+            function follow() { currentIndex = Qt.binding(() => pane.settings.externalChoiceIndex); }
             contentItem: Text {
                 leftPadding: 8
                 rightPadding: picker.indicator.width + 6

@@ -12,8 +12,8 @@ Rectangle {
     objectName: "settingsView"
 
     // The application's updater, for the automatic-check switch (the user default otherwise).
-    property alias updater: state.updater
-    readonly property alias settings: state
+    property alias updater: viewState.updater
+    readonly property alias settings: viewState
 
     implicitWidth: 620
     implicitHeight: 620
@@ -23,7 +23,7 @@ Rectangle {
     function dismiss() { LibraryStore.showingSettings = false; }
 
     SettingsState {
-        id: state
+        id: viewState
         objectName: "settingsState"
         onScreen: view.visible
     }
@@ -97,7 +97,7 @@ Rectangle {
             spacing: 26
 
             Repeater {
-                model: state.sections
+                model: viewState.sections
 
                 Column {
                     id: section
@@ -139,17 +139,17 @@ Rectangle {
         }
     }
 
-    Component { id: appearancePane; AppearancePane { settings: state } }
+    Component { id: appearancePane; AppearancePane { settings: viewState } }
     Component { id: sourcePane; PlexSettingsSection {} }
-    Component { id: foldersPane; FoldersPane { settings: state } }
-    Component { id: sourcesPane; SourcesPane { settings: state } }
-    Component { id: offlinePane; OfflinePane { settings: state } }
-    Component { id: playbackPane; PlaybackPane { settings: state } }
+    Component { id: foldersPane; FoldersPane { settings: viewState } }
+    Component { id: sourcesPane; SourcesPane { settings: viewState } }
+    Component { id: offlinePane; OfflinePane { settings: viewState } }
+    Component { id: playbackPane; PlaybackPane { settings: viewState } }
     Component {
         id: storagePane
         Text {
             objectName: "cacheSize"
-            text: Formats.byteCount(state.cacheSize)
+            text: Formats.byteCount(viewState.cacheSize)
             font.pixelSize: 13
             color: Theme.ink
         }
@@ -160,7 +160,7 @@ Rectangle {
             SettingsButton {
                 objectName: "acknowledgementsButton"
                 text: "Acknowledgements…"
-                onClicked: state.showingAcknowledgements = true
+                onClicked: viewState.showingAcknowledgements = true
             }
         }
     }
@@ -175,7 +175,7 @@ Rectangle {
                 implicitHeight: advancedLabel.implicitHeight
                 contentItem: Item {}
                 background: Item {}
-                onClicked: state.showingAdvanced = !state.showingAdvanced
+                onClicked: viewState.showingAdvanced = !viewState.showingAdvanced
                 Text {
                     id: chevron
                     y: 2
@@ -183,7 +183,7 @@ Rectangle {
                     font.family: Icons.family
                     font.pixelSize: 12
                     color: Theme.inkSecondary
-                    rotation: state.showingAdvanced ? 90 : 0
+                    rotation: viewState.showingAdvanced ? 90 : 0
                     Behavior on rotation { NumberAnimation { duration: Motion.snappy.duration; easing: Motion.snappy.easing } }
                 }
                 SettingsHeader {
@@ -198,7 +198,7 @@ Rectangle {
             // The television switches, the default crop and the relaunch join here.
             Item {
                 objectName: "advancedContent"
-                visible: state.showingAdvanced
+                visible: viewState.showingAdvanced
                 width: parent.width
                 height: 0
             }
@@ -212,14 +212,14 @@ Rectangle {
         parent: view
         modal: true
         focus: true
-        visible: state.showingAcknowledgements
+        visible: viewState.showingAcknowledgements
         x: (view.width - width) / 2
         y: (view.height - height) / 2
         width: Math.min(view.width - 40, creditsLoader.item && creditsLoader.item.implicitWidth > 0 ? creditsLoader.item.implicitWidth : 520)
         height: Math.min(view.height - 40, creditsLoader.item && creditsLoader.item.implicitHeight > 0 ? creditsLoader.item.implicitHeight : 520)
         padding: 0
         closePolicy: Popup.CloseOnEscape
-        onClosed: state.showingAcknowledgements = false
+        onClosed: viewState.showingAcknowledgements = false
         background: Rectangle {
             radius: 12
             color: Theme.background
@@ -231,7 +231,7 @@ Rectangle {
             anchors.fill: parent
             active: credits.visible
             sourceComponent: AcknowledgementsView {
-                onClosed: state.showingAcknowledgements = false
+                onClosed: viewState.showingAcknowledgements = false
             }
         }
     }

@@ -56,7 +56,7 @@ SettingsState::SettingsState(QObject* parent) : SettingsState(LibraryStore::inst
 
 SettingsState::SettingsState(LibraryStore* store, QObject* parent)
     : QObject(parent), m_store(store), m_sections(new SettingsSectionModel(store, this)),
-      m_folders(new FolderRowModel(this)), m_offline(new FolderRowModel(this)) {
+      m_folders(new SettingsFolderModel(this)), m_offline(new SettingsFolderModel(this)) {
     // Read once, as the window is built.
     m_externalChoice = defaults().string(DefaultsKeys::externalPlayer.name, QStringLiteral("system"));
     if (defaults().value(DefaultsKeys::externalPlayer).typeId() != QMetaType::QString)
@@ -73,7 +73,7 @@ SettingsState::SettingsState(LibraryStore* store, QObject* parent)
     connect(store, &LibraryStore::phaseChanged, this, &SettingsState::refreshPhase);
     connect(store, &LibraryStore::configurationRevisionChanged, this, [this] {
         refreshOffline();
-        Q_EMIT externalChoicesChanged();
+        refreshPlayerNames();
     });
     connect(store, &LibraryStore::localCopyCountChanged, this, &SettingsState::refreshOffline);
     connect(store, &LibraryStore::sourceChanged, this, &SettingsState::metadataSourceChanged);
@@ -88,6 +88,7 @@ SettingsState::SettingsState(LibraryStore* store, QObject* parent)
     refreshFolders();
     refreshOffline();
     refreshPhase();
+    refreshPlayerNames();
 }
 
 SettingsState::~SettingsState() {
@@ -161,7 +162,9 @@ QCoro::Task<> SettingsState::measureCache(QPointer<SettingsState> self) {
     ImageCache* cache = ImageCache::Instance::current();
     if (!cache) co_return;
     const QString folder = cache->directory();
-    const qint64 bytes = co_await QtConcurrent::run([folder] { return ImageCache::diskSize(folder); });
+    // Made before the await: a lambda inside the awaited expression is destroyed twice by GCC 12.
+    QFuture<qint64> measuring = QtConcurrent::run([folder] { return ImageCache::diskSize(folder); });
+    const qint64 bytes = co_await measuring;
     if (self) self->setCacheSize(bytes);
 }
 
@@ -244,7 +247,6 @@ void SettingsState::setDefaultCrop(const QString& raw) {
 
 void SettingsState::setExternalChoice(const QString& raw) {
     if (!assign(m_externalChoice, raw, &SettingsState::externalChoiceChanged)) return;
-    Q_EMIT externalChoicesChanged();
     if (!m_store) return;
     using Player = LibraryStore::ExternalPlayer;
     if (raw == QLatin1String("plex")) {
@@ -258,6 +260,7 @@ void SettingsState::setExternalChoice(const QString& raw) {
     } else {
         m_store->setExternalPlayer(Player{Kind::SystemDefault, {}});
     }
+    refreshPlayerNames();
 }
 
 QCoro::Task<> SettingsState::chooseCustomPlayer(QPointer<SettingsState> self, QPointer<LibraryStore> store) {
@@ -265,7 +268,7 @@ QCoro::Task<> SettingsState::chooseCustomPlayer(QPointer<SettingsState> self, QP
     if (!self || !store) co_return;
     // The player in force: the chosen application, or the one before when the panel was cancelled.
     if (self->assign(self->m_externalChoice, externalChoiceRaw(*store), &SettingsState::externalChoiceChanged))
-        Q_EMIT self->externalChoicesChanged();
+        self->refreshPlayerNames();
 }
 
 // ---- what the panes read from the store
@@ -391,9 +394,15 @@ bool SettingsState::keyInUse() const {
     return m_store && !m_store->tmdbKey().isEmpty();
 }
 
+void SettingsState::refreshPlayerNames() {
+    const QString name = m_store ? m_store->externalPlayerName() : QString();
+    const QString custom = m_externalChoice == QLatin1String("custom") ? name : QStringLiteral("Other…");
+    assign(m_customLabel, custom, &SettingsState::externalChoicesChanged);
+    assign(m_playerName, name, &SettingsState::alwaysPlayInLabelChanged);
+}
+
 QVariantList SettingsState::externalChoices() const {
-    const QString custom = m_externalChoice == QLatin1String("custom") && m_store ? m_store->externalPlayerName()
-                                                                                   : QStringLiteral("Other…");
+    const QString& custom = m_customLabel;
     return {choice(QStringLiteral("system"), QStringLiteral("Default app for the file")),
             choice(QStringLiteral("plex"), QStringLiteral("Plex")), choice(QStringLiteral("iina"), QStringLiteral("IINA")),
             choice(QStringLiteral("vlc"), QStringLiteral("VLC")), choice(QStringLiteral("custom"), custom)};
@@ -406,7 +415,7 @@ int SettingsState::externalChoiceIndex() const {
 }
 
 QString SettingsState::alwaysPlayInLabel() const {
-    return QStringLiteral("Always play in ") + (m_store ? m_store->externalPlayerName() : QString());
+    return QStringLiteral("Always play in ") + m_playerName;
 }
 
 QString SettingsState::markedCaption() {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "models/Cancellation.h"
-#include "settings/FolderRows.h"
+#include "settings/SettingsFolders.h"
 #include "settings/SettingsSections.h"
 
 #include <QCoro/QCoroTask>
@@ -62,8 +62,8 @@ class SettingsState : public QObject, public QQmlParserStatus {
     // Read from the store on every render.
     Q_PROPERTY(QString appearance READ appearance NOTIFY appearanceChanged)
     Q_PROPERTY(QVariantList appearances READ appearances CONSTANT)
-    Q_PROPERTY(FolderRowModel* folders READ folders CONSTANT)
-    Q_PROPERTY(FolderRowModel* offlineFolders READ offlineFolders CONSTANT)
+    Q_PROPERTY(SettingsFolderModel* folders READ folders CONSTANT)
+    Q_PROPERTY(SettingsFolderModel* offlineFolders READ offlineFolders CONSTANT)
     Q_PROPERTY(bool scanning READ scanning NOTIFY scanningChanged)
     Q_PROPERTY(bool rescanEnabled READ rescanEnabled NOTIFY rescanEnabledChanged)
     Q_PROPERTY(QString offlineCountText READ offlineCountText NOTIFY offlineCountTextChanged)
@@ -75,7 +75,7 @@ class SettingsState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool canVerify READ canVerify NOTIFY canVerifyChanged)
     Q_PROPERTY(QVariantList externalChoices READ externalChoices NOTIFY externalChoicesChanged)
     Q_PROPERTY(int externalChoiceIndex READ externalChoiceIndex NOTIFY externalChoiceChanged)
-    Q_PROPERTY(QString alwaysPlayInLabel READ alwaysPlayInLabel NOTIFY externalChoicesChanged)
+    Q_PROPERTY(QString alwaysPlayInLabel READ alwaysPlayInLabel NOTIFY alwaysPlayInLabelChanged)
     Q_PROPERTY(QString markedCaption READ markedCaption CONSTANT)
 
 public:
@@ -146,8 +146,8 @@ public:
 
     QString appearance() const;
     static QVariantList appearances();
-    FolderRowModel* folders() const { return m_folders; }
-    FolderRowModel* offlineFolders() const { return m_offline; }
+    SettingsFolderModel* folders() const { return m_folders; }
+    SettingsFolderModel* offlineFolders() const { return m_offline; }
     bool scanning() const;
     bool rescanEnabled() const;
     QString offlineCountText() const;
@@ -211,6 +211,7 @@ Q_SIGNALS:
     void keyInUseChanged();
     void canVerifyChanged();
     void externalChoicesChanged();
+    void alwaysPlayInLabelChanged();
 
 private:
     template <class T> bool assign(T& field, const T& value, void (SettingsState::*changed)());
@@ -222,12 +223,14 @@ private:
     void refreshFolders();
     void refreshOffline();
     void refreshPhase();
+    // The labels that name the player, told only when they change.
+    void refreshPlayerNames();
 
     QPointer<LibraryStore> m_store;
     QPointer<QObject> m_updater;
     SettingsSectionModel* m_sections = nullptr;
-    FolderRowModel* m_folders = nullptr;
-    FolderRowModel* m_offline = nullptr;
+    SettingsFolderModel* m_folders = nullptr;
+    SettingsFolderModel* m_offline = nullptr;
     bool m_complete = true;
     bool m_onScreen = false;
     CancelToken m_verifyRun;
@@ -235,6 +238,8 @@ private:
     bool m_rescanEnabled = false;
     QString m_offlineCountText;
     bool m_keyInUse = false;
+    QString m_customLabel = QStringLiteral("Other…");
+    QString m_playerName;
 
     // In the order of the window's members.
     QString m_keyDraft;

@@ -17,10 +17,6 @@
 
 namespace {
 
-void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
-
 bool secretServiceOnBus() {
     QDBusConnection bus = QDBusConnection::sessionBus();
     return bus.isConnected() && bus.interface() &&
@@ -73,14 +69,18 @@ TEST(SettingsKeychain, EveryKeystrokeIsStoredAndTheLastOneStays) {
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return settled(account); }, 60000));
     EXPECT_EQ(Keychain::get(account), draft);
-    if (secretServiceOnBus()) EXPECT_EQ(lookup(account), draft.toUtf8());
+    if (secretServiceOnBus()) {
+        EXPECT_EQ(lookup(account), draft.toUtf8());
+    }
 
     // Clearing the field removes the item.
     state.setKeyDraft(QString());
     EXPECT_EQ(Keychain::cached(account), std::optional<std::optional<QString>>(std::optional<QString>()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return settled(account); }, 60000));
     EXPECT_EQ(Keychain::get(account), std::nullopt);
-    if (secretServiceOnBus()) EXPECT_EQ(lookup(account), QByteArray());
+    if (secretServiceOnBus()) {
+        EXPECT_EQ(lookup(account), QByteArray());
+    }
     store.flushSaves();
 }
 

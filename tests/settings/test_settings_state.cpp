@@ -23,10 +23,6 @@ namespace {
 using BrowseFixtures::StoreFixture;
 using Reply = FakeHttpServer::Reply;
 
-void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
-
 // Answers every panel with `answer` (empty: cancelled).
 class Chooser : public FileChooser {
 public:
@@ -38,8 +34,20 @@ public:
     }
 };
 
+// The settings the window reads; the defaults file outlives a test, so each starts without them.
+const char* const windowKeys[] = {"externalPlayer",   "externalPlayerPath", "crtLayout",       "crtVideo",
+                                  "crtSDVideo",       "crtInterlaceSafe",   "defaultCropMode", "autoMarkWatched",
+                                  "autoplayNext",     "rewindCaptions",     "playInApp",       "alwaysExternal",
+                                  "usesTitleLogos",   "showsBackdrops",     "uiStyle",         "preferLocalCopies",
+                                  "checksForUpdates", "offlineFolders",     "metadataSource",  "appearance"};
+
 class SettingsStateTest : public StoreFixture {
 protected:
+    void SetUp() override {
+        for (const char* key : windowKeys)
+            UserDefaults::standard().remove(QString::fromLatin1(key));
+        StoreFixture::SetUp();
+    }
     UserDefaults& defaults() { return UserDefaults::standard(); }
     void setBool(const QString& key, bool on) { defaults().set(key, on); }
 };
@@ -295,8 +303,8 @@ TEST_F(SettingsStateTest, FolderRowsFollowTheStoreAndRescanWaitsForTheScan) {
     state.addFolder();
     ASSERT_TRUE(QTest::qWaitFor([&] { return state.folders()->count() == 2; }));
     const QModelIndex first = state.folders()->index(0);
-    EXPECT_EQ(first.data(FolderRowModel::NameRole).toString(), "Films");
-    EXPECT_EQ(first.data(FolderRowModel::PathRole).toString(), a);
+    EXPECT_EQ(first.data(SettingsFolderModel::NameRole).toString(), "Films");
+    EXPECT_EQ(first.data(SettingsFolderModel::PathRole).toString(), a);
     EXPECT_TRUE(state.rescanEnabled());
     EXPECT_EQ(store->phase().kind, LibraryPhase::Kind::Idle); // adding starts no scan
 
@@ -336,7 +344,7 @@ TEST_F(SettingsStateTest, OfflineFoldersAndTheirCount) {
     state.addOfflineFolder(); // already listed: not twice
     QTest::qWait(50);
     EXPECT_EQ(state.offlineFolders()->count(), 1);
-    EXPECT_EQ(state.offlineFolders()->index(0).data(FolderRowModel::NameRole).toString(), "Drive");
+    EXPECT_EQ(state.offlineFolders()->index(0).data(SettingsFolderModel::NameRole).toString(), "Drive");
     store->setLocalCopyCount(1);
     EXPECT_EQ(state.offlineCountText(), "1 files indexed.");
     state.removeOfflineFolder(drive);

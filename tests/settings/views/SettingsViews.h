@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ViewSupport.h"
+#include "platform/core/UserDefaults.h"
 #include "store/FileChooser.h"
 
 #include <QQmlProperty>
@@ -24,6 +25,12 @@ protected:
     AnsweringPanel panel;
 
     void SetUp() override {
+        // The defaults file outlives a test: each starts without the window's settings.
+        for (const char* key : {"externalPlayer", "externalPlayerPath", "autoMarkWatched", "autoplayNext",
+                                "rewindCaptions", "playInApp", "alwaysExternal", "usesTitleLogos", "showsBackdrops",
+                                "uiStyle", "preferLocalCopies", "checksForUpdates", "offlineFolders",
+                                "metadataSource", "appearance", "librarySource", "folderBookmarks"})
+            UserDefaults::standard().remove(QString::fromLatin1(key));
         ViewTest::SetUp();
         store->setFileChooser(&panel);
     }

@@ -152,7 +152,8 @@ TEST_F(SettingsViewTest, TypingTheKeyStoresItAndMarksItInUse) {
     EXPECT_FALSE(find("verifyButton")->isEnabled());
     EXPECT_FALSE(shown(find("keyInUse")));
     click(field);
-    QTest::keyClicks(window.get(), QStringLiteral("ab "));
+    for (const char c : {'a', 'b', ' '})
+        QTest::keyClick(window.get(), c);
     spinFor(20);
     EXPECT_EQ(store->tmdbKey(), "ab ");
     EXPECT_TRUE(shown(find("keyInUse")));

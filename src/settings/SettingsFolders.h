@@ -8,17 +8,17 @@
 
 // One folder of the settings window's folder lists: its path (the row's identity) and the name
 // shown above it, the path's last component.
-struct FolderRow {
+struct SettingsFolder {
     QString path;
     QString name;
 
-    static FolderRow of(const QString& path);
-    bool operator==(const FolderRow&) const = default;
+    static SettingsFolder of(const QString& path);
+    bool operator==(const SettingsFolder&) const = default;
 };
 
 // The library folders or the offline folders, in the store's order; rows come and go as inserts
 // and removes, so the views can animate them.
-class FolderRowModel : public DiffedListModel<FolderRow> {
+class SettingsFolderModel : public DiffedListModel<SettingsFolder> {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The settings window's state makes them")
@@ -39,6 +39,6 @@ Q_SIGNALS:
     void countChanged();
 
 protected:
-    QString rowID(const FolderRow& row) const override { return row.path; }
-    QList<int> changedRoles(const FolderRow& before, const FolderRow& after) const override;
+    QString rowID(const SettingsFolder& row) const override { return row.path; }
+    QList<int> changedRoles(const SettingsFolder& before, const SettingsFolder& after) const override;
 };
