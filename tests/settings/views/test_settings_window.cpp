@@ -174,9 +174,9 @@ TEST_F(SettingsViewTest, ReturnAndDoneCloseTheSheetAndAdvancedStartsClosed) {
     EXPECT_EQ(view->width(), 620);
     EXPECT_EQ(view->height(), 620);
 
-    click(find("advancedDisclosure"));
     scrollTo("advanced");
-    EXPECT_TRUE(shown(find("advancedContent")) || find("advancedContent")->isVisible());
+    click(find("advancedDisclosure"));
+    EXPECT_TRUE(find("advancedContent")->isVisible());
 
     QTest::keyClick(window.get(), Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !store->showingSettings(); }));
