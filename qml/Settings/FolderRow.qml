@@ -7,8 +7,8 @@ Rectangle {
     id: row
 
     property string symbol: "folder.fill"
-    property string name
-    property string path
+    property string folderName
+    property string folderPath
     signal removeClicked()
 
     implicitHeight: Math.max(texts.implicitHeight, removeButton.implicitHeight) + 18
@@ -36,7 +36,7 @@ Rectangle {
         Text {
             objectName: "folderName"
             width: parent.width
-            text: row.name
+            text: row.folderName
             font.pixelSize: 13
             font.weight: Font.Medium
             color: Theme.ink
@@ -45,7 +45,7 @@ Rectangle {
         Text {
             objectName: "folderPath"
             width: parent.width
-            text: row.path
+            text: row.folderPath
             font.pixelSize: 10
             color: Theme.inkSecondary
             elide: Text.ElideMiddle

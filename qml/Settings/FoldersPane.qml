@@ -25,6 +25,8 @@ Column {
         delegate: FolderRow {
             required property string name
             required property string path
+            folderName: name
+            folderPath: path
             objectName: "folderRow"
             width: ListView.view.width
             symbol: "folder.fill"

@@ -17,6 +17,8 @@ Column {
         delegate: FolderRow {
             required property string name
             required property string path
+            folderName: name
+            folderPath: path
             objectName: "offlineRow"
             width: pane.width
             symbol: "externaldrive.fill"

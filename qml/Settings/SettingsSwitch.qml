@@ -18,7 +18,7 @@ Switch {
         y: (control.height - height) / 2
         radius: height / 2
         opacity: control.enabled ? 1 : 0.45
-        color: control.checked ? Theme.accent : Qt.rgba(Theme.stroke.r, Theme.stroke.g, Theme.stroke.b, 0.18)
+        color: control.checked ? Qt.rgba(0.23, 0.46, 0.94, 1) : Qt.rgba(Theme.stroke.r, Theme.stroke.g, Theme.stroke.b, 0.18)
         Behavior on color { ColorAnimation { duration: Motion.snappy.duration } }
         Rectangle {
             x: control.checked ? parent.width - width - 2 : 2

@@ -37,6 +37,7 @@ QHash<int, QByteArray> SettingsFolderModel::roleNames() const {
     return {{PathRole, "path"}, {NameRole, "name"}};
 }
 
-QList<int> SettingsFolderModel::changedRoles(const SettingsFolder& before, const SettingsFolder& after) const {
+QList<int> SettingsFolderModel::changedRoles(const SettingsFolder& before,
+                                             const SettingsFolder& after) const {
     return before.name == after.name ? QList<int>() : QList<int>{NameRole};
 }

@@ -17,14 +17,14 @@ const QList<SettingsSections::Section>& SettingsSections::all() {
          QStringLiteral("Watch from a drive when the server is away."), LibrarySource::Plex},
         {QStringLiteral("playback"), QStringLiteral("Playback"),
          QStringLiteral("How titles open, and how your place is kept."), std::nullopt},
-        {QStringLiteral("updates"), QStringLiteral("Updates"), QStringLiteral("How new versions reach this computer."),
-         std::nullopt},
+        {QStringLiteral("updates"), QStringLiteral("Updates"),
+         QStringLiteral("How new versions reach this computer."), std::nullopt},
         {QStringLiteral("commandLine"), QStringLiteral("Command line"),
          QStringLiteral("The library from the terminal."), std::nullopt},
         {QStringLiteral("storage"), QStringLiteral("Artwork cache"),
          QStringLiteral("Posters and stills kept on disk so relaunches are instant."), std::nullopt},
-        {QStringLiteral("about"), QStringLiteral("About"), QStringLiteral("Open-source software, licences and notices."),
-         std::nullopt},
+        {QStringLiteral("about"), QStringLiteral("About"),
+         QStringLiteral("Open-source software, licences and notices."), std::nullopt},
         {QStringLiteral("advanced"), QStringLiteral("Advanced"),
          QStringLiteral("CRT mode and other things most people never need."), std::nullopt},
     };
@@ -40,7 +40,8 @@ QStringList SettingsSections::shown(LibrarySource source) {
 
 SettingsSectionModel::SettingsSectionModel(LibraryStore* store, QObject* parent)
     : QAbstractListModel(parent), m_store(store), m_source(source()) {
-    if (store) connect(store, &LibraryStore::librarySourceChanged, this, &SettingsSectionModel::sourceChanged);
+    if (store)
+        connect(store, &LibraryStore::librarySourceChanged, this, &SettingsSectionModel::sourceChanged);
 }
 
 LibrarySource SettingsSectionModel::source() const {
@@ -81,7 +82,10 @@ QVariant SettingsSectionModel::data(const QModelIndex& index, int role) const {
 }
 
 QHash<int, QByteArray> SettingsSectionModel::roleNames() const {
-    return {{SectionIDRole, "sectionID"}, {TitleRole, "title"}, {DescriptionRole, "description"}, {ShownRole, "shown"}};
+    return {{SectionIDRole, "sectionID"},
+            {TitleRole, "title"},
+            {DescriptionRole, "description"},
+            {ShownRole, "shown"}};
 }
 
 QStringList SettingsSectionModel::shownIDs() const {

@@ -150,7 +150,8 @@ void SettingsState::appear() {
     assign(m_titleLogos, defaults().get(DefaultsKeys::usesTitleLogos), &SettingsState::titleLogosChanged);
     assign(m_backdrops, store.showsBackdrops(), &SettingsState::backdropsChanged);
     assign(m_uiStyle, store.uiStyle(), &SettingsState::uiStyleChanged);
-    assign(m_preferLocal, defaults().get(DefaultsKeys::preferLocalCopies), &SettingsState::preferLocalChanged);
+    assign(m_preferLocal, defaults().get(DefaultsKeys::preferLocalCopies),
+           &SettingsState::preferLocalChanged);
     const auto* updater = qobject_cast<const Updater*>(m_updater.data());
     const bool checks = updater ? updater->checksAutomatically() : Updater().checksAutomatically();
     assign(m_autoUpdate, checks, &SettingsState::autoUpdateChanged);
@@ -185,7 +186,8 @@ void SettingsState::setAutoMark(bool on) {
 }
 
 void SettingsState::setAutoplayNext(bool on) {
-    if (assign(m_autoplayNext, on, &SettingsState::autoplayNextChanged) && m_store) m_store->setAutoplayNext(on);
+    if (assign(m_autoplayNext, on, &SettingsState::autoplayNextChanged) && m_store)
+        m_store->setAutoplayNext(on);
 }
 
 void SettingsState::setRewindCaptions(bool on) {
@@ -202,11 +204,13 @@ void SettingsState::setExternal(bool on) {
 }
 
 void SettingsState::setAutoUpdate(bool on) {
-    if (assign(m_autoUpdate, on, &SettingsState::autoUpdateChanged)) defaults().set(DefaultsKeys::checksForUpdates, on);
+    if (assign(m_autoUpdate, on, &SettingsState::autoUpdateChanged))
+        defaults().set(DefaultsKeys::checksForUpdates, on);
 }
 
 void SettingsState::setTitleLogos(bool on) {
-    if (assign(m_titleLogos, on, &SettingsState::titleLogosChanged) && m_store) m_store->setUsesTitleLogos(on);
+    if (assign(m_titleLogos, on, &SettingsState::titleLogosChanged) && m_store)
+        m_store->setUsesTitleLogos(on);
 }
 
 void SettingsState::setBackdrops(bool on) {
@@ -222,7 +226,8 @@ void SettingsState::setShowingAcknowledgements(bool on) {
 }
 
 void SettingsState::setPreferLocal(bool on) {
-    if (assign(m_preferLocal, on, &SettingsState::preferLocalChanged) && m_store) m_store->setPreferLocalCopies(on);
+    if (assign(m_preferLocal, on, &SettingsState::preferLocalChanged) && m_store)
+        m_store->setPreferLocalCopies(on);
 }
 
 void SettingsState::setShowingAdvanced(bool on) {
@@ -267,7 +272,8 @@ QCoro::Task<> SettingsState::chooseCustomPlayer(QPointer<SettingsState> self, QP
     co_await store->chooseCustomExternalPlayer();
     if (!self || !store) co_return;
     // The player in force: the chosen application, or the one before when the panel was cancelled.
-    if (self->assign(self->m_externalChoice, externalChoiceRaw(*store), &SettingsState::externalChoiceChanged))
+    if (self->assign(self->m_externalChoice, externalChoiceRaw(*store),
+                     &SettingsState::externalChoiceChanged))
         self->refreshPlayerNames();
 }
 
@@ -366,12 +372,15 @@ QVariantList SettingsState::sourceCards() {
                            {QStringLiteral("keyless"), keyless},
                            {QStringLiteral("description"), QString::fromUtf8(description)}};
     };
-    return {card("automatic", "Automatic", true,
-                 "TV from TVmaze, films from Cinemeta, and TMDB too once you add a key — each filling the "
-                 "others' gaps."),
-            card("cinemeta", "Cinemeta", true, "Movies and TV, IMDb ratings and episode art. No account needed."),
-            card("tvmaze", "TVmaze", true, "TV only, with the strongest episode and air-date data. No account needed."),
-            card("tmdb", "TMDB", false, "The largest catalogue, with the best artwork. Requires a free API key.")};
+    return {
+        card("automatic", "Automatic", true,
+             "TV from TVmaze, films from Cinemeta, and TMDB too once you add a key — each filling the "
+             "others' gaps."),
+        card("cinemeta", "Cinemeta", true, "Movies and TV, IMDb ratings and episode art. No account needed."),
+        card("tvmaze", "TVmaze", true,
+             "TV only, with the strongest episode and air-date data. No account needed."),
+        card("tmdb", "TMDB", false,
+             "The largest catalogue, with the best artwork. Requires a free API key.")};
 }
 
 void SettingsState::chooseSource(const QString& raw) {
@@ -380,13 +389,15 @@ void SettingsState::chooseSource(const QString& raw) {
 }
 
 QString SettingsState::credentialBadge() const {
-    return metadataSource() == QLatin1String("tmdb") ? QStringLiteral("required") : QStringLiteral("optional");
+    return metadataSource() == QLatin1String("tmdb") ? QStringLiteral("required")
+                                                     : QStringLiteral("optional");
 }
 
 QString SettingsState::credentialNote() const {
     if (metadataSource() == QLatin1String("automatic"))
-        return QStringLiteral("With Automatic, adding a key brings TMDB in alongside TVmaze and Cinemeta — it's "
-                              "used to fill anything the other two are missing.");
+        return QStringLiteral(
+            "With Automatic, adding a key brings TMDB in alongside TVmaze and Cinemeta — it's "
+            "used to fill anything the other two are missing.");
     return QStringLiteral("Used when TMDB is the selected source.");
 }
 
@@ -404,7 +415,8 @@ void SettingsState::refreshPlayerNames() {
 QVariantList SettingsState::externalChoices() const {
     const QString& custom = m_customLabel;
     return {choice(QStringLiteral("system"), QStringLiteral("Default app for the file")),
-            choice(QStringLiteral("plex"), QStringLiteral("Plex")), choice(QStringLiteral("iina"), QStringLiteral("IINA")),
+            choice(QStringLiteral("plex"), QStringLiteral("Plex")),
+            choice(QStringLiteral("iina"), QStringLiteral("IINA")),
             choice(QStringLiteral("vlc"), QStringLiteral("VLC")), choice(QStringLiteral("custom"), custom)};
 }
 
@@ -420,8 +432,9 @@ QString SettingsState::alwaysPlayInLabel() const {
 
 QString SettingsState::markedCaption() {
     const int percent = int(std::lround(LibraryStore::watchedFraction * 100));
-    return QStringLiteral("External players report nothing back, so this assumes an opened movie was watched. "
-                          "Titles played in this window are marked automatically at ") +
+    return QStringLiteral(
+               "External players report nothing back, so this assumes an opened movie was watched. "
+               "Titles played in this window are marked automatically at ") +
            QString::number(percent) + QStringLiteral("%.");
 }
 

@@ -48,11 +48,13 @@ class SettingsState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool titleLogos READ titleLogos WRITE setTitleLogos NOTIFY titleLogosChanged)
     Q_PROPERTY(bool backdrops READ backdrops WRITE setBackdrops NOTIFY backdropsChanged)
     Q_PROPERTY(QString uiStyle READ uiStyle WRITE setUiStyle NOTIFY uiStyleChanged)
-    Q_PROPERTY(bool showingAcknowledgements READ showingAcknowledgements WRITE setShowingAcknowledgements NOTIFY
-                   showingAcknowledgementsChanged)
+    Q_PROPERTY(bool showingAcknowledgements READ showingAcknowledgements WRITE setShowingAcknowledgements
+                   NOTIFY showingAcknowledgementsChanged)
     Q_PROPERTY(bool preferLocal READ preferLocal WRITE setPreferLocal NOTIFY preferLocalChanged)
-    Q_PROPERTY(bool showingAdvanced READ showingAdvanced WRITE setShowingAdvanced NOTIFY showingAdvancedChanged)
-    Q_PROPERTY(QString externalChoice READ externalChoice WRITE setExternalChoice NOTIFY externalChoiceChanged)
+    Q_PROPERTY(
+        bool showingAdvanced READ showingAdvanced WRITE setShowingAdvanced NOTIFY showingAdvancedChanged)
+    Q_PROPERTY(
+        QString externalChoice READ externalChoice WRITE setExternalChoice NOTIFY externalChoiceChanged)
     Q_PROPERTY(bool crtLayout READ crtLayout WRITE setCrtLayout NOTIFY crtChanged)
     Q_PROPERTY(bool crtVideo READ crtVideo WRITE setCrtVideo NOTIFY crtChanged)
     Q_PROPERTY(bool crtSD READ crtSD WRITE setCrtSD NOTIFY crtChanged)

@@ -26,8 +26,9 @@ bool secretServiceOnBus() {
 // What another client of the secret store (secret-tool) finds under the account.
 QByteArray lookup(const QString& account) {
     QProcess process;
-    process.start(QStringLiteral("secret-tool"), {QStringLiteral("lookup"), QStringLiteral("user"), account,
-                                                  QStringLiteral("server"), QStringLiteral("com.morvane.VantilePlex")});
+    process.start(QStringLiteral("secret-tool"),
+                  {QStringLiteral("lookup"), QStringLiteral("user"), account, QStringLiteral("server"),
+                   QStringLiteral("com.morvane.VantilePlex")});
     if (!process.waitForStarted(5000)) return "<no secret-tool>";
     process.waitForFinished(20000);
     return process.readAllStandardOutput();

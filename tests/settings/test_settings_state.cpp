@@ -35,11 +35,11 @@ public:
 };
 
 // The settings the window reads; the defaults file outlives a test, so each starts without them.
-const char* const windowKeys[] = {"externalPlayer",   "externalPlayerPath", "crtLayout",       "crtVideo",
-                                  "crtSDVideo",       "crtInterlaceSafe",   "defaultCropMode", "autoMarkWatched",
-                                  "autoplayNext",     "rewindCaptions",     "playInApp",       "alwaysExternal",
-                                  "usesTitleLogos",   "showsBackdrops",     "uiStyle",         "preferLocalCopies",
-                                  "checksForUpdates", "offlineFolders",     "metadataSource",  "appearance"};
+const char* const windowKeys[] = {
+    "externalPlayer",    "externalPlayerPath", "crtLayout",       "crtVideo",       "crtSDVideo",
+    "crtInterlaceSafe",  "defaultCropMode",    "autoMarkWatched", "autoplayNext",   "rewindCaptions",
+    "playInApp",         "alwaysExternal",     "usesTitleLogos",  "showsBackdrops", "uiStyle",
+    "preferLocalCopies", "checksForUpdates",   "offlineFolders",  "metadataSource", "appearance"};
 
 class SettingsStateTest : public StoreFixture {
 protected:
@@ -242,8 +242,8 @@ TEST_F(SettingsStateTest, AppearanceAndCatalogueChoices) {
 // ---------------------------------------------------------------- sections
 
 TEST_F(SettingsStateTest, SectionsFollowTheLibrarySource) {
-    const QStringList local{"ticket",   "appearance", "librarySource", "folders", "sources", "playback",
-                            "updates",  "commandLine", "storage",      "about",   "advanced"};
+    const QStringList local{"ticket",  "appearance",  "librarySource", "folders", "sources", "playback",
+                            "updates", "commandLine", "storage",       "about",   "advanced"};
     const QStringList plex{"ticket",  "appearance",  "librarySource", "offline", "playback",
                            "updates", "commandLine", "storage",       "about",   "advanced"};
     EXPECT_EQ(SettingsSections::shown(LibrarySource::Local), local);
@@ -316,10 +316,10 @@ TEST_F(SettingsStateTest, FolderRowsFollowTheStoreAndRescanWaitsForTheScan) {
     EXPECT_EQ(reset.count(), 0);
     EXPECT_EQ(store->phase().kind, LibraryPhase::Kind::Idle);
 
-    for (const auto& [phase, enabled] :
-         {std::pair{LibraryPhase::scanning(3, QStringLiteral("x")), false},
-          std::pair{LibraryPhase::matching(1, 2, QStringLiteral("x")), false},
-          std::pair{LibraryPhase::failed(QStringLiteral("no")), true}, std::pair{LibraryPhase::idle(), true}}) {
+    for (const auto& [phase, enabled] : {std::pair{LibraryPhase::scanning(3, QStringLiteral("x")), false},
+                                         std::pair{LibraryPhase::matching(1, 2, QStringLiteral("x")), false},
+                                         std::pair{LibraryPhase::failed(QStringLiteral("no")), true},
+                                         std::pair{LibraryPhase::idle(), true}}) {
         store->setPhase(phase);
         EXPECT_EQ(state.rescanEnabled(), enabled);
         EXPECT_EQ(state.scanning(), !enabled);

@@ -26,10 +26,11 @@ protected:
 
     void SetUp() override {
         // The defaults file outlives a test: each starts without the window's settings.
-        for (const char* key : {"externalPlayer", "externalPlayerPath", "autoMarkWatched", "autoplayNext",
-                                "rewindCaptions", "playInApp", "alwaysExternal", "usesTitleLogos", "showsBackdrops",
-                                "uiStyle", "preferLocalCopies", "checksForUpdates", "offlineFolders",
-                                "metadataSource", "appearance", "librarySource", "folderBookmarks"})
+        for (const char* key :
+             {"externalPlayer", "externalPlayerPath", "autoMarkWatched", "autoplayNext", "rewindCaptions",
+              "playInApp", "alwaysExternal", "usesTitleLogos", "showsBackdrops", "uiStyle",
+              "preferLocalCopies", "checksForUpdates", "offlineFolders", "metadataSource", "appearance",
+              "librarySource", "folderBookmarks"})
             UserDefaults::standard().remove(QString::fromLatin1(key));
         ViewTest::SetUp();
         store->setFileChooser(&panel);
@@ -51,7 +52,9 @@ protected:
                     size);
     }
 
-    static QVariant property(QObject* item, const char* name) { return item ? item->property(name) : QVariant(); }
+    static QVariant property(QObject* item, const char* name) {
+        return item ? item->property(name) : QVariant();
+    }
 
     // The ids of the sections the column shows, top to bottom.
     QStringList shownSections() const {

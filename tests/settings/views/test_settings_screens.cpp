@@ -44,9 +44,10 @@ protected:
 TEST_F(SettingsScreens, LocalLibrary) {
     for (const char* name : {"Films", "Series", "Documentaries and a folder with a long name"})
         QDir().mkpath(folders.path() + "/Media/" + name);
-    store->setFolders({QUrl::fromLocalFile(folders.path() + "/Media/Films"),
-                       QUrl::fromLocalFile(folders.path() + "/Media/Series"),
-                       QUrl::fromLocalFile(folders.path() + "/Media/Documentaries and a folder with a long name")});
+    store->setFolders(
+        {QUrl::fromLocalFile(folders.path() + "/Media/Films"),
+         QUrl::fromLocalFile(folders.path() + "/Media/Series"),
+         QUrl::fromLocalFile(folders.path() + "/Media/Documentaries and a folder with a long name")});
     store->setTmdbKey(QStringLiteral("0123456789abcdef"));
     for (const Shot& shot : shots) {
         SCOPED_TRACE(shot.suffix().toStdString());

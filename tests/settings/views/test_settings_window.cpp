@@ -10,8 +10,8 @@ namespace {
 
 const QStringList localSections{"appearance", "librarySource", "folders", "sources", "playback",
                                 "updates",    "commandLine",   "storage", "about",   "advanced"};
-const QStringList plexSections{"appearance", "librarySource", "offline", "playback", "updates",
-                               "commandLine", "storage",      "about",   "advanced"};
+const QStringList plexSections{"appearance",  "librarySource", "offline", "playback", "updates",
+                               "commandLine", "storage",       "about",   "advanced"};
 
 } // namespace
 
@@ -113,7 +113,8 @@ TEST_F(SettingsViewTest, ACancelledCustomPlayerPanelPutsThePickerBack) {
 
     panel.answer = {};
     ASSERT_TRUE(QMetaObject::invokeMethod(picker, "activated", Q_ARG(int, 4)));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return panel.asked == 1 && picker->property("currentIndex").toInt() == 1; }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return panel.asked == 1 && picker->property("currentIndex").toInt() == 1; }));
     spinFor(20);
     EXPECT_EQ(picker->property("currentIndex").toInt(), 1);
     EXPECT_EQ(picker->property("displayText").toString(), "Plex");
@@ -166,7 +167,8 @@ TEST_F(SettingsViewTest, TypingTheKeyStoresItAndMarksItInUse) {
 TEST_F(SettingsViewTest, ReturnAndDoneCloseTheSheetAndAdvancedStartsClosed) {
     store->setShowingSettings(true);
     ASSERT_NE(loadSheet(QSize(1280, 800)), nullptr);
-    QObject* sheet = find("sheet") ? static_cast<QObject*>(find("sheet")) : root->findChild<QObject*>("sheet");
+    QObject* sheet =
+        find("sheet") ? static_cast<QObject*>(find("sheet")) : root->findChild<QObject*>("sheet");
     ASSERT_NE(sheet, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->property("opened").toBool(); }));
     QQuickItem* view = find("settingsView");
@@ -202,7 +204,8 @@ TEST_F(SettingsViewTest, TheAboutButtonOpensTheCreditsAndTheyCloseThemselves) {
     // The credits view's own close.
     QObject* view = nullptr;
     for (QQuickItem* item : all(QString()))
-        if (QString::fromLatin1(item->metaObject()->className()).startsWith("AcknowledgementsView")) view = item;
+        if (QString::fromLatin1(item->metaObject()->className()).startsWith("AcknowledgementsView"))
+            view = item;
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(QMetaObject::invokeMethod(view, "closed"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !state->property("showingAcknowledgements").toBool(); }));
