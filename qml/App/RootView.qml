@@ -5,6 +5,7 @@ import Vantile.Store
 import Vantile.Library
 import Vantile.Detail
 import Vantile.Search
+import Vantile.Settings
 import Vantile.App
 
 // The main window's content: the page the store's navigation fields choose (the welcome page
@@ -216,9 +217,10 @@ Item {
         visible: LibraryStore.showingTVBetaInvite
         onClosed: LibraryStore.showingTVBetaInvite = false
     }
-    RootSheet {
+    SettingsSheet {
         id: settingsSheet
         objectName: "sheet.settings"
+        updater: Shell.updater
         visible: LibraryStore.showingSettings
         onClosed: LibraryStore.showingSettings = false
     }

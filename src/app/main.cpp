@@ -29,6 +29,7 @@ Q_IMPORT_QML_PLUGIN(Vantile_StorePlugin)
 Q_IMPORT_QML_PLUGIN(Vantile_LibraryPlugin)
 Q_IMPORT_QML_PLUGIN(Vantile_DetailPlugin)
 Q_IMPORT_QML_PLUGIN(Vantile_SearchPlugin)
+Q_IMPORT_QML_PLUGIN(Vantile_SettingsPlugin)
 Q_IMPORT_QML_PLUGIN(Vantile_PlayerPlugin)
 Q_IMPORT_QML_PLUGIN(Vantile_AppPlugin)
 

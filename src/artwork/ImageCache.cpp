@@ -321,7 +321,11 @@ void ImageCache::clear() {
 }
 
 qint64 ImageCache::diskSize() const {
-    const QDir dir(m_directory);
+    return diskSize(m_directory);
+}
+
+qint64 ImageCache::diskSize(const QString& directory) {
+    const QDir dir(directory);
     if (!dir.exists()) return 0;
     qint64 total = 0;
     const QFileInfoList entries =

@@ -66,6 +66,8 @@ public:
     void clear();
     // The bytes of the files directly in the folder; 0 when it cannot be listed.
     qint64 diskSize() const;
+    // The same for any folder, from any thread (it only lists the folder).
+    static qint64 diskSize(const QString& directory);
 
     // The memory tier's picture for `url`, or null; never loads and never waits. An empty
     // address yields nothing.

@@ -260,8 +260,11 @@ public:
     bool rewindCaptions() const;
     void setRewindCaptions(bool on);
     bool autoMarkWatched() const;
+    void setAutoMarkWatched(bool on);
     bool playInApp() const;
+    void setPlayInApp(bool on);
     bool alwaysExternal() const;
+    void setAlwaysExternal(bool on);
     bool playFullScreen() const;
     bool demoMode() const;
     QString plexBaseURL() const;

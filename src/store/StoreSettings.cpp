@@ -89,11 +89,28 @@ void LibraryStore::setRewindCaptions(bool on) {
 bool LibraryStore::autoMarkWatched() const {
     return defaults().get(DefaultsKeys::autoMarkWatched);
 }
+
+void LibraryStore::setAutoMarkWatched(bool on) {
+    defaults().set(DefaultsKeys::autoMarkWatched, on);
+    setConfigurationRevision(m_configurationRevision + 1);
+}
+
 bool LibraryStore::playInApp() const {
     return defaults().get(DefaultsKeys::playInApp);
 }
+
+void LibraryStore::setPlayInApp(bool on) {
+    defaults().set(DefaultsKeys::playInApp, on);
+    setConfigurationRevision(m_configurationRevision + 1);
+}
+
 bool LibraryStore::alwaysExternal() const {
     return defaults().get(DefaultsKeys::alwaysExternal);
+}
+
+void LibraryStore::setAlwaysExternal(bool on) {
+    defaults().set(DefaultsKeys::alwaysExternal, on);
+    setConfigurationRevision(m_configurationRevision + 1);
 }
 bool LibraryStore::playFullScreen() const {
     return defaults().get(DefaultsKeys::playFullScreen);
