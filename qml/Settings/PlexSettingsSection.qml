@@ -71,16 +71,18 @@ Item {
             text: framed.text
             font: section.systemFont(12, Font.DemiBold)
             color: Theme.ink
+            opacity: framed.enabled ? 1 : 0.4
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
         }
         background: Rectangle {
             radius: 6
+            opacity: framed.enabled ? 1 : 0.5
             color: framed.hovered && framed.enabled ? Qt.lighter(Theme.card, Theme.dark ? 1.25 : 1.03) : Theme.card
             border.width: 1
             border.color: section.withAlpha(Theme.stroke, 0.22)
         }
-        opacity: enabled ? 1 : 0.4
+        // The press style owns the button's own opacity.
         PressableStyle { pressedScale: 0.96 }
     }
 
@@ -136,11 +138,11 @@ Item {
                 anchors.centerIn: parent
                 spacing: 7
                 Symbol {
-                    name: PlexSettings.sourceSymbol(tile.source)
+                    name: pane.sourceSymbol(tile.source)
                     color: tile.selected ? Theme.background : Theme.ink
                 }
                 Text {
-                    text: PlexSettings.sourceLabel(tile.source)
+                    text: pane.sourceLabel(tile.source)
                     font: section.systemFont(12, Font.Medium)
                     color: tile.selected ? Theme.background : Theme.ink
                 }
@@ -179,7 +181,7 @@ Item {
         Text {
             objectName: "sourceDescription"
             Layout.fillWidth: true
-            text: PlexSettings.sourceDescription(LibraryStore.librarySource)
+            text: pane.sourceDescription(LibraryStore.librarySource)
             font: Theme.fontCaption
             color: Theme.inkSecondary
             wrapMode: Text.Wrap
@@ -216,8 +218,8 @@ Item {
                     enabled: !pane.busy
                     implicitWidth: signInRow.implicitWidth + 32
                     implicitHeight: signInRow.implicitHeight + 18
-                    opacity: enabled ? 1 : 0.5
                     contentItem: Item {
+                        opacity: signInButton.enabled ? 1 : 0.5
                         RowLayout {
                             id: signInRow
                             anchors.centerIn: parent
@@ -230,7 +232,11 @@ Item {
                             }
                         }
                     }
-                    background: Rectangle { radius: height / 2; color: Theme.ink }
+                    background: Rectangle {
+                        radius: height / 2
+                        color: Theme.ink
+                        opacity: signInButton.enabled ? 1 : 0.5
+                    }
                     onClicked: pane.signIn()
                     PressableStyle { pressedScale: 0.96 }
                 }

@@ -213,8 +213,9 @@ TEST_F(PlexSettingsTest, TheTestRefusesWhatIsNoWebAddressWithoutARequest) {
     FakeHttpServer fake;
     makePane();
     const QString port = QString::number(fake.port());
-    for (const QString& text : {QStringLiteral("127.0.0.1:") + port, QStringLiteral(" http://127.0.0.1:") + port,
-                                QStringLiteral("file:///etc/hostname"), QStringLiteral("data:,identity")}) {
+    const QStringList texts{QStringLiteral("127.0.0.1:") + port, QStringLiteral(" http://127.0.0.1:") + port,
+                            QStringLiteral("file:///etc/hostname"), QStringLiteral("data:,identity")};
+    for (const QString& text : texts) {
         SCOPED_TRACE(text.toStdString());
         EXPECT_EQ(testLine(text), "That doesn't look like a URL.");
         EXPECT_FALSE(pane->testSucceeded());
@@ -261,7 +262,7 @@ TEST_F(PlexSettingsTest, TheFinderSaysWhenThereIsNoServerOrNoPlexTitle) {
     empty.metaID = QStringLiteral("plex:");
     MediaEntry keyed = titled("c", "Gamma");
     keyed.metaID = QStringLiteral("plex:77");
-    EXPECT_EQ(PlexSettings::testItemKey({local, empty, keyed}), std::nullopt);
+    EXPECT_FALSE(PlexSettings::testItemKey({local, empty, keyed}).has_value());
     EXPECT_EQ(PlexSettings::testItemKey({local, keyed, empty}), QStringLiteral("77"));
     store->setEntries({local, empty, keyed});
     run(pane->runFindStreamSettings());
@@ -294,7 +295,7 @@ TEST_F(PlexSettingsTest, TheFinderReportNeverShowsTheToken) {
     store->setEntries({keyed});
     // A server that echoes the address it was asked, token and all.
     pms.http.route("GET", kStart, [](const FakeHttpServer::Request& r) {
-        return Reply::json("Refused " + r.target + " X-Plex-Token: " + plex_test::kToken.toUtf8(), 403);
+        return Reply::json("Refused X-Plex-Token=" + plex_test::kToken.toUtf8() + " at " + r.target, 403);
     });
     run(pane->runFindStreamSettings());
     EXPECT_TRUE(pane->diagnosis().startsWith("No parameter set was accepted by this server.\n\nMinimal: HTTP 403 "));

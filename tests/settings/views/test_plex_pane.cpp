@@ -72,6 +72,7 @@ protected:
         // The pane is built without arguments and finds the application's account.
         ASSERT_EQ(PlexAccount::current(), account.get());
         store->setLibrarySource(LibrarySource::Plex);
+        spinFor(20); // the reload the new source starts, with no server yet
     }
     void TearDown() override {
         root.reset();
@@ -218,7 +219,7 @@ TEST_F(PlexPaneTest, ReturnInTheManualFieldsDoesNothing) {
         SCOPED_TRACE(name);
         QQuickItem* field = find(QString::fromLatin1(name));
         field->forceActiveFocus();
-        QTest::keyClicks(window.get(), QStringLiteral("x"));
+        QTest::keyClick(window.get(), Qt::Key_X);
         QTest::keyClick(window.get(), Qt::Key_Return);
         QTest::keyClick(window.get(), Qt::Key_Enter);
         spinFor(100);
