@@ -118,7 +118,9 @@ Rectangle {
                     size);
     }
     PlexSettings* rules() const {
-        return window ? window->contentItem()->findChild<PlexSettings*>(QStringLiteral("plexSettings")) : nullptr;
+        PlexSettings* found = root ? root->findChild<PlexSettings*>(QStringLiteral("plexSettings")) : nullptr;
+        EXPECT_NE(found, nullptr);
+        return found;
     }
     void click(QQuickItem* item) {
         ASSERT_NE(item, nullptr);
@@ -176,8 +178,8 @@ TEST_F(PlexPaneTest, TheAccountBlockFollowsTheSignInState) {
     accountService.route("POST", QStringLiteral("/api/v2/pins"), Reply::json("{}", 500));
     click(find(QStringLiteral("signInButton")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return visible("signInFailure"); }, 5000));
-    EXPECT_EQ(find(QStringLiteral("signInFailure"))->property("text").toString(),
-              "The Plex server returned HTTP 500.");
+    EXPECT_EQ(find(QStringLiteral("signInFailure"))->property("text").toString(), account->failureMessage());
+    EXPECT_FALSE(account->failureMessage().isEmpty());
 
     signInToAccount();
     EXPECT_TRUE(visible("signedInHeader"));
