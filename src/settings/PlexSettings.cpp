@@ -44,7 +44,8 @@ QVariant PlexServerRows::data(const QModelIndex& index, int role) const {
 }
 
 QHash<int, QByteArray> PlexServerRows::roleNames() const {
-    return {{ServerIDRole, "serverID"}, {NameRole, "name"}, {AddressRole, "address"}, {CurrentRole, "current"}};
+    return {
+        {ServerIDRole, "serverID"}, {NameRole, "name"}, {AddressRole, "address"}, {CurrentRole, "current"}};
 }
 
 QList<int> PlexServerRows::changedRoles(const PlexServerRow& before, const PlexServerRow& after) const {
@@ -285,8 +286,9 @@ void PlexSettings::openSignInPage() {
 
 void PlexSettings::connectRow(int row) {
     if (row < 0 || row >= m_rows->rows().size()) return;
-    startDetached([](QCoro::Task<bool> task) -> QCoro::Task<> { co_await task; }(connectTo(m_rows->rows()[row].server)),
-                  lcPlexSettings());
+    startDetached(
+        [](QCoro::Task<bool> task) -> QCoro::Task<> { co_await task; }(connectTo(m_rows->rows()[row].server)),
+        lcPlexSettings());
 }
 
 QCoro::Task<bool> PlexSettings::connectTo(PlexAccount::Server server) {

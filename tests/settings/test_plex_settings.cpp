@@ -186,7 +186,8 @@ TEST_F(PlexSettingsTest, TheTestNamesTheServerByFriendlyNameThenIdentifierThenPl
         EXPECT_TRUE(pane->testSucceeded());
     }
     // The typed token went with the request; nothing was saved.
-    EXPECT_EQ(fake.requests(QStringLiteral("/identity")).last().header("X-Plex-Token"), plex_test::kToken.toUtf8());
+    EXPECT_EQ(fake.requests(QStringLiteral("/identity")).last().header("X-Plex-Token"),
+              plex_test::kToken.toUtf8());
     EXPECT_EQ(store->plexBaseURL(), pms.base());
     EXPECT_TRUE(keychainWrites.isEmpty());
 }
@@ -200,7 +201,8 @@ TEST_F(PlexSettingsTest, TheTestReportsARejectedTokenAndOtherFailuresByTheirFixe
     EXPECT_FALSE(pane->testSucceeded());
 
     fake.route("GET", QStringLiteral("/identity"), Reply::json("{\"MediaContainer\":", 200));
-    EXPECT_EQ(testLine(fake.baseUrl().toString()), DecodingError::message(DecodingError::Kind::dataCorrupted));
+    EXPECT_EQ(testLine(fake.baseUrl().toString()),
+              DecodingError::message(DecodingError::Kind::dataCorrupted));
 
     const QString closed = QStringLiteral("http://127.0.0.1:%1").arg(plex_test::closedPort());
     const QString line = testLine(closed + QStringLiteral("/?X-Plex-Token=") + plex_test::kToken);
@@ -230,8 +232,9 @@ TEST_F(PlexSettingsTest, EachTestBeginsByClearingTheLastLine) {
     fake.route("GET", QStringLiteral("/identity"),
                Reply::json(plex_test::container(R"("friendlyName":"Den")")).after(200));
     QList<std::pair<bool, bool>> seen; // (testing, has a line)
-    QObject::connect(pane.get(), &PlexSettings::testChanged,
-                     [&] { seen.append({pane->testing(), pane->hasTestResult()}); });
+    QObject::connect(pane.get(), &PlexSettings::testChanged, [&] {
+        seen.append({pane->testing(), pane->hasTestResult()});
+    });
     pane->setManualURL(fake.baseUrl().toString());
     pane->test();
     EXPECT_TRUE(pane->testing());
@@ -298,7 +301,8 @@ TEST_F(PlexSettingsTest, TheFinderReportNeverShowsTheToken) {
         return Reply::json("Refused X-Plex-Token=" + plex_test::kToken.toUtf8() + " at " + r.target, 403);
     });
     run(pane->runFindStreamSettings());
-    EXPECT_TRUE(pane->diagnosis().startsWith("No parameter set was accepted by this server.\n\nMinimal: HTTP 403 "));
+    EXPECT_TRUE(
+        pane->diagnosis().startsWith("No parameter set was accepted by this server.\n\nMinimal: HTTP 403 "));
     EXPECT_EQ(pane->diagnosis().count(QStringLiteral("\n")), 5);
     EXPECT_FALSE(pane->diagnosis().contains(plex_test::kToken));
     EXPECT_TRUE(pane->diagnosis().contains(QStringLiteral("X-Plex-Token=\u2022\u2022\u2022\u2022")));

@@ -187,7 +187,8 @@ TEST_F(PlexPaneTest, TheAccountBlockFollowsTheSignInState) {
     EXPECT_FALSE(visible("signInFailure"));
     EXPECT_TRUE(visible("serverRows"));
     EXPECT_EQ(all(QStringLiteral("currentMark")).size(), 3);
-    EXPECT_EQ(find(QStringLiteral("serverRow.srv-3"))->property("address").toString(), "no reachable address");
+    EXPECT_EQ(find(QStringLiteral("serverRow.srv-3"))->property("address").toString(),
+              "no reachable address");
 
     click(find(QStringLiteral("signOutButton")));
     EXPECT_TRUE(visible("signInBlock"));
@@ -247,8 +248,8 @@ TEST_F(PlexPaneTest, UseAndTestAreEnabledByTheRawTextOfBothFields) {
         bool enabled;
     };
     const Case cases[] = {
-        {"", "", false}, {"http://10.0.0.2:32400", "", false}, {"", "tok", false},
-        {" ", " ", true}, {"x", "y", true},
+        {"", "", false},  {"http://10.0.0.2:32400", "", false}, {"", "tok", false}, {" ", " ", true},
+        {"x", "y", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.url) + "|" + c.token);
@@ -262,7 +263,8 @@ TEST_F(PlexPaneTest, UseAndTestAreEnabledByTheRawTextOfBothFields) {
     rules()->setManualURL(QStringLiteral(" "));
     click(test);
     ASSERT_TRUE(QTest::qWaitFor([&] { return visible("testResult"); }, 2000));
-    EXPECT_EQ(find(QStringLiteral("testResult"))->property("text").toString(), "That doesn't look like a URL.");
+    EXPECT_EQ(find(QStringLiteral("testResult"))->property("text").toString(),
+              "That doesn't look like a URL.");
 }
 
 TEST_F(PlexPaneTest, TheReportBoxNeverGrowsPast130) {
@@ -271,7 +273,8 @@ TEST_F(PlexPaneTest, TheReportBoxNeverGrowsPast130) {
     QStringList lines;
     for (int i = 0; i < 40; ++i)
         lines.append(QStringLiteral("Line %1").arg(i));
-    MediaEntry e = BrowseFixtures::film(QStringLiteral("p1"), QStringLiteral("Plex Film"), QStringLiteral("2001"), {});
+    MediaEntry e =
+        BrowseFixtures::film(QStringLiteral("p1"), QStringLiteral("Plex Film"), QStringLiteral("2001"), {});
     e.metaID = QStringLiteral("plex:5");
     store->setEntries({e});
     pms.route("GET", QStringLiteral("/video/:/transcode/universal/start.m3u8"),
@@ -288,7 +291,8 @@ TEST_F(PlexPaneTest, Pictures) {
     const QSize sizes[] = {QSize(1280, 800), QSize(1920, 1080)};
     for (const bool dark : {true, false}) {
         for (const QSize size : sizes) {
-            const QString suffix = QStringLiteral("%1-%2x%3").arg(dark ? "dark" : "light").arg(size.width()).arg(size.height());
+            const QString suffix =
+                QStringLiteral("%1-%2x%3").arg(dark ? "dark" : "light").arg(size.width()).arg(size.height());
             SCOPED_TRACE(suffix.toStdString());
             Theme::instance()->setDark(dark);
             secrets.clear();
