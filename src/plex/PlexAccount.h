@@ -92,8 +92,8 @@ public:
     explicit PlexAccount(Options options, QObject* parent = nullptr);
     ~PlexAccount() override;
 
-    // The application's account: the first one made that still exists (the application makes
-    // one for the run), or nullptr. Views that are built without arguments find it here.
+    // The application's account (it makes one for the run): the account made while no other
+    // existed, until it goes; nullptr then. Views that are built without arguments find it here.
     static PlexAccount* current();
 
     const State& state() const { return m_state; }
