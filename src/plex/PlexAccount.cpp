@@ -117,16 +117,31 @@ PlexAccount::Pin PlexAccount::Pin::fromJson(const QByteArray& bytes) {
     });
 }
 
+namespace {
+
+PlexAccount*& currentAccount() {
+    static PlexAccount* account = nullptr;
+    return account;
+}
+
+} // namespace
+
 PlexAccount::PlexAccount(QObject* parent) : PlexAccount(Options(), parent) {}
 
 PlexAccount::PlexAccount(Options options, QObject* parent)
     : QObject(parent), m_options(std::move(options)), m_serverList(new PlexServerListModel(this)) {
     if (!m_options.openUrl) m_options.openUrl = openInBrowser;
+    if (!currentAccount()) currentAccount() = this;
     startDetached(loadStoredToken(QPointer<PlexAccount>(this)), lcSignIn());
 }
 
 PlexAccount::~PlexAccount() {
+    if (currentAccount() == this) currentAccount() = nullptr;
     if (m_pollTask) m_pollTask->cancel();
+}
+
+PlexAccount* PlexAccount::current() {
+    return currentAccount();
 }
 
 QString PlexAccount::token() const {

@@ -92,6 +92,10 @@ public:
     explicit PlexAccount(Options options, QObject* parent = nullptr);
     ~PlexAccount() override;
 
+    // The application's account (it makes one for the run): the account made while no other
+    // existed, until it goes; nullptr then. Views that are built without arguments find it here.
+    static PlexAccount* current();
+
     const State& state() const { return m_state; }
     const QList<Server>& servers() const { return m_servers; }
     PlexServerListModel* serverList() const { return m_serverList; }

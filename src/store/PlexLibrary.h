@@ -61,6 +61,10 @@ public:
     // and loads its library. False when none answered, or when a newer connection superseded
     // this one.
     QCoro::Task<bool> connectTo(PlexAccount::Server server, QString token);
+    // The user's own choice of address and token, saved as given, then the library loaded from
+    // there. It is the newest choice: a connection still running stops without saving, and a
+    // reconnection that runs adopts nothing.
+    QCoro::Task<> useAddress(QString address, QString token);
     // The first address in the account's server list, other than the saved one, that names
     // itself as its server and takes the token (only the saved server's addresses when that
     // server is listed); none when no address does.

@@ -226,3 +226,14 @@ QCoro::Task<bool> PlexLibrary::connectTo(PlexAccount::Server server, QString tok
     }
     co_return false;
 }
+
+QCoro::Task<> PlexLibrary::useAddress(QString address, QString token) {
+    m_connect.cancel();
+    m_connect = CancelToken();
+    m_reconnectRun.cancel();
+
+    m_host.setBaseURL(address);
+    StoreSecrets::write(token, StoreSecrets::plexTokenAccount);
+    m_host.tokenChanged();
+    co_await load();
+}
