@@ -7,6 +7,7 @@
 #include "platform/core/UserDefaults.h"
 #include "plex/Connectivity.h"
 #include "plex/PlexAccount.h"
+#include "settings/BugReport.h"
 #include "store/LibraryStore.h"
 #include "updates/Ticket.h"
 #include "updates/Updater.h"
@@ -134,11 +135,11 @@ void Shell::checkForUpdates() {
 }
 
 void Shell::openFeedback(const QString& kind, const QString& source) {
-    qCInfo(lcShell()) << "feedback form asked for:" << kind << source;
+    BugReport::open(kind == QLatin1String("feature") ? BugReport::Feature : BugReport::Bug, source);
 }
 
 void Shell::openChangelog() {
-    qCInfo(lcShell()) << "changelog asked for";
+    BugReport::openChangelog();
 }
 
 QString Shell::feedbackSource() const {

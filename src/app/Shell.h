@@ -76,8 +76,7 @@ public:
     Q_INVOKABLE void checkForUpdates();
     // Asks the root view for the ticket window.
     Q_INVOKABLE void showTicketWindow() { Q_EMIT showTicket(); }
-    // The feedback form in the browser; kind "bug" or "feature". The form's address comes with
-    // the settings window's bug reports; until then this does nothing.
+    // The feedback form in the browser (BugReport); kind "bug" or "feature".
     Q_INVOKABLE void openFeedback(const QString& kind, const QString& source);
     Q_INVOKABLE void openChangelog();
     // The source the feedback items name: "Plex" or "Local folders".
