@@ -230,6 +230,7 @@ Rectangle {
             id: creditsLoader
             anchors.fill: parent
             active: credits.visible
+            focus: true // Return reaches the credits' own "Done"
             sourceComponent: AcknowledgementsView {
                 onClosed: viewState.showingAcknowledgements = false
             }
