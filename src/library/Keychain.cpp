@@ -19,6 +19,12 @@ Keychain::State& state() {
     return Keychain::Instance::get("Keychain");
 }
 
+// The state an answer of the secret store lands in: none once the service has gone, when an
+// answer that comes late at shutdown changes nothing.
+Keychain::State* stateForAnswer() {
+    return Keychain::Instance::current();
+}
+
 std::optional<std::optional<QString>> heldInMemory(const QString& account) {
     Keychain::State& s = state();
     QMutexLocker lock(&s.lock);
@@ -38,11 +44,11 @@ quint64 hold(const QString& account, const QString& value) {
 
 // The store took the value numbered `serial` (or refused it, which keeps it held).
 void settle(const QString& account, quint64 serial, bool taken) {
-    if (!taken) return;
-    Keychain::State& s = state();
-    QMutexLocker lock(&s.lock);
-    const auto it = s.held.find(account);
-    if (it != s.held.end() && it->serial == serial) s.held.erase(it);
+    Keychain::State* s = stateForAnswer();
+    if (!taken || !s) return;
+    QMutexLocker lock(&s->lock);
+    const auto it = s->held.find(account);
+    if (it != s->held.end() && it->serial == serial) s->held.erase(it);
 }
 
 std::optional<QString> readValue(const SecretStore::Result& result);
@@ -51,11 +57,12 @@ std::optional<QString> readValue(const SecretStore::Result& result);
 // item) is kept for cached(); a failed read is not.
 std::optional<QString> remember(const QString& account, const SecretStore::Result& result) {
     const std::optional<QString> read = readValue(result);
-    Keychain::State& s = state();
-    QMutexLocker lock(&s.lock);
-    const auto it = s.held.constFind(account);
-    if (it != s.held.cend()) return it->value.isEmpty() ? std::nullopt : std::optional<QString>(it->value);
-    if (result.ok() || result.status == SecretStore::Status::notFound) s.known.insert(account, read);
+    Keychain::State* s = stateForAnswer();
+    if (!s) return read;
+    QMutexLocker lock(&s->lock);
+    const auto it = s->held.constFind(account);
+    if (it != s->held.cend()) return it->value.isEmpty() ? std::nullopt : std::optional<QString>(it->value);
+    if (result.ok() || result.status == SecretStore::Status::notFound) s->known.insert(account, read);
     return read;
 }
 

@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -364,17 +365,21 @@ TEST_F(CommandLineToolTest, TheObjectInstallsOffTheGuiThreadAndAsksBeforeReplaci
     EXPECT_EQ(tool.linkPathText(), QStringLiteral("~/.local/bin/vantile"));
     QSignalSpy finished(&tool, &CommandLineTool::installFinished);
     QSignalSpy busy(&tool, &CommandLineTool::busyChanged);
+    // A worker that ends before the task awaits it finishes at once, inside install().
+    const auto ended = [&](int installs) {
+        return QTest::qWaitFor([&] { return finished.count() >= installs; }, 5000);
+    };
 
     tool.install(false);
     EXPECT_TRUE(tool.busy());
-    ASSERT_TRUE(finished.wait(5000));
+    ASSERT_TRUE(ended(1));
     EXPECT_FALSE(tool.busy());
     EXPECT_EQ(finished.at(0).at(0).value<CommandLineTool::Outcome>(), CommandLineTool::NeedsConfirmation);
     EXPECT_EQ(finished.at(0).at(1).toString(), tool.replaceQuestionText());
     EXPECT_EQ(readFile(paths.linkPath), "#!/bin/sh\necho mine\n");
 
     tool.install(true);
-    ASSERT_TRUE(finished.wait(5000));
+    ASSERT_TRUE(ended(2));
     EXPECT_EQ(finished.at(1).at(0).value<CommandLineTool::Outcome>(), CommandLineTool::Done);
     EXPECT_EQ(finished.at(1).at(1).toString(),
               CommandLineTool::pathNote(paths, qEnvironmentVariable("PATH")));
@@ -387,7 +392,7 @@ TEST_F(CommandLineToolTest, TheObjectInstallsOffTheGuiThreadAndAsksBeforeReplaci
     QDir().mkpath(paths.linkPath);
     tool.refresh();
     tool.install(true);
-    ASSERT_TRUE(finished.wait(5000));
+    ASSERT_TRUE(ended(3));
     EXPECT_EQ(finished.at(2).at(0).value<CommandLineTool::Outcome>(), CommandLineTool::Failed);
     EXPECT_EQ(finished.at(2).at(1).toString(),
               QStringLiteral("A folder is already at ~/.local/bin/vantile. Move it away, then try again."));

@@ -202,11 +202,8 @@ TEST_F(SettingsViewTest, TheAboutButtonOpensTheCreditsAndTheyCloseThemselves) {
     ASSERT_NE(credits, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return credits->property("visible").toBool(); }));
     // The credits view's own close.
-    QObject* view = nullptr;
-    for (QQuickItem* item : all(QString()))
-        if (QString::fromLatin1(item->metaObject()->className()).startsWith("AcknowledgementsView"))
-            view = item;
-    ASSERT_NE(view, nullptr);
+    QQuickItem* view = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (view = find("acknowledgementsView")) != nullptr; }));
     ASSERT_TRUE(QMetaObject::invokeMethod(view, "closed"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !state->property("showingAcknowledgements").toBool(); }));
 }

@@ -1,7 +1,7 @@
 // The TMDB credential typed into the settings window reaches the keychain on every keystroke,
 // in order, so the value that stays is the last one typed; the cached value changes at once.
-// CTest also runs this program inside with-keyring (a private Secret Service), where the item
-// itself is checked.
+// CTest runs it inside with-keyring (a private Secret Service), where the item itself is checked,
+// and with no session bus, where the values stay in memory.
 #include "TestSupport.h"
 #include "library/Keychain.h"
 #include "settings/SettingsState.h"
