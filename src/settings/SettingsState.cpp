@@ -28,22 +28,6 @@ UserDefaults& defaults() {
     return UserDefaults::standard();
 }
 
-QString rawOf(Kind kind) {
-    switch (kind) {
-    case Kind::Custom:
-        return QStringLiteral("custom");
-    case Kind::Plex:
-        return QStringLiteral("plex");
-    case Kind::IINA:
-        return QStringLiteral("iina");
-    case Kind::VLC:
-        return QStringLiteral("vlc");
-    case Kind::SystemDefault:
-        break;
-    }
-    return QStringLiteral("system");
-}
-
 QVariantMap choice(const QString& raw, const QString& label) {
     return {{QStringLiteral("raw"), raw}, {QStringLiteral("label"), label}};
 }
@@ -112,7 +96,7 @@ QString SettingsState::offlineCountText(bool hasFolders, qint64 indexed) {
 }
 
 QString SettingsState::externalChoiceRaw(const LibraryStore& store) {
-    return rawOf(store.externalPlayer().kind);
+    return LibraryStore::ExternalPlayer::raw(store.externalPlayer().kind);
 }
 
 // ---- appearing

@@ -19,7 +19,9 @@ UserDefaults& defaults() {
 
 using Kind = PlayLauncher::ExternalPlayer::Kind;
 
-QString rawKind(Kind kind) {
+} // namespace
+
+QString PlayLauncher::ExternalPlayer::raw(Kind kind) {
     switch (kind) {
     case Kind::Custom:
         return QStringLiteral("custom");
@@ -34,6 +36,8 @@ QString rawKind(Kind kind) {
     }
     return QStringLiteral("system");
 }
+
+namespace {
 
 // Only letters and digits stay as they are.
 QString encodedComponent(const QString& text) {
@@ -103,7 +107,7 @@ PlayLauncher::ExternalPlayer PlayLauncher::externalPlayer() const {
 }
 
 void PlayLauncher::setExternalPlayer(const ExternalPlayer& player) {
-    defaults().set(DefaultsKeys::externalPlayer, rawKind(player.kind));
+    defaults().set(DefaultsKeys::externalPlayer, ExternalPlayer::raw(player.kind));
     if (player.kind == Kind::Custom)
         defaults().set(DefaultsKeys::externalPlayerPath, player.application.toLocalFile());
     m_host.configurationChanged();

@@ -47,6 +47,8 @@ public:
         // The application to open files with: a desktop entry or executable; none when the case
         // names none or it is not installed.
         std::optional<QUrl> applicationURL() const;
+        // The case as the user default "externalPlayer" stores it: "custom", "system", "plex" ...
+        static QString raw(Kind kind);
     };
 
     // A hand-off to another player that did not go as asked, for an alert: a title and the
