@@ -101,18 +101,8 @@ QString SettingsState::externalChoiceRaw(const LibraryStore& store) {
 
 // ---- appearing
 
-void SettingsState::classBegin() {
-    m_complete = false;
-}
-
-void SettingsState::componentComplete() {
-    m_complete = true;
-    if (m_onScreen) appear();
-}
-
 void SettingsState::setOnScreen(bool on) {
-    if (!assign(m_onScreen, on, &SettingsState::onScreenChanged)) return;
-    if (on && m_complete) appear();
+    m_presence.setOnScreen(on, [this] { Q_EMIT onScreenChanged(); });
 }
 
 void SettingsState::setUpdater(QObject* updater) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "browse/ScreenPresence.h"
 #include "models/Cancellation.h"
 #include "settings/SettingsFolders.h"
 #include "settings/SettingsSections.h"
@@ -91,7 +92,7 @@ public:
     static QString offlineCountText(bool hasFolders, qint64 indexed);
     static QString externalChoiceRaw(const LibraryStore& store);
 
-    bool onScreen() const { return m_onScreen; }
+    bool onScreen() const { return m_presence.onScreen(); }
     void setOnScreen(bool on);
     // The application's updater (an Updater); none: the user default is read directly.
     QObject* updater() const { return m_updater; }
@@ -181,8 +182,8 @@ public:
     // The verification itself; a test awaits it.
     QCoro::Task<> runVerify();
 
-    void classBegin() override;
-    void componentComplete() override;
+    void classBegin() override { m_presence.classBegin(); }
+    void componentComplete() override { m_presence.componentComplete(); }
 
 Q_SIGNALS:
     void onScreenChanged();
@@ -233,8 +234,7 @@ private:
     SettingsSectionModel* m_sections = nullptr;
     SettingsFolderModel* m_folders = nullptr;
     SettingsFolderModel* m_offline = nullptr;
-    bool m_complete = true;
-    bool m_onScreen = false;
+    ScreenPresence m_presence{[this] { appear(); }, [] {}};
     CancelToken m_verifyRun;
     bool m_scanning = false;
     bool m_rescanEnabled = false;
