@@ -140,7 +140,15 @@ QCoro::Task<> SettingsState::measureCache(QPointer<SettingsState> self) {
     // Made before the await: a lambda inside the awaited expression is destroyed twice by GCC 12.
     QFuture<qint64> measuring = QtConcurrent::run([folder] { return ImageCache::diskSize(folder); });
     const qint64 bytes = co_await measuring;
-    if (self) self->setCacheSize(bytes);
+    // A measurement that ended before it was awaited resumes inside appear(): the size still
+    // arrives from the event loop, after the window has shown 0.
+    if (self)
+        QMetaObject::invokeMethod(
+            self,
+            [self, bytes] {
+                if (self) self->setCacheSize(bytes);
+            },
+            Qt::QueuedConnection);
 }
 
 void SettingsState::setCacheSize(qint64 bytes) {
