@@ -108,8 +108,7 @@ Rectangle {
 
                     objectName: "section." + sectionID
                     width: column.width
-                    // The ticket card is not part of this window yet: its place is kept, empty.
-                    visible: shown && sectionID !== "ticket"
+                    visible: shown
 
                     SettingsHeader {
                         visible: section.sectionID !== "ticket" && section.sectionID !== "advanced"
@@ -121,6 +120,7 @@ Rectangle {
                         active: section.visible || item !== null
                         sourceComponent: {
                             switch (section.sectionID) {
+                            case "ticket": return ticketPane;
                             case "appearance": return appearancePane;
                             case "librarySource": return sourcePane;
                             case "folders": return foldersPane;
@@ -139,6 +139,7 @@ Rectangle {
         }
     }
 
+    Component { id: ticketPane; TicketPane { settings: viewState } }
     Component { id: appearancePane; AppearancePane { settings: viewState } }
     Component { id: sourcePane; PlexSettingsSection {} }
     Component { id: foldersPane; FoldersPane { settings: viewState } }

@@ -1,13 +1,12 @@
 #include "settings/BugReport.h"
 
+#include "platform/core/Deployment.h"
+
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFile>
 #include <QSysInfo>
 
-#ifndef VANTILE_WEBSITE
-#define VANTILE_WEBSITE "https://vantile.app"
-#endif
 #ifndef VANTILE_BUILD_NUMBER
 #define VANTILE_BUILD_NUMBER ""
 #endif
@@ -77,7 +76,7 @@ BugReport::Facts BugReport::currentFacts(const QString& cpuinfo) {
 }
 
 QString BugReport::website() {
-    return QStringLiteral(VANTILE_WEBSITE);
+    return Deployment::serviceAddress().toString();
 }
 
 QUrl BugReport::feedbackAddress(Kind kind, const std::optional<QString>& source, const Facts& facts,

@@ -10,7 +10,7 @@
 
 // The product website's feedback form, filled in with the kind of report and a description of
 // this build, the system and the machine, and its changelog page; both open in the default
-// browser. The site's address is a build setting (VANTILE_WEBSITE).
+// browser. The site is the product web service (Deployment::serviceAddress).
 //
 // In QML it is the singleton BugReport of Vantile.Settings:
 //     BugReport.openFeedback(BugReport.Bug, "Plex");  BugReport.openChangelogPage()

@@ -2,6 +2,7 @@
 
 #include "net/WhenFinished.h"
 #include "platform/DetachedTask.h"
+#include "platform/core/Deployment.h"
 #include "platform/core/Logging.h"
 
 #include <QCoreApplication>
@@ -19,10 +20,6 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
-
-#ifndef VANTILE_USER_PREFIX
-#define VANTILE_USER_PREFIX "~/.local/opt/vantile"
-#endif
 
 VANTILE_LOCAL_LOG(lcCommandLine, "settings")
 
@@ -122,7 +119,7 @@ CommandLineTool::Paths CommandLineTool::defaultPaths() {
     paths.bundledTool = QCoreApplication::applicationDirPath() + QStringLiteral("/vantile");
     paths.linkPath = home + QStringLiteral("/.local/bin/vantile");
     paths.standardTool =
-        expandHome(QStringLiteral(VANTILE_USER_PREFIX), home) + QStringLiteral("/bin/vantile");
+        expandHome(Deployment::userInstallFolderSetting(), home) + QStringLiteral("/bin/vantile");
     paths.home = home;
     return paths;
 }
