@@ -228,3 +228,45 @@ void Ticket::setRecord(const std::optional<Record>& record) {
     m_record = record;
     Q_EMIT recordChanged();
 }
+
+QVariantList Ticket::guestList() const {
+    QVariantList list;
+    if (!m_record || !m_record->guests) return list;
+    for (const Guest& g : *m_record->guests) {
+        QVariantMap item{{QStringLiteral("no"), g.no}};
+        if (g.name) item.insert(QStringLiteral("name"), *g.name);
+        list.append(item);
+    }
+    return list;
+}
+
+QString Ticket::name() const {
+    return m_record ? m_record->name.value_or(QString()) : QString();
+}
+
+QString Ticket::ink() const {
+    return m_record && m_record->ink ? *m_record->ink : QStringLiteral("white");
+}
+
+QString Ticket::shareText() const {
+    return {};
+}
+
+bool Ticket::isBetaTester() const {
+    return false;
+}
+
+void Ticket::setDraftName(const QString& name) {
+    m_draftName = name;
+    Q_EMIT draftNameChanged();
+}
+
+void Ticket::signWith(const QString&, const QString&) {}
+
+void Ticket::redeemCode(const QString&) {}
+
+int Ticket::startRefresh() {
+    return 0;
+}
+
+void Ticket::cancelRefresh(int) {}

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 
 #include <optional>
 
@@ -16,6 +17,23 @@ class Ticket : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool hasRecord READ hasRecord NOTIFY recordChanged)
     Q_PROPERTY(bool shouldWelcome READ shouldWelcome NOTIFY recordChanged)
+    // The record's fields for the views (0, empty or -1 when there is no record or no value).
+    Q_PROPERTY(qint64 number READ number NOTIFY recordChanged)
+    Q_PROPERTY(QString code READ code NOTIFY recordChanged)
+    Q_PROPERTY(QString issued READ issued NOTIFY recordChanged)
+    Q_PROPERTY(qint64 invites READ invites NOTIFY recordChanged)
+    Q_PROPERTY(qint64 invitedBy READ invitedBy NOTIFY recordChanged)
+    Q_PROPERTY(QString invitedByName READ invitedByName NOTIFY recordChanged)
+    // Each guest as {"no": number, "name": text or undefined}.
+    Q_PROPERTY(QVariantList guests READ guestList NOTIFY recordChanged)
+    // The signature: the record's cleaned name ("" when none) and its ink ("white" when none).
+    Q_PROPERTY(QString name READ name NOTIFY recordChanged)
+    Q_PROPERTY(QString ink READ ink NOTIFY recordChanged)
+    Q_PROPERTY(QString shareText READ shareText NOTIFY recordChanged)
+    Q_PROPERTY(bool isBetaTester READ isBetaTester NOTIFY recordChanged)
+    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+    Q_PROPERTY(QString lastError READ lastError NOTIFY lastErrorChanged)
+    Q_PROPERTY(QString draftName READ draftName WRITE setDraftName NOTIFY draftNameChanged)
 
 public:
     struct Guest {
@@ -65,12 +83,43 @@ public:
     // Keeps the record (without its error) in memory and in the user defaults.
     void store(const Record& record);
 
+    qint64 number() const { return m_record ? m_record->no : 0; }
+    QString code() const { return m_record ? m_record->code : QString(); }
+    QString issued() const { return m_record ? m_record->issued : QString(); }
+    qint64 invites() const { return m_record ? m_record->invites : 0; }
+    qint64 invitedBy() const { return m_record && m_record->invitedBy ? *m_record->invitedBy : -1; }
+    QString invitedByName() const {
+        return m_record ? m_record->invitedByName.value_or(QString()) : QString();
+    }
+    QVariantList guestList() const;
+    QString name() const;
+    QString ink() const;
+    QString shareText() const;
+    bool isBetaTester() const;
+    bool busy() const { return m_busy; }
+    QString lastError() const { return m_lastError; }
+    QString draftName() const { return m_draftName; }
+    void setDraftName(const QString& name);
+
+    // For the views. sign() and redeem() run their tasks; startRefresh() starts the forced
+    // refresh and returns its id, which cancelRefresh() cancels (a cancelled refresh stores nothing).
+    Q_INVOKABLE void signWith(const QString& name, const QString& ink);
+    Q_INVOKABLE void redeemCode(const QString& code);
+    Q_INVOKABLE int startRefresh();
+    Q_INVOKABLE void cancelRefresh(int id);
+
 Q_SIGNALS:
     void recordChanged();
+    void busyChanged();
+    void lastErrorChanged();
+    void draftNameChanged();
 
 private:
     void setRecord(const std::optional<Record>& record);
 
     std::optional<Record> m_record;
+    bool m_busy = false;
+    QString m_lastError;
+    QString m_draftName;
     bool m_loaded = false;
 };

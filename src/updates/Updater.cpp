@@ -1,9 +1,14 @@
 #include "updates/Updater.h"
 
+#include "platform/DetachedTask.h"
+#include "platform/core/Logging.h"
 #include "platform/core/UserDefaults.h"
 
 #include <QCoreApplication>
 #include <QStringList>
+
+// check() and download() never fail; a task that throws regardless is named here.
+VANTILE_LOCAL_LOG(lcUpdates, "updates")
 
 namespace {
 
@@ -78,9 +83,29 @@ bool Updater::isNewer(const QString& a, const QString& b) {
     return false;
 }
 
-void Updater::setState(const State& state) {
+void Updater::checkNow() {
+    startDetached(check(true), lcUpdates());
+}
+
+void Updater::downloadOffered() {
+    if (m_state.kind == Kind::Available && m_state.release)
+        startDetached(download(*m_state.release), lcUpdates());
+}
+
+void Updater::skipOffered() {}
+
+void Updater::dismiss() {
+    setState(State::idle(), true);
+}
+
+void Updater::dismissJustUpdated() {
+    setJustUpdatedFrom(std::nullopt);
+}
+
+void Updater::setState(const State& state, bool animated) {
     if (state == m_state) return;
     m_state = state;
+    m_stateChangeAnimated = animated;
     Q_EMIT stateChanged();
 }
 

@@ -12,6 +12,16 @@
 class Updater : public QObject {
     Q_OBJECT
     Q_PROPERTY(Kind stateKind READ stateKind NOTIFY stateChanged)
+    // The state's payload for the views: the offered release's version and notes (available),
+    // the fraction done (downloading, 0 to 1), the saved archive (downloaded), the message (failed).
+    Q_PROPERTY(QString offeredVersion READ offeredVersion NOTIFY stateChanged)
+    Q_PROPERTY(QString offeredNotes READ offeredNotes NOTIFY stateChanged)
+    Q_PROPERTY(double fraction READ fraction NOTIFY stateChanged)
+    Q_PROPERTY(QUrl downloadedArchive READ downloadedArchive NOTIFY stateChanged)
+    Q_PROPERTY(QString message READ message NOTIFY stateChanged)
+    // Whether the latest change of the state is one the views animate (Motion.smooth).
+    Q_PROPERTY(bool stateChangeAnimated READ stateChangeAnimated NOTIFY stateChanged)
+    Q_PROPERTY(QString currentVersion READ currentVersion CONSTANT)
     Q_PROPERTY(QString justUpdatedFrom READ justUpdatedFromText NOTIFY justUpdatedFromChanged)
 
 public:
@@ -68,17 +78,34 @@ public:
     // Whether version `a` is newer than `b`, component by component (dot-separated).
     static bool isNewer(const QString& a, const QString& b);
 
-    void setStateForTesting(const State& state) { setState(state); }
+    QString offeredVersion() const { return m_state.release ? m_state.release->version : QString(); }
+    QString offeredNotes() const { return m_state.release ? m_state.release->notes : QString(); }
+    double fraction() const { return m_state.fraction; }
+    QUrl downloadedArchive() const { return m_state.image; }
+    QString message() const { return m_state.message; }
+    bool stateChangeAnimated() const { return m_stateChangeAnimated; }
+
+    // For the views: check(manual: true); download() of the offered release; skip() of the
+    // offered release; dismiss() back to idle; dismissJustUpdated() forgets the marker.
+    Q_INVOKABLE void checkNow();
+    Q_INVOKABLE void downloadOffered();
+    Q_INVOKABLE void skipOffered();
+    Q_INVOKABLE void dismiss();
+    Q_INVOKABLE void dismissJustUpdated();
+
+    void setStateForTesting(const State& state, bool animated = false) { setState(state, animated); }
+    void setJustUpdatedFromForTesting(const std::optional<QString>& version) { setJustUpdatedFrom(version); }
 
 Q_SIGNALS:
     void stateChanged();
     void justUpdatedFromChanged();
 
 private:
-    void setState(const State& state);
+    void setState(const State& state, bool animated = false);
     void setJustUpdatedFrom(const std::optional<QString>& version);
     QString justUpdatedFromText() const { return m_justUpdatedFrom.value_or(QString()); }
 
     State m_state;
+    bool m_stateChangeAnimated = false;
     std::optional<QString> m_justUpdatedFrom;
 };
