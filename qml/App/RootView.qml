@@ -235,6 +235,11 @@ Item {
 
     // ---- alerts
 
+    MoveOfferDialog {
+        objectName: "moveOfferDialogs"
+        installer: Shell.installer
+    }
+
     RootAlert {
         id: offlineAlert
         objectName: "alert.offline"

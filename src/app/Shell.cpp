@@ -121,6 +121,10 @@ void Shell::clearPlaybackProblem() {
     if (m_store && m_store->playbackProblem()) m_store->setPlaybackProblem(std::nullopt);
 }
 
+bool Shell::relaunchRunning() {
+    return m_installer && m_installer->relaunchRunning();
+}
+
 bool Shell::hasFolders() const {
     return m_store && !m_store->folders().isEmpty();
 }

@@ -3,6 +3,7 @@
 #include "plex/PlexAccount.h"
 #include "store/FileChooser.h"
 #include "store/StoreTypes.h"
+#include "updates/Installer.h"
 #include "updates/Ticket.h"
 #include "updates/Updater.h"
 
@@ -26,6 +27,8 @@ class Shell : public QObject, public FileChooser {
     QML_SINGLETON
     Q_PROPERTY(Updater* updater READ updater CONSTANT)
     Q_PROPERTY(Ticket* ticket READ ticket CONSTANT)
+    // Set once by the application before the first view.
+    Q_PROPERTY(Installer* installer READ installer CONSTANT)
     Q_PROPERTY(PlexAccount* plexAccount READ plexAccount CONSTANT)
     Q_PROPERTY(bool playerHasWindow READ playerHasWindow NOTIFY playerWindowChanged)
     // The metadata catalogue's name: "Automatic", "Cinemeta", "TVmaze" or "TMDB".
@@ -55,6 +58,10 @@ public:
 
     Updater* updater() const { return m_updater; }
     Ticket* ticket() const { return m_ticket; }
+    Installer* installer() const { return m_installer; }
+    void setInstaller(Installer* installer) { m_installer = installer; }
+    // The settings' "Relaunch Vantile": the running copy's relaunch; false when it cannot start.
+    Q_INVOKABLE bool relaunchRunning();
     PlexAccount* plexAccount() const { return m_plexAccount; }
     bool playerHasWindow() const;
     bool connectivityOffline() const;
@@ -135,6 +142,7 @@ private:
     QPointer<LibraryStore> m_store;
     QPointer<Updater> m_updater;
     QPointer<Ticket> m_ticket;
+    QPointer<Installer> m_installer;
     QPointer<PlexAccount> m_plexAccount;
     PlayerHooks* m_player = nullptr;
     bool m_panelOpen = false;

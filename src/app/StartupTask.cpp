@@ -121,7 +121,10 @@ QCoro::Task<> runStartupTask(StartupContext context) {
     if (!updater->checksAutomatically()) co_return;
     applyTestArguments(context);
     updater->noteLaunch();
-    Installer::offerMoveToApplicationsIfNeeded(args.all());
+    if (QPointer<Installer> installer = context.installer) {
+        co_await installer->offerMoveToApplicationsIfNeeded(args.all());
+        if (!updater) co_return;
+    }
     co_await updater->check(false);
     if (!updater) co_return;
     if (args.has(QStringLiteral("-autoUpdate")) && updater->state().kind == Updater::Kind::Available &&

@@ -7,6 +7,7 @@
 
 #include <chrono>
 
+class Installer;
 class LibraryStore;
 class PlayerHooks;
 class Ticket;
@@ -17,6 +18,7 @@ struct StartupContext {
     QPointer<LibraryStore> store;
     QPointer<Updater> updater;
     QPointer<Ticket> ticket;
+    QPointer<Installer> installer;
     PlayerHooks* player = nullptr;
     LaunchArguments arguments{QStringList()};
     // The wait between two looks of "-arrivals" and "-openEntry", and how many looks they take.

@@ -9,6 +9,7 @@
 #include "player/StorePlayer.h"
 #include "plex/PlexAccount.h"
 #include "store/LibraryStore.h"
+#include "updates/Installer.h"
 #include "updates/Ticket.h"
 #include "updates/Updater.h"
 
@@ -66,7 +67,7 @@ template <class T> std::unique_ptr<T> VantilePlexApp::made(const char* name, std
 VantilePlexApp::VantilePlexApp(QStringList arguments, QObject* parent)
     : QObject(parent), m_arguments(std::move(arguments)),
       m_delegate(made("delegate", std::make_unique<AppDelegate>())), m_store(made("store", loadedStore())),
-      m_updater(made("updater", std::make_unique<Updater>())),
+      m_installer(std::make_unique<Installer>()), m_updater(made("updater", std::make_unique<Updater>())),
       m_plexAccount(made("plexAccount", std::make_unique<PlexAccount>())),
       m_ticket(made("ticket", std::make_unique<Ticket>())) {
     LibraryStore::setInstance(m_store.get());
@@ -75,6 +76,7 @@ VantilePlexApp::VantilePlexApp(QStringList arguments, QObject* parent)
     Navigation::setInstance(m_navigation.get());
     m_shell = std::make_unique<Shell>(m_store.get(), m_updater.get(), m_ticket.get(), m_plexAccount.get(),
                                       &m_player);
+    m_shell->setInstaller(m_installer.get());
     Shell::setInstance(m_shell.get());
     m_player.setWindowChanged([this] { Q_EMIT m_shell->playerWindowChanged(); });
     m_store->setFileChooser(m_shell.get());
@@ -166,6 +168,7 @@ void VantilePlexApp::startStartupTask() {
     context.store = m_store.get();
     context.updater = m_updater.get();
     context.ticket = m_ticket.get();
+    context.installer = m_installer.get();
     context.player = &m_player;
     context.arguments = m_arguments;
     context.pollInterval = m_pollInterval;

@@ -12,6 +12,7 @@
 #include <memory>
 
 class AppDelegate;
+class Installer;
 class LibraryStore;
 class Navigation;
 class PlexAccount;
@@ -22,8 +23,8 @@ class Ticket;
 class Updater;
 
 // The application object: makes the long-lived objects once, in this order, and owns them for
-// the run - the delegate, the store (loaded before anything else is made), the updater, the
-// Plex account and the ticket. It shows the main window, hands every URL the application is
+// the run - the delegate, the store (loaded before anything else is made), the installer, the
+// updater, the Plex account and the ticket. It shows the main window, hands every URL the application is
 // asked to open to the store, and retries the Plex connection whenever the application
 // becomes active. The services' owner (AppServices) must exist first.
 class VantilePlexApp : public QObject {
@@ -34,6 +35,7 @@ public:
 
     AppDelegate* delegate() const { return m_delegate.get(); }
     LibraryStore* store() const { return m_store.get(); }
+    Installer* installer() const { return m_installer.get(); }
     Updater* updater() const { return m_updater.get(); }
     PlexAccount* plexAccount() const { return m_plexAccount.get(); }
     Ticket* ticket() const { return m_ticket.get(); }
@@ -74,9 +76,10 @@ private:
 
     QStringList m_creationOrder;
     LaunchArguments m_arguments;
-    // The five long-lived objects, in the order they are made.
+    // The long-lived objects, in the order they are made.
     std::unique_ptr<AppDelegate> m_delegate;
     std::unique_ptr<LibraryStore> m_store;
+    std::unique_ptr<Installer> m_installer;
     std::unique_ptr<Updater> m_updater;
     std::unique_ptr<PlexAccount> m_plexAccount;
     std::unique_ptr<Ticket> m_ticket;
