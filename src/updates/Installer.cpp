@@ -23,6 +23,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <filesystem>
+#include <tuple>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -221,13 +222,16 @@ QCoro::Task<> Installer::offerMoveToApplicationsIfNeeded(QStringList arguments) 
     Q_EMIT moveOfferChanged();
 
     QPointer<Installer> self(this);
-    const auto [move, dontAskAgain] = co_await qCoro(this, &Installer::moveOfferAnswered);
+    const std::tuple<bool, bool> answer = co_await qCoro(this, &Installer::moveOfferAnswered);
     if (!self) co_return;
+    const bool move = std::get<0>(answer);
+    const bool dontAskAgain = std::get<1>(answer);
     if (dontAskAgain) UserDefaults::standard().set(DefaultsKeys::declinedMoveToApplications, true);
     if (!move) co_return;
 
     const QString location = installLocation();
-    const QString error = co_await QtConcurrent::run([this, tree, location] { return moveTree(tree, location); });
+    QFuture<QString> moving = QtConcurrent::run([this, tree, location] { return moveTree(tree, location); });
+    const QString error = co_await moving;
     if (!self) co_return;
     if (!error.isEmpty()) {
         co_await showMoveFailure(error);

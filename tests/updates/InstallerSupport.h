@@ -37,7 +37,7 @@ inline Entry file(const QString& path, const QByteArray& data = "data", int mode
 inline Entry folder(const QString& path, int mode = 0755) {
     return {path, Entry::Type::Folder, {}, mode, {}};
 }
-inline Entry link(const QString& path, const QString& target) {
+inline Entry linkEntry(const QString& path, const QString& target) {
     return {path, Entry::Type::Link, {}, 0777, target};
 }
 

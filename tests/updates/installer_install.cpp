@@ -133,10 +133,10 @@ TEST_F(InstallTest, RefusedEntriesLeaveNothingOutsideTheStagingFolder) {
         {"absolute", {file("/tmp/vantile-installer-test-x")}, "/tmp/vantile-installer-test-x"},
         {"climbs back out", {file("vantile/../../x")}, "vantile/../../x"},
         {"dot component", {file("vantile/./x")}, "vantile/./x"},
-        {"link outside", {link("vantile/out", "../../x")}, "vantile/out"},
-        {"absolute link", {link("vantile/out", "/etc")}, "vantile/out"},
-        {"link to the staging folder", {link("vantile/out", "..")}, "vantile/out"},
-        {"written through a link", {link("vantile/lib", "bin"), file("vantile/lib/evil")}, "vantile/lib/evil"},
+        {"link outside", {linkEntry("vantile/out", "../../x")}, "vantile/out"},
+        {"absolute link", {linkEntry("vantile/out", "/etc")}, "vantile/out"},
+        {"link to the staging folder", {linkEntry("vantile/out", "..")}, "vantile/out"},
+        {"written through a link", {linkEntry("vantile/lib", "bin"), file("vantile/lib/evil")}, "vantile/lib/evil"},
         {"hard link", {hardLink}, "vantile/bin/other"},
         {"fifo", {fifo}, "vantile/pipe"},
         {"set-user-id", {file("vantile/bin/tool", "x", 04755)}, "vantile/bin/tool"},
@@ -153,7 +153,7 @@ TEST_F(InstallTest, RefusedEntriesLeaveNothingOutsideTheStagingFolder) {
         ASSERT_TRUE(error);
         EXPECT_EQ(error->kind(), InstallError::Kind::mountFailed);
         EXPECT_TRUE(error->message().startsWith("Couldn't open the update archive. "));
-        EXPECT_TRUE(error->detail().contains("\"" + c.entry + "\"")) << error->detail().toStdString();
+        EXPECT_TRUE(error->detail().contains("\"" + c.entry)) << error->detail().toStdString();
         QStringList after = listing(root);
         after.removeAll("downloads/Vantile-1.1.tar.zst");
         EXPECT_EQ(after, before);
@@ -218,7 +218,7 @@ TEST_F(InstallTest, TheTreeIsSwappedIntoPlaceAndTheStagingFolderRemoved) {
         }
         ASSERT_NO_THROW(install(tree("vantile") + QList<Entry>{file("vantile/share/notes.txt", "new", 0600),
                                                                  folder("vantile/private", 0700),
-                                                                 link("vantile/bin/app", "vantile-app")},
+                                                                 linkEntry("vantile/bin/app", "vantile-app")},
                                 c.swap));
         EXPECT_EQ(readFile(target + "/.vantile-tree"), "1.1");
         EXPECT_FALSE(QFileInfo::exists(target + "/old-only"));

@@ -35,7 +35,7 @@ pid_t endedProcess() {
     return child;
 }
 
-struct Run {
+struct HelperRun {
     int exitCode = -1;
     QStringList starts;  // "seconds path" per start
 };
@@ -53,13 +53,13 @@ protected:
         qunsetenv("VANTILE_FAKE_LOG");
     }
 
-    Run run(qint64 pid, const QString& executable) {
+    HelperRun run(qint64 pid, const QString& executable) {
         QProcess helper;
         helper.setStandardOutputFile(QProcess::nullDevice());
         helper.setStandardErrorFile(QProcess::nullDevice());
         helper.start(VANTILE_RELAUNCH_HELPER, {QString::number(pid), executable});
         EXPECT_TRUE(helper.waitForFinished(60000));
-        Run result;
+        HelperRun result;
         result.exitCode = helper.exitCode();
         const QString text = QString::fromUtf8(readFile(log));
         for (const QString& line : text.split('\n', Qt::SkipEmptyParts)) result.starts.append(line);
@@ -83,7 +83,7 @@ TEST_F(RelaunchHelperTest, WaitsForTheOldProcessToEnd) {
         waitpid(old, nullptr, 0);
         endedAt = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
     });
-    const Run result = run(old, app);
+    const HelperRun result = run(old, app);
     reaper.join();
     EXPECT_EQ(result.exitCode, 0);
     ASSERT_EQ(result.starts.size(), 1);
@@ -91,13 +91,13 @@ TEST_F(RelaunchHelperTest, WaitsForTheOldProcessToEnd) {
 }
 
 TEST_F(RelaunchHelperTest, TriesSixTimesWhenTheApplicationEndsAtOnce) {
-    const Run result = run(endedProcess(), fakeApp(dir.path() + "/tree/bin", false));
+    const HelperRun result = run(endedProcess(), fakeApp(dir.path() + "/tree/bin", false));
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.starts.size(), 6);
 }
 
 TEST_F(RelaunchHelperTest, StopsAfterOneTryWhenTheApplicationKeepsRunning) {
-    const Run result = run(endedProcess(), fakeApp(dir.path() + "/tree/bin", true));
+    const HelperRun result = run(endedProcess(), fakeApp(dir.path() + "/tree/bin", true));
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.starts.size(), 1);
 }
@@ -105,7 +105,7 @@ TEST_F(RelaunchHelperTest, StopsAfterOneTryWhenTheApplicationKeepsRunning) {
 TEST_F(RelaunchHelperTest, PathsArriveUnchanged) {
     const QString folder = dir.path() + "/it's \"q\" $(touch pwned) `touch pwned` a\\b/bin";
     const QString app = fakeApp(folder, true);
-    const Run result = run(endedProcess(), app);
+    const HelperRun result = run(endedProcess(), app);
     EXPECT_EQ(result.exitCode, 0);
     ASSERT_EQ(result.starts.size(), 1);
     EXPECT_EQ(result.starts.first().section(' ', 1), app);
