@@ -208,6 +208,17 @@ void Installer::dismissMoveFailure() {
     Q_EMIT moveFailureDismissed();
 }
 
+void Installer::showMoveOfferForTesting(const QString& folderName) {
+    m_moveOfferText = moveOfferTextFor(folderName);
+    m_moveOfferShown = true;
+    Q_EMIT moveOfferChanged();
+}
+
+void Installer::showMoveFailureForTesting(const QString& text) {
+    m_moveFailure = text;
+    Q_EMIT moveOfferChanged();
+}
+
 QCoro::Task<> Installer::showMoveFailure(QString text) {
     m_moveFailure = text.isEmpty() ? QStringLiteral("Vantile couldn't be moved.") : text;
     Q_EMIT moveOfferChanged();

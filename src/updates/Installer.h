@@ -100,6 +100,10 @@ public:
     // success, else why not.
     QString moveTree(const QString& tree, const QString& location) const;
 
+    // For the views' tests: the offer for a tree in `folderName`, the failure dialog with `text`.
+    void showMoveOfferForTesting(const QString& folderName);
+    void showMoveFailureForTesting(const QString& text);
+
 Q_SIGNALS:
     void moveOfferChanged();
     void moveOfferAnswered(bool move, bool dontAskAgain);
