@@ -28,7 +28,8 @@ constexpr qint64 fileSize = 200LL * 1024 * 1024 / fileCount;
 QByteArray contents(int index) {
     QRandomGenerator random(quint32(index) + 1);
     QByteArray bytes(fileSize, Qt::Uninitialized);
-    for (qint64 i = 0; i < fileSize; ++i) bytes[i] = char('a' + random.bounded(16));
+    for (qint64 i = 0; i < fileSize; ++i)
+        bytes[i] = char('a' + random.bounded(16));
     return bytes;
 }
 
@@ -36,9 +37,11 @@ bool writeArchive(const QString& path) {
     std::unique_ptr<archive, decltype(&archive_write_free)> writer(archive_write_new(), &archive_write_free);
     archive_write_set_format_pax_restricted(writer.get());
     archive_write_add_filter_zstd(writer.get());
-    if (archive_write_open_filename(writer.get(), QFile::encodeName(path).constData()) != ARCHIVE_OK) return false;
+    if (archive_write_open_filename(writer.get(), QFile::encodeName(path).constData()) != ARCHIVE_OK)
+        return false;
     const auto header = [&](const QByteArray& name, mode_t type, int mode, qint64 size, const char* link) {
-        std::unique_ptr<archive_entry, decltype(&archive_entry_free)> entry(archive_entry_new(), &archive_entry_free);
+        std::unique_ptr<archive_entry, decltype(&archive_entry_free)> entry(archive_entry_new(),
+                                                                            &archive_entry_free);
         archive_entry_set_pathname(entry.get(), name.constData());
         archive_entry_set_filetype(entry.get(), type);
         archive_entry_set_perm(entry.get(), mode_t(mode));
@@ -53,9 +56,11 @@ bool writeArchive(const QString& path) {
         if (!header(name + "/latest", AE_IFLNK, 0777, 0, "file0")) return false;
         for (int i = 0; i < fileCount / 40; ++i) {
             const QByteArray data = contents(folder * 100 + i);
-            if (!header(name + "/file" + QByteArray::number(i), AE_IFREG, i % 5 ? 0644 : 0755, data.size(), nullptr))
+            if (!header(name + "/file" + QByteArray::number(i), AE_IFREG, i % 5 ? 0644 : 0755, data.size(),
+                        nullptr))
                 return false;
-            if (archive_write_data(writer.get(), data.constData(), size_t(data.size())) != data.size()) return false;
+            if (archive_write_data(writer.get(), data.constData(), size_t(data.size())) != data.size())
+                return false;
         }
     }
     return archive_write_close(writer.get()) == ARCHIVE_OK;
@@ -105,7 +110,8 @@ void BM_TarExtract(benchmark::State& state) {
         const QString folder = fixture->freshFolder();
         state.ResumeTiming();
         BenchProcess tar;
-        if (!tar.start({"tar", "--zstd", "-xf", fixture->archive.toStdString(), "-C", folder.toStdString()}) ||
+        if (!tar.start(
+                {"tar", "--zstd", "-xf", fixture->archive.toStdString(), "-C", folder.toStdString()}) ||
             !tar.wait(600000)) {
             state.SkipWithError("tar failed");
             return;
@@ -125,11 +131,17 @@ int main(int argc, char** argv) {
         return 1;
     }
     fixture = &f;
-    std::printf("archive %.1f MB for %d files of %.0f KiB\n", double(QFileInfo(f.archive).size()) / 1e6, fileCount,
-                double(fileSize) / 1024.0);
+    std::printf("archive %.1f MB for %d files of %.0f KiB\n", double(QFileInfo(f.archive).size()) / 1e6,
+                fileCount, double(fileSize) / 1024.0);
     const std::string reference = "tar --zstd -xf";
     const std::string ours = "unpack with the confinement checks";
-    benchmark::RegisterBenchmark(reference.c_str(), BM_TarExtract)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
-    benchmark::RegisterBenchmark(ours.c_str(), BM_ConfinedUnpack)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+    benchmark::RegisterBenchmark(reference.c_str(), BM_TarExtract)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(5)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark(ours.c_str(), BM_ConfinedUnpack)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(5)
+        ->UseRealTime();
     return runBenchmarks(argc, argv, {{ours, reference, 1.5}});
 }

@@ -36,7 +36,8 @@ QString execValue(const QString& executable) {
         // Quoted argument: backslash, double quote, back-tick and dollar escaped by a backslash.
         QString quoted;
         for (const QChar c : argument) {
-            if (c == QLatin1Char('\\') || c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$'))
+            if (c == QLatin1Char('\\') || c == QLatin1Char('"') || c == QLatin1Char('`') ||
+                c == QLatin1Char('$'))
                 quoted += QLatin1Char('\\');
             quoted += c;
         }
@@ -57,7 +58,8 @@ bool write(const QString& folder, const QString& executable) {
     const QString path = QDir(folder).filePath(QStringLiteral("vantile.desktop"));
     const QString wanted = text(executable);
     QFile current(path);
-    if (current.open(QIODevice::ReadOnly) && execLine(QString::fromUtf8(current.readAll())) == execLine(wanted))
+    if (current.open(QIODevice::ReadOnly) &&
+        execLine(QString::fromUtf8(current.readAll())) == execLine(wanted))
         return true;
     current.close();
     QSaveFile file(path);

@@ -14,8 +14,8 @@ bool verify(const QByteArray& publicKey, const QByteArray& message, const QStrin
     if (publicKey.size() != 32) return false;
     const QByteArray text = signatureBase64.toLatin1();
     if (signatureBase64.size() != text.size()) return false;
-    const auto decoded =
-        QByteArray::fromBase64Encoding(text, QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded = QByteArray::fromBase64Encoding(text, QByteArray::Base64Encoding |
+                                                                  QByteArray::AbortOnBase64DecodingErrors);
     // 64 bytes are exactly 88 characters with their padding; anything else is not a signature.
     if (!decoded || decoded.decoded.size() != 64 || text.size() != 88) return false;
     const QByteArray& signature = decoded.decoded;
@@ -30,7 +30,8 @@ bool verify(const QByteArray& publicKey, const QByteArray& message, const QStrin
     if (!context) return false;
     if (EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, key.get()) != 1) return false;
     return EVP_DigestVerify(context.get(), reinterpret_cast<const unsigned char*>(signature.constData()),
-                            size_t(signature.size()), reinterpret_cast<const unsigned char*>(message.constData()),
+                            size_t(signature.size()),
+                            reinterpret_cast<const unsigned char*>(message.constData()),
                             size_t(message.size())) == 1;
 }
 

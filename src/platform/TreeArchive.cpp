@@ -12,9 +12,9 @@
 #include <fcntl.h>
 #include <memory>
 #include <optional>
-#include <utility>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace TreeArchive {
 
@@ -98,7 +98,8 @@ void writeFile(archive* reader, int parent, const QByteArray& name, bool executa
         const char* bytes = static_cast<const char*>(data);
         size_t done = 0;
         while (done < size) {
-            const ssize_t written = ::pwrite(file.get(), bytes + done, size - done, off_t(offset) + off_t(done));
+            const ssize_t written =
+                ::pwrite(file.get(), bytes + done, size - done, off_t(offset) + off_t(done));
             if (written < 0) {
                 if (errno == EINTR) continue;
                 refuse(entry, std::strerror(errno));
@@ -107,7 +108,8 @@ void writeFile(archive* reader, int parent, const QByteArray& name, bool executa
         }
         end = std::max(end, offset + la_int64_t(size));
     }
-    if (::ftruncate(file.get(), off_t(std::max<la_int64_t>(end, 0))) != 0) refuse(entry, std::strerror(errno));
+    if (::ftruncate(file.get(), off_t(std::max<la_int64_t>(end, 0))) != 0)
+        refuse(entry, std::strerror(errno));
     // The creation mode passes through the umask; the tree's modes are fixed.
     if (::fchmod(file.get(), mode) != 0) refuse(entry, std::strerror(errno));
 }
@@ -134,10 +136,12 @@ QStringList unpack(const QString& archivePath, const QString& folder) {
     if (!reader) throw Refused(QStringLiteral("The archive reader could not start."));
     archive_read_support_format_tar(reader.get());
     archive_read_support_filter_zstd(reader.get());
-    if (archive_read_open_filename(reader.get(), QFile::encodeName(archivePath).constData(), blockSize) != ARCHIVE_OK)
+    if (archive_read_open_filename(reader.get(), QFile::encodeName(archivePath).constData(), blockSize) !=
+        ARCHIVE_OK)
         readerFailed(reader.get());
 
-    const Fd root(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const Fd root(
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (root.get() < 0) throw Refused(QString::fromUtf8(std::strerror(errno)));
 
     QStringList topLevel;

@@ -23,8 +23,8 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <filesystem>
-#include <tuple>
 #include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
 
 namespace {
@@ -88,8 +88,8 @@ Installer::Config Installer::Config::standard() {
     Config config;
     config.userInstallFolder = Deployment::userInstallFolder();
     config.publicKey = Deployment::updatePublicKey();
-    config.applicationsFolder =
-        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/applications");
+    config.applicationsFolder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                                QStringLiteral("/applications");
     config.executableFolder = QCoreApplication::applicationDirPath();
     return config;
 }
@@ -104,7 +104,8 @@ Installer::Installer(Config config, QObject* parent) : QObject(parent), m_config
 Installer::~Installer() = default;
 
 std::optional<QString> Installer::runningTree() const {
-    const QString tree = QDir::cleanPath(QDir(m_config.executableFolder).absoluteFilePath(QStringLiteral("..")));
+    const QString tree =
+        QDir::cleanPath(QDir(m_config.executableFolder).absoluteFilePath(QStringLiteral("..")));
     if (!isType(tree + QLatin1Char('/') + marker, S_IFREG)) return std::nullopt;
     return tree;
 }
@@ -174,7 +175,8 @@ QString Installer::moveOfferMessage() {
 
 QString Installer::moveOfferTextFor(const QString& folderName) {
     return QStringLiteral("Vantile is running from ") + folderName +
-           QStringLiteral(". Moving it to your applications keeps it in one place, and updates install themselves.");
+           QStringLiteral(
+               ". Moving it to your applications keeps it in one place, and updates install themselves.");
 }
 
 QString Installer::movedButNotRelaunched() {
@@ -183,8 +185,7 @@ QString Installer::movedButNotRelaunched() {
 
 QString Installer::moveTree(const QString& tree, const QString& location) const {
     QString parent;
-    if (!writableParent(location, &parent))
-        return InstallError(InstallError::Kind::cannotWrite).message();
+    if (!writableParent(location, &parent)) return InstallError(InstallError::Kind::cannotWrite).message();
     const QString staging = parent + QStringLiteral("/.vantile.move-") + shortUuid();
     const RemovedAfter removed{staging};
     const RemovedAfter aside{staging + QStringLiteral(".old")};

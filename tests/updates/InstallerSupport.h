@@ -43,8 +43,11 @@ inline Entry linkEntry(const QString& path, const QString& target) {
 
 // An install tree's entries under `top`, holding `version` in its marker.
 inline QList<Entry> tree(const QString& top, const QString& version = QStringLiteral("1.1")) {
-    return {folder(top), file(top + "/.vantile-tree", version.toUtf8()), folder(top + "/bin"),
-            file(top + "/bin/vantile-app", "#!/bin/sh\n", 0755), file(top + "/bin/vantile", "cli", 0755),
+    return {folder(top),
+            file(top + "/.vantile-tree", version.toUtf8()),
+            folder(top + "/bin"),
+            file(top + "/bin/vantile-app", "#!/bin/sh\n", 0755),
+            file(top + "/bin/vantile", "cli", 0755),
             file(top + "/bin/vantile-relaunch", "helper", 0755)};
 }
 
@@ -55,7 +58,8 @@ inline void writeArchive(const QString& path, const QList<Entry>& entries) {
     if (archive_write_open_filename(writer.get(), QFile::encodeName(path).constData()) != ARCHIVE_OK)
         throw std::runtime_error(archive_error_string(writer.get()));
     for (const Entry& item : entries) {
-        std::unique_ptr<archive_entry, decltype(&archive_entry_free)> entry(archive_entry_new(), &archive_entry_free);
+        std::unique_ptr<archive_entry, decltype(&archive_entry_free)> entry(archive_entry_new(),
+                                                                            &archive_entry_free);
         const QByteArray name = item.path.toUtf8();
         const QByteArray target = item.target.toUtf8();
         archive_entry_set_pathname(entry.get(), name.constData());
@@ -65,7 +69,9 @@ inline void writeArchive(const QString& path, const QList<Entry>& entries) {
             archive_entry_set_filetype(entry.get(), AE_IFREG);
             archive_entry_set_size(entry.get(), item.data.size());
             break;
-        case Entry::Type::Folder: archive_entry_set_filetype(entry.get(), AE_IFDIR); break;
+        case Entry::Type::Folder:
+            archive_entry_set_filetype(entry.get(), AE_IFDIR);
+            break;
         case Entry::Type::Link:
             archive_entry_set_filetype(entry.get(), AE_IFLNK);
             archive_entry_set_symlink(entry.get(), target.constData());
@@ -74,7 +80,9 @@ inline void writeArchive(const QString& path, const QList<Entry>& entries) {
             archive_entry_set_filetype(entry.get(), AE_IFREG);
             archive_entry_set_hardlink(entry.get(), target.constData());
             break;
-        case Entry::Type::Fifo: archive_entry_set_filetype(entry.get(), AE_IFIFO); break;
+        case Entry::Type::Fifo:
+            archive_entry_set_filetype(entry.get(), AE_IFIFO);
+            break;
         }
         if (archive_write_header(writer.get(), entry.get()) != ARCHIVE_OK)
             throw std::runtime_error(archive_error_string(writer.get()));
@@ -125,8 +133,8 @@ inline QStringList listing(const QString& root) {
     const QDir base(root);
     std::function<void(const QString&)> walk = [&](const QString& folder) {
         const QDir dir(folder);
-        for (const QFileInfo& info :
-             dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name)) {
+        for (const QFileInfo& info : dir.entryInfoList(
+                 QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name)) {
             if (info.isDir() && !info.isSymLink()) {
                 paths.append(base.relativeFilePath(info.filePath()) + QLatin1Char('/'));
                 walk(info.filePath());

@@ -57,11 +57,13 @@ protected:
         writeArchive(archive, entries);
         const QByteArray hash = sha256Hex(archive);
         const Installer installer(config(std::move(swap)));
-        installer.install(archive, hash, version, key.sign(ReleaseSignature::signedText(version, hash)), target);
+        installer.install(archive, hash, version, key.sign(ReleaseSignature::signedText(version, hash)),
+                          target);
     }
 
     // The kind of the error `install` ends in, or nothing.
-    std::optional<InstallError> failure(const QList<Entry>& entries, std::shared_ptr<const FolderSwap> swap = {}) {
+    std::optional<InstallError> failure(const QList<Entry>& entries,
+                                        std::shared_ptr<const FolderSwap> swap = {}) {
         try {
             install(entries, std::move(swap));
         } catch (const InstallError& error) {
@@ -136,7 +138,9 @@ TEST_F(InstallTest, RefusedEntriesLeaveNothingOutsideTheStagingFolder) {
         {"link outside", {linkEntry("vantile/out", "../../x")}, "vantile/out"},
         {"absolute link", {linkEntry("vantile/out", "/etc")}, "vantile/out"},
         {"link to the staging folder", {linkEntry("vantile/out", "..")}, "vantile/out"},
-        {"written through a link", {linkEntry("vantile/lib", "bin"), file("vantile/lib/evil")}, "vantile/lib/evil"},
+        {"written through a link",
+         {linkEntry("vantile/lib", "bin"), file("vantile/lib/evil")},
+         "vantile/lib/evil"},
         {"hard link", {hardLink}, "vantile/bin/other"},
         {"fifo", {fifo}, "vantile/pipe"},
         {"set-user-id", {file("vantile/bin/tool", "x", 04755)}, "vantile/bin/tool"},
@@ -217,8 +221,8 @@ TEST_F(InstallTest, TheTreeIsSwappedIntoPlaceAndTheStagingFolderRemoved) {
             writeFile(target + "/old-only", "old");
         }
         ASSERT_NO_THROW(install(tree("vantile") + QList<Entry>{file("vantile/share/notes.txt", "new", 0600),
-                                                                 folder("vantile/private", 0700),
-                                                                 linkEntry("vantile/bin/app", "vantile-app")},
+                                                               folder("vantile/private", 0700),
+                                                               linkEntry("vantile/bin/app", "vantile-app")},
                                 c.swap));
         EXPECT_EQ(readFile(target + "/.vantile-tree"), "1.1");
         EXPECT_FALSE(QFileInfo::exists(target + "/old-only"));
@@ -271,7 +275,8 @@ TEST(DesktopEntryTest, TheEntryIsTheApplicationsOwnWithItsExecLine) {
         {"/x/$(id)`id`/v", R"("/x/\\$(id)\\`id\\`/v" %u)"},
         {"/x/100%/v", R"("/x/100%%/v" %u)"},
     };
-    for (const Case& c : cases) EXPECT_EQ(DesktopEntry::execValue(c.path), c.exec) << c.path.toStdString();
+    for (const Case& c : cases)
+        EXPECT_EQ(DesktopEntry::execValue(c.path), c.exec) << c.path.toStdString();
 }
 
 TEST(DesktopEntryTest, AnUnchangedEntryIsNotRewritten) {

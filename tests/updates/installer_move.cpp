@@ -33,9 +33,9 @@ void makeTree(const QString& folder, const QString& version) {
     QDir().mkpath(folder + "/share");
     writeFile(folder + "/.vantile-tree", version.toUtf8());
     writeFile(folder + "/bin/vantile-app", "#!/bin/sh\n");
-    QFile::setPermissions(folder + "/bin/vantile-app", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                                           QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
-                                                           QFile::ExeOther);
+    QFile::setPermissions(folder + "/bin/vantile-app",
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                              QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
     writeFile(folder + "/share/notes.txt", "notes");
     QFile::link("../bin/vantile-app", folder + "/share/app");
     QFile::link("/etc/passwd", folder + "/share/outside");
@@ -96,7 +96,7 @@ TEST_F(MoveOfferTest, IsOfferedOnlyForATreeOutsideTheInstallLocation) {
     struct Case {
         const char* name;
         bool marker;
-        QString runningAt;  // "" for the downloads folder
+        QString runningAt; // "" for the downloads folder
         bool declined;
         QStringList arguments;
         bool due;
@@ -174,8 +174,9 @@ TEST_F(MoveOfferTest, TheAnswerAndDontAskAgain) {
             EXPECT_EQ(trashed, QStringList{running});
             EXPECT_TRUE(readFile(root + "/applications/vantile.desktop")
                             .contains("Exec=" + QFile::encodeName(location) + "/bin/vantile-app %u"));
-            EXPECT_EQ(QDir(location + "/..").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-                      QStringList{"vantile"});
+            EXPECT_EQ(
+                QDir(location + "/..").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                QStringList{"vantile"});
         } else {
             EXPECT_FALSE(QFileInfo::exists(location));
             EXPECT_TRUE(installer.relaunched.isEmpty());

@@ -37,7 +37,7 @@ pid_t endedProcess() {
 
 struct HelperRun {
     int exitCode = -1;
-    QStringList starts;  // "seconds path" per start
+    QStringList starts; // "seconds path" per start
 };
 
 class RelaunchHelperTest : public ::testing::Test {
@@ -62,7 +62,8 @@ protected:
         HelperRun result;
         result.exitCode = helper.exitCode();
         const QString text = QString::fromUtf8(readFile(log));
-        for (const QString& line : text.split('\n', Qt::SkipEmptyParts)) result.starts.append(line);
+        for (const QString& line : text.split('\n', Qt::SkipEmptyParts))
+            result.starts.append(line);
         return result;
     }
 

@@ -45,7 +45,8 @@ int main(int argc, char** argv) {
     if (errno != 0 || end == argv[1] || *end != '\0' || pid <= 0 || pid != pid_t(pid)) return 64;
     const char* executable = argv[2];
 
-    while (stillThere(pid_t(pid))) pause(200);
+    while (stillThere(pid_t(pid)))
+        pause(200);
     pause(600);
     for (int attempt = 0; attempt < 6; ++attempt) {
         const pid_t child = start(executable);

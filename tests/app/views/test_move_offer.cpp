@@ -71,8 +71,9 @@ TEST_F(MoveOfferViewTest, TheOfferAnswersWithItsButtonAndCheckBox) {
                          Case{"moveOffer.move", true, true}, Case{"moveOffer.notNow", false, false}}) {
         SCOPED_TRACE(c.button);
         std::optional<std::tuple<bool, bool>> answer;
-        const auto connection = QObject::connect(installer, &Installer::moveOfferAnswered,
-                                                 [&](bool move, bool dontAsk) { answer.emplace(move, dontAsk); });
+        const auto connection =
+            QObject::connect(installer, &Installer::moveOfferAnswered,
+                             [&](bool move, bool dontAsk) { answer.emplace(move, dontAsk); });
         installer->showMoveOfferForTesting(QStringLiteral("Downloads"));
         QObject* dialog = object(QStringLiteral("dialog.moveOffer"));
         ASSERT_TRUE(dialog);
