@@ -77,7 +77,8 @@ Item {
             Button {
                 objectName: "moveOffer.move"
                 text: "Move to Your Applications"
-                highlighted: true
+                // The default button: Return chooses it.
+                font.bold: true
                 focus: true
                 Keys.onReturnPressed: clicked()
                 Keys.onEnterPressed: clicked()

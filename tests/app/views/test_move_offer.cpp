@@ -35,7 +35,16 @@ protected:
         AppTest::TearDown();
     }
 
-    QQuickItem* item(const QString& name) const { return window->findChild<QQuickItem*>(name); }
+    // The visible item of that name (the window's other alerts have buttons of the same names).
+    QQuickItem* item(const QString& name) const {
+        QList<QQuickItem*> items{window->contentItem()};
+        while (!items.isEmpty()) {
+            QQuickItem* found = items.takeFirst();
+            if (found->objectName() == name && found->isVisible()) return found;
+            items.append(found->childItems());
+        }
+        return nullptr;
+    }
     QObject* object(const QString& name) const { return window->findChild<QObject*>(name); }
 
     void click(QQuickItem* target) {
