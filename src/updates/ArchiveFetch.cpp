@@ -1,0 +1,252 @@
+#include "updates/ArchiveFetch.h"
+
+#include "models/Cancellation.h"
+#include "net/HttpSupport.h"
+#include "net/MetadataError.h"
+#include "net/Web.h"
+#include "net/WhenFinished.h"
+
+#include <QCryptographicHash>
+#include <QEventLoop>
+#include <QFile>
+#include <QMetaObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QPromise>
+#include <QThread>
+#include <QTimer>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <optional>
+#include <system_error>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+QString systemText(int error) {
+    return QString::fromLocal8Bit(QByteArray::fromStdString(std::generic_category().message(error)));
+}
+
+constexpr std::chrono::milliseconds idleLimit = 60s;
+constexpr std::chrono::milliseconds reportGap = 100ms;
+
+} // namespace
+
+ArchiveFileError::ArchiveFileError(int error) : std::runtime_error(systemText(error).toStdString()) {}
+
+struct ArchiveFetch::Job {
+    QUrl url;
+    QString path;
+    Clock clock;
+    std::atomic<bool> stopped{false};
+    QPromise<void> promise;
+    std::exception_ptr error;
+    Result result;
+    QPointer<QObject> context;
+    std::function<void(double)> progress;
+
+    void work() {
+        try {
+            fetch();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        promise.finish();
+    }
+
+    void report(double fraction) {
+        if (!context || !progress) return;
+        fraction = std::clamp(fraction, 0.0, 1.0);
+        QMetaObject::invokeMethod(
+            context.data(), [progress = progress, fraction] { progress(fraction); }, Qt::QueuedConnection);
+    }
+
+    void fetch();
+};
+
+namespace {
+
+// An open file written whole or not at all, closed when it goes (errors of closing ignored).
+class BlockFile {
+public:
+    explicit BlockFile(const QString& path) {
+        m_fd = ::open(QFile::encodeName(path).constData(),
+                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (m_fd < 0) throw ArchiveFileError(errno);
+    }
+    ~BlockFile() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    BlockFile(const BlockFile&) = delete;
+    BlockFile& operator=(const BlockFile&) = delete;
+
+    void write(const char* data, qint64 size) {
+        while (size > 0) {
+            const ssize_t n = ::write(m_fd, data, size_t(size));
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                throw ArchiveFileError(errno);
+            }
+            data += n;
+            size -= n;
+        }
+    }
+
+private:
+    int m_fd = -1;
+};
+
+} // namespace
+
+void ArchiveFetch::Job::fetch() {
+    QNetworkAccessManager manager; // Qt's default redirect policy: never to a less safe scheme
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    const std::unique_ptr<QNetworkReply> reply(manager.get(request));
+    reply->setReadBufferSize(blockBytes);
+
+    QEventLoop loop;
+    std::exception_ptr failure;
+    bool timedOut = false;
+    std::optional<BlockFile> file;
+    QByteArray buffer;
+    buffer.reserve(blockBytes);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    qint64 written = 0;
+    qint64 expected = -1;
+    std::optional<std::chrono::steady_clock::time_point> lastReport;
+    const auto now = [this] { return clock ? clock() : std::chrono::steady_clock::now(); };
+
+    const auto stopWith = [&failure, &reply](std::exception_ptr e) {
+        if (!failure) failure = std::move(e);
+        QMetaObject::invokeMethod(reply.get(), &QNetworkReply::abort, Qt::QueuedConnection);
+    };
+    // The status test and the file, once, when the body starts (or ends without one).
+    const auto begin = [&]() -> bool {
+        if (file) return true;
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (status.isValid() && (status.toInt() < 200 || status.toInt() > 299)) {
+            stopWith(std::make_exception_ptr(MetadataError::badResponse(status.toInt())));
+            return false;
+        }
+        try {
+            file.emplace(path);
+        } catch (...) {
+            stopWith(std::current_exception());
+            return false;
+        }
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        expected = length.isValid() ? length.toLongLong() : -1;
+        return true;
+    };
+    const auto writeBlock = [&] {
+        file->write(buffer.constData(), buffer.size());
+        hash.addData(buffer);
+        written += buffer.size();
+        buffer.resize(0);
+    };
+    const auto drain = [&] {
+        if (failure || !begin()) return;
+        try {
+            while (reply->bytesAvailable() > 0) {
+                const qsizetype held = buffer.size();
+                buffer.resize(blockBytes);
+                const qint64 n = reply->read(buffer.data() + held, blockBytes - held);
+                buffer.resize(held + qsizetype(std::max<qint64>(n, 0)));
+                if (n <= 0) break;
+                if (buffer.size() < blockBytes) continue;
+                writeBlock();
+                if (expected >= 1) {
+                    const auto t = now();
+                    if (!lastReport || t - *lastReport > reportGap) {
+                        lastReport = t;
+                        report(double(written) / double(expected));
+                    }
+                }
+            }
+        } catch (...) {
+            stopWith(std::current_exception());
+        }
+    };
+
+    QTimer idle;
+    idle.setSingleShot(true);
+    QObject::connect(&idle, &QTimer::timeout, reply.get(), [&timedOut, &reply] {
+        timedOut = true;
+        QMetaObject::invokeMethod(reply.get(), &QNetworkReply::abort, Qt::QueuedConnection);
+    });
+    const auto busy = [&idle] { idle.start(idleLimit); };
+    busy();
+    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &idle, busy);
+    QObject::connect(reply.get(), &QNetworkReply::downloadProgress, &idle, busy);
+    QObject::connect(reply.get(), &QNetworkReply::redirected, &idle, busy);
+    QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, drain);
+    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, reply.get(), [this, &reply] {
+        if (stopped.load()) reply->abort();
+    });
+    watch.start(50);
+
+    if (!reply->isFinished()) loop.exec();
+    watch.stop();
+    idle.stop();
+
+    if (stopped.load()) throw CancelledError();
+    if (failure) std::rethrow_exception(failure);
+    if (timedOut) throw TransportError(TransportError::Code::timedOut);
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const QNetworkReply::NetworkError code = reply->error();
+    if (code != QNetworkReply::NoError && !(status.isValid() && HttpSupport::isHttpStatusError(code)))
+        throw TransportError(HttpSupport::transportCode(code));
+    drain();
+    if (failure) std::rethrow_exception(failure);
+    if (!begin()) std::rethrow_exception(failure);
+    if (!buffer.isEmpty()) writeBlock();
+    report(1.0);
+    result.sha256Hex = hash.result().toHex();
+    result.bytes = written;
+}
+
+ArchiveFetch::ArchiveFetch(QUrl url, QString path, Clock clock) : m_job(std::make_shared<Job>()) {
+    m_job->url = std::move(url);
+    m_job->path = std::move(path);
+    m_job->clock = std::move(clock);
+}
+
+ArchiveFetch::~ArchiveFetch() {
+    stop();
+}
+
+void ArchiveFetch::stop() {
+    m_job->stopped = true;
+    if (m_thread) {
+        m_thread->wait();
+        delete m_thread;
+        m_thread = nullptr;
+    }
+}
+
+QCoro::Task<ArchiveFetch::Result> ArchiveFetch::run(QObject* context, std::function<void(double)> progress) {
+    Q_ASSERT(!m_thread);
+    m_job->context = context;
+    m_job->progress = std::move(progress);
+    m_job->promise.start();
+    QFuture<void> future = m_job->promise.future();
+    m_thread = QThread::create([job = m_job] { job->work(); });
+    m_thread->setObjectName(QStringLiteral("update download"));
+    m_thread->start();
+    co_await whenFinished(future);
+    m_thread->wait();
+    if (m_job->error) std::rethrow_exception(m_job->error);
+    co_return m_job->result;
+}
