@@ -31,6 +31,18 @@ std::unique_ptr<LibraryStore> loadedStore() {
     return store;
 }
 
+// The updater, installing through the installer.
+std::unique_ptr<Updater> updaterFor(Installer* installer) {
+    Updater::Config config = Updater::defaultConfig();
+    config.installLocation = [installer] { return installer->installLocation(); };
+    config.install = [installer](const QString& archive, const QByteArray& sha256Hex, const Updater::Release& release,
+                                 const QString& target) {
+        installer->install(archive, sha256Hex, release.version, release.signature.value_or(QString()), target);
+    };
+    config.relaunch = [installer](const QString& tree) { return installer->relaunch(tree); };
+    return std::make_unique<Updater>(std::move(config));
+}
+
 QCoro::Task<> reconnect(QPointer<LibraryStore> store) {
     if (store) co_await store->reconnectPlexIfNeeded();
 }
@@ -67,7 +79,7 @@ template <class T> std::unique_ptr<T> VantilePlexApp::made(const char* name, std
 VantilePlexApp::VantilePlexApp(QStringList arguments, QObject* parent)
     : QObject(parent), m_arguments(std::move(arguments)),
       m_delegate(made("delegate", std::make_unique<AppDelegate>())), m_store(made("store", loadedStore())),
-      m_installer(std::make_unique<Installer>()), m_updater(made("updater", std::make_unique<Updater>())),
+      m_installer(std::make_unique<Installer>()), m_updater(made("updater", updaterFor(m_installer.get()))),
       m_plexAccount(made("plexAccount", std::make_unique<PlexAccount>())),
       m_ticket(made("ticket", std::make_unique<Ticket>())) {
     LibraryStore::setInstance(m_store.get());
