@@ -35,9 +35,10 @@ std::unique_ptr<LibraryStore> loadedStore() {
 std::unique_ptr<Updater> updaterFor(Installer* installer) {
     Updater::Config config = Updater::defaultConfig();
     config.installLocation = [installer] { return installer->installLocation(); };
-    config.install = [installer](const QString& archive, const QByteArray& sha256Hex, const Updater::Release& release,
-                                 const QString& target) {
-        installer->install(archive, sha256Hex, release.version, release.signature.value_or(QString()), target);
+    config.install = [installer](const QString& archive, const QByteArray& sha256Hex,
+                                 const Updater::Release& release, const QString& target) {
+        installer->install(archive, sha256Hex, release.version, release.signature.value_or(QString()),
+                           target);
     };
     config.relaunch = [installer](const QString& tree) { return installer->relaunch(tree); };
     return std::make_unique<Updater>(std::move(config));
