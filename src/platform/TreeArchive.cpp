@@ -151,7 +151,9 @@ QStringList unpack(const QString& archivePath, const QString& folder) {
         if (status == ARCHIVE_EOF) break;
         if (status < ARCHIVE_WARN) readerFailed(reader.get());
 
-        const char* rawPath = archive_entry_pathname(item);
+        // The UTF-8 form where the archive has one (pax), whatever the process's locale.
+        const char* rawPath = archive_entry_pathname_utf8(item);
+        if (!rawPath) rawPath = archive_entry_pathname(item);
         const QString shown = rawPath ? QString::fromUtf8(rawPath) : QString();
         const mode_t type = archive_entry_filetype(item);
         if (!rawPath) refuse(shown, "it has no path");
@@ -186,11 +188,12 @@ QStringList unpack(const QString& archivePath, const QString& folder) {
             break;
         }
         case AE_IFLNK: {
-            const char* rawTarget = archive_entry_symlink(item);
+            const char* rawTarget = archive_entry_symlink_utf8(item);
+            if (!rawTarget) rawTarget = archive_entry_symlink(item);
             const QString target = rawTarget ? QString::fromUtf8(rawTarget) : QString();
             if (!linkStaysInside(parts->mid(0, parts->size() - 1), target))
                 refuse(shown, "its link leads outside the archive's folder");
-            if (::symlinkat(rawTarget, parent, name.constData()) != 0) {
+            if (::symlinkat(QFile::encodeName(target).constData(), parent, name.constData()) != 0) {
                 if (errno == EEXIST) refuse(shown, "something of that name is already there");
                 refuse(shown, std::strerror(errno));
             }

@@ -221,6 +221,7 @@ TEST_F(InstallTest, TheTreeIsSwappedIntoPlaceAndTheStagingFolderRemoved) {
             writeFile(target + "/old-only", "old");
         }
         ASSERT_NO_THROW(install(tree("vantile") + QList<Entry>{file("vantile/share/notes.txt", "new", 0600),
+                                                                 file("vantile/share/Café.txt", "é"),
                                                                folder("vantile/private", 0700),
                                                                linkEntry("vantile/bin/app", "vantile-app")},
                                 c.swap));
@@ -234,6 +235,7 @@ TEST_F(InstallTest, TheTreeIsSwappedIntoPlaceAndTheStagingFolderRemoved) {
         EXPECT_EQ(modeOf(target + "/bin/vantile-app"), 0755);
         EXPECT_EQ(modeOf(target + "/.vantile-tree"), 0644);
         EXPECT_EQ(modeOf(target + "/share/notes.txt"), 0644);
+        EXPECT_EQ(readFile(target + "/share/Café.txt"), "é");
         EXPECT_EQ(modeOf(target + "/private"), 0755);
         EXPECT_EQ(QFileInfo(target + "/bin/app").symLinkTarget(), target + "/bin/vantile-app");
     }
