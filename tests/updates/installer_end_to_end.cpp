@@ -32,8 +32,8 @@ namespace {
 QString signWithBuildKey(const QByteArray& message) {
     std::FILE* file = std::fopen(VANTILE_E2E_PRIVATE_KEY, "r");
     if (!file) return {};
-    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(PEM_read_PrivateKey(file, nullptr, nullptr, nullptr),
-                                                            &EVP_PKEY_free);
+    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
+        PEM_read_PrivateKey(file, nullptr, nullptr, nullptr), &EVP_PKEY_free);
     std::fclose(file);
     if (!key) return {};
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
@@ -97,7 +97,9 @@ TEST(UpdateEndToEnd, AnOfferedReleaseIsInstalledAndTheNewVersionRuns) {
         UserDefaults defaults(defaultsFile);
         defaults.set(DefaultsKeys::updateFeedURL, server.baseUrl().toString() + "/appcast.json");
     };
-    const auto lastLaunched = [&] { return UserDefaults(defaultsFile).get(DefaultsKeys::lastLaunchedVersion); };
+    const auto lastLaunched = [&] {
+        return UserDefaults(defaultsFile).get(DefaultsKeys::lastLaunchedVersion);
+    };
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("HOME", home.path());
@@ -115,7 +117,8 @@ TEST(UpdateEndToEnd, AnOfferedReleaseIsInstalledAndTheNewVersionRuns) {
     EXPECT_TRUE(spinUntil([&] { return old.state() == QProcess::NotRunning; }, 120000));
     EXPECT_EQ(readFile(tree + "/.vantile-tree"), "1.1");
     const bool relaunched = spinUntil([&] { return lastLaunched() == "1.1"; }, 60000);
-    for (const pid_t pid : processesOf(tree + "/bin/vantile-app")) ::kill(pid, SIGTERM);
+    for (const pid_t pid : processesOf(tree + "/bin/vantile-app"))
+        ::kill(pid, SIGTERM);
     EXPECT_TRUE(spinUntil([&] { return processesOf(tree + "/bin/vantile-app").isEmpty(); }, 30000));
     EXPECT_TRUE(relaunched);
     EXPECT_GE(server.requests().size(), 2);

@@ -221,7 +221,7 @@ TEST_F(InstallTest, TheTreeIsSwappedIntoPlaceAndTheStagingFolderRemoved) {
             writeFile(target + "/old-only", "old");
         }
         ASSERT_NO_THROW(install(tree("vantile") + QList<Entry>{file("vantile/share/notes.txt", "new", 0600),
-                                                                 file("vantile/share/Café.txt", "é"),
+                                                               file("vantile/share/Café.txt", "é"),
                                                                folder("vantile/private", 0700),
                                                                linkEntry("vantile/bin/app", "vantile-app")},
                                 c.swap));
