@@ -229,7 +229,8 @@ QCoro::Task<> Updater::check(bool manual) {
     } catch (const std::exception& error) {
         failure = errorText(error);
     }
-    if (!self) co_return;
+    // A download started meanwhile owns the state now.
+    if (!self || m_busy) co_return;
 
     if (!release) {
         setState(manual ? State::failed(failure) : State::idle());
