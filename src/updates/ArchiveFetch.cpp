@@ -39,6 +39,17 @@ QString systemText(int error) {
 }
 
 constexpr std::chrono::milliseconds idleLimit = 60s;
+
+// Aborts from the event loop, never inside one of the reply's signals, and only a reply that is
+// still running.
+void abortSoon(QNetworkReply* reply) {
+    QMetaObject::invokeMethod(
+        reply,
+        [reply] {
+            if (!reply->isFinished()) reply->abort();
+        },
+        Qt::QueuedConnection);
+}
 constexpr std::chrono::milliseconds reportGap = 100ms;
 
 } // namespace
@@ -231,7 +242,7 @@ void ArchiveFetch::Job::fetch() {
 
     const auto stopWith = [&failure, &reply](std::exception_ptr e) {
         if (!failure) failure = std::move(e);
-        QMetaObject::invokeMethod(reply.get(), &QNetworkReply::abort, Qt::QueuedConnection);
+        abortSoon(reply.get());
     };
     // The status test and the file, once, when the body starts (or ends without one).
     const auto begin = [&]() -> bool {
@@ -290,7 +301,7 @@ void ArchiveFetch::Job::fetch() {
     idle.setSingleShot(true);
     QObject::connect(&idle, &QTimer::timeout, reply.get(), [&timedOut, &reply] {
         timedOut = true;
-        QMetaObject::invokeMethod(reply.get(), &QNetworkReply::abort, Qt::QueuedConnection);
+        abortSoon(reply.get());
     });
     const auto busy = [&idle] { idle.start(idleLimit); };
     busy();
@@ -357,7 +368,12 @@ QCoro::Task<ArchiveFetch::Result> ArchiveFetch::run(QObject* context, std::funct
     m_thread->setObjectName(QStringLiteral("update download"));
     m_thread->start();
     co_await whenFinished(future);
-    m_thread->wait();
+    // stop() may have taken the thread already.
+    if (m_thread) {
+        m_thread->wait();
+        delete m_thread;
+        m_thread = nullptr;
+    }
     if (m_job->error) std::rethrow_exception(m_job->error);
     co_return m_job->result;
 }

@@ -281,7 +281,10 @@ QCoro::Task<> Updater::download(Release release) {
     } catch (const std::exception& error) {
         failure = errorText(error);
     }
-    if (!self) co_return;
+    if (!self) {
+        removeFolder(folder);
+        co_return;
+    }
     m_fetch.reset();
     if (!fetched) {
         removeFolder(folder);
