@@ -21,8 +21,9 @@ public:
 };
 
 // Streams one address into a file on a thread of its own, with its own network manager (no URL
-// cache, nothing stored): a 1 MiB read buffer, the file written in 1 MiB blocks, each byte fed
-// to a SHA-256 as it is written. Memory stays near the buffer whatever the file's size.
+// cache, nothing stored): a 1 MiB read buffer, the file written in 1 MiB blocks, every block fed
+// to a SHA-256 as it is written (hashing and writing run beside the transfer, a few blocks
+// behind at most). Memory stays near a few blocks whatever the file's size.
 class ArchiveFetch {
 public:
     static constexpr qint64 blockBytes = 1048576;

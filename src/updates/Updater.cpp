@@ -3,7 +3,6 @@
 #include "net/MetadataError.h"
 #include "net/Web.h"
 #include "platform/DetachedTask.h"
-#include "platform/Workspace.h"
 #include "platform/core/Deployment.h"
 #include "platform/core/Logging.h"
 #include "platform/core/UserDefaults.h"
@@ -11,6 +10,7 @@
 #include "updates/InstallError.h"
 
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QPointer>
@@ -161,7 +161,7 @@ Updater::Config Updater::defaultConfig() {
     config.formerHost = Deployment::formerHost();
     config.downloadsFolder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
     config.temporaryFolder = QDir::tempPath();
-    config.openArchive = [](const QUrl& archive) { return Workspace::open(archive); };
+    config.openArchive = [](const QUrl& archive) { return QDesktopServices::openUrl(archive); };
     return config;
 }
 
@@ -229,7 +229,8 @@ QCoro::Task<> Updater::check(bool manual) {
     } catch (const std::exception& error) {
         failure = errorText(error);
     }
-    if (!self) co_return;
+    // A download started meanwhile owns the state now.
+    if (!self || m_busy) co_return;
 
     if (!release) {
         setState(manual ? State::failed(failure) : State::idle());
@@ -280,7 +281,10 @@ QCoro::Task<> Updater::download(Release release) {
     } catch (const std::exception& error) {
         failure = errorText(error);
     }
-    if (!self) co_return;
+    if (!self) {
+        removeFolder(folder);
+        co_return;
+    }
     m_fetch.reset();
     if (!fetched) {
         removeFolder(folder);

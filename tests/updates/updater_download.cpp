@@ -345,6 +345,17 @@ TEST_F(UpdaterDownloadTest, AnInstalledUpdateWhoseRelaunchCannotStartSaysWhatToD
     EXPECT_EQ(leftInTemp(), QStringList());
 }
 
+TEST_F(UpdaterDownloadTest, AnUpdaterThatGoesAwayStopsItsDownload) {
+    server.serve(QStringLiteral("/r/Vantile-1.1.tar.zst"), {200, randomBytes(8 * MiB), true, MiB, 200});
+    auto updater = std::make_unique<Updater>(config());
+    auto download = updater->download(release());
+    ASSERT_TRUE(spinUntil([&] { return updater->fraction() > 0; }));
+    updater.reset();
+    run(std::move(download));
+    EXPECT_FALSE(handed);
+    EXPECT_EQ(leftInTemp(), QStringList());
+}
+
 TEST_F(UpdaterDownloadTest, TheOfferedReleaseIsTheOneDownloaded) {
     server.serve(QStringLiteral("/r/Vantile-1.1.tar.zst"), {200, randomBytes(1000), true, MiB, 0});
     Updater updater(config());

@@ -378,6 +378,18 @@ TEST_F(UpdaterFeedTest, ACheckWhileCheckingOrInstallingSendsNoSecondRequest) {
     release = true;
     run(std::move(download));
     EXPECT_EQ(updater.stateKind(), Kind::Installing) << "relaunched";
+
+    // A check still in flight when a download starts leaves the state to the download.
+    installing = false;
+    release = false;
+    auto check = updater.check(true);
+    auto second = updater.download(offered);
+    ASSERT_TRUE(spinUntil([&] { return installing.load(); }));
+    run(std::move(check));
+    EXPECT_EQ(server.requestCount(), 1);
+    EXPECT_EQ(updater.stateKind(), Kind::Installing);
+    release = true;
+    run(std::move(second));
 }
 
 } // namespace
