@@ -134,7 +134,8 @@ Result outcome(Kind kind, QKeychain::Job* job) {
             itemRemains(job->service(), job->key())) {
             result.status = Status::otherError;
             result.code = int(QKeychain::AccessDenied);
-            result.message = QStringLiteral("the item is there but cannot be read (its collection is locked)");
+            result.message =
+                QStringLiteral("the item is there but cannot be read (its collection is locked)");
             return result;
         }
         if (job->error() == QKeychain::NoError) {

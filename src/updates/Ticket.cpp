@@ -26,7 +26,8 @@ const DefaultsKey<bool> nameSyncedKey{QStringLiteral("ticketNameSynced"), false}
 const DefaultsKey<QString> pendingCodeKey{QStringLiteral("ticketPendingCode")};
 
 const QString tooShortText = QStringLiteral("That doesn't look like a code.");
-const QString unreachableText = QStringLiteral("Couldn't reach the box office. Check the connection and try again.");
+const QString unreachableText =
+    QStringLiteral("Couldn't reach the box office. Check the connection and try again.");
 
 constexpr double refreshInterval = 86'400;
 
@@ -204,8 +205,9 @@ QString Ticket::ink() const {
 
 QString Ticket::shareText() const {
     if (!m_record) return QString();
-    return QStringLiteral("I'm No. ") + QString::number(m_record->no) + QStringLiteral(" on Vantile. Get it at ") +
-           m_config.serviceAddress.toString() + QStringLiteral(" and enter my code ") + m_record->code +
+    return QStringLiteral("I'm No. ") + QString::number(m_record->no) +
+           QStringLiteral(" on Vantile. Get it at ") + m_config.serviceAddress.toString() +
+           QStringLiteral(" and enter my code ") + m_record->code +
            QStringLiteral(" when it opens \u2014 we both get a stamp.");
 }
 
@@ -364,7 +366,8 @@ QCoro::Task<bool> Ticket::runRedeem(QPointer<Ticket> self, QString typed) {
         if (!api) throw TransportError(TransportError::Code::unsupportedURL);
         const QString device = co_await deviceID();
         if (!self) co_return false;
-        const TicketProtocol::Fields fields{{QStringLiteral("device"), device}, {QStringLiteral("code"), code}};
+        const TicketProtocol::Fields fields{{QStringLiteral("device"), device},
+                                            {QStringLiteral("code"), code}};
         const QUrl address = TicketProtocol::requestAddress(*api, QStringLiteral("invite"));
         const Record reply = co_await TicketProtocol::post(*self->m_network, address, fields);
         if (!self) co_return false;
@@ -398,7 +401,8 @@ int Ticket::redeemCode(const QString& code) {
 
 namespace {
 
-QCoro::Task<> refreshAndForget(QPointer<Ticket> self, int id, CancelToken cancel, QHash<int, CancelToken>* running) {
+QCoro::Task<> refreshAndForget(QPointer<Ticket> self, int id, CancelToken cancel,
+                               QHash<int, CancelToken>* running) {
     if (!self) co_return;
     co_await self->refreshIfDue(true, cancel);
     if (self) running->remove(id);

@@ -47,7 +47,8 @@ bool isLoopback(const QString& host) {
 std::optional<QUrl> interfaceAddress(const QUrl& serviceAddress) {
     if (!serviceAddress.isValid() || serviceAddress.host().isEmpty()) return std::nullopt;
     const QString scheme = serviceAddress.scheme();
-    if (scheme != QLatin1String("https") && !(scheme == QLatin1String("http") && isLoopback(serviceAddress.host())))
+    if (scheme != QLatin1String("https") &&
+        !(scheme == QLatin1String("http") && isLoopback(serviceAddress.host())))
         return std::nullopt;
     QUrl api = serviceAddress;
     QString path = api.path();
@@ -111,7 +112,8 @@ QCoro::Task<Ticket::Record> exchange(QNetworkReply* started, CancelToken cancel)
     const QNetworkReply::NetworkError error = reply->error();
     if (error != QNetworkReply::NoError && !(status.isValid() && HttpSupport::isHttpStatusError(error))) {
         // The transfer time-out aborts the reply.
-        if (error == QNetworkReply::OperationCanceledError) throw TransportError(TransportError::Code::timedOut);
+        if (error == QNetworkReply::OperationCanceledError)
+            throw TransportError(TransportError::Code::timedOut);
         throw TransportError(HttpSupport::transportCode(error));
     }
     co_return readReply(reply->readAll());
@@ -119,7 +121,8 @@ QCoro::Task<Ticket::Record> exchange(QNetworkReply* started, CancelToken cancel)
 
 } // namespace
 
-QCoro::Task<Ticket::Record> post(QNetworkAccessManager& network, QUrl address, Fields fields, CancelToken cancel) {
+QCoro::Task<Ticket::Record> post(QNetworkAccessManager& network, QUrl address, Fields fields,
+                                 CancelToken cancel) {
     cancel.throwIfCancelled();
     QNetworkReply* reply = network.post(postRequest(address), formBody(fields));
     Ticket::Record record = co_await exchange(reply, std::move(cancel));

@@ -49,6 +49,7 @@ Ticket::Record readReply(const QByteArray& body);
 // TLS), DecodingError (an unreadable body) or CancelledError. The reply is deleted afterwards.
 QCoro::Task<Ticket::Record> post(QNetworkAccessManager& network, QUrl address, Fields fields,
                                  CancelToken cancel = CancelToken());
-QCoro::Task<Ticket::Record> fetch(QNetworkAccessManager& network, QUrl address, CancelToken cancel = CancelToken());
+QCoro::Task<Ticket::Record> fetch(QNetworkAccessManager& network, QUrl address,
+                                  CancelToken cancel = CancelToken());
 
 } // namespace TicketProtocol

@@ -50,9 +50,9 @@ QString cleanCode(const QString& code) {
     // Full case mapping in the root locale; the result is at most three times as long.
     QString upper(trimmed.size() * 3, Qt::Uninitialized);
     UErrorCode status = U_ZERO_ERROR;
-    const int32_t length =
-        u_strToUpper(reinterpret_cast<UChar*>(upper.data()), int32_t(upper.size()),
-                     reinterpret_cast<const UChar*>(trimmed.constData()), int32_t(trimmed.size()), "", &status);
+    const int32_t length = u_strToUpper(reinterpret_cast<UChar*>(upper.data()), int32_t(upper.size()),
+                                        reinterpret_cast<const UChar*>(trimmed.constData()),
+                                        int32_t(trimmed.size()), "", &status);
     if (U_FAILURE(status)) return trimmed.toUpper();
     upper.truncate(length);
     return upper;
