@@ -44,10 +44,10 @@ Column {
         shareMenu.popup(content, content.width / 2, content.height / 2);
     }
 
-    TicketRedemption {
+    TicketActions {
         id: redemption
         ticket: row.ticket
-        onFinished: (code, taken) => {
+        onRedeemDone: (code, taken) => {
             if (taken) row.friendCode = "";
         }
     }

@@ -32,9 +32,16 @@ Column {
         ink = ticket.ink;
     }
 
+    // Hands the signature to the ticket as typed; the field lets go of the focus once it is in.
     function save() {
-        if (ticket) ticket.signWith(nameField.text, row.ink);
-        nameField.focus = false;
+        if (ticket) signing.sign(nameField.text, row.ink);
+        else nameField.focus = false;
+    }
+
+    TicketActions {
+        id: signing
+        ticket: row.ticket
+        onSignDone: nameField.focus = false
     }
 
     Component.onCompleted: appear()

@@ -69,8 +69,14 @@
     byId("ticket").classList.toggle("flipped", on);
   }
 
+  // Long numbers get smaller type, so they stay clear of the stamps.
+  function numberSize(digits) {
+    return Math.round(Math.min(132, 340 / (0.6 * Math.max(1, digits))));
+  }
+
   function showPending() {
     byId("pending").hidden = false;
+    byId("number-line").hidden = true;
     text("number", "");
     text("issued", "—");
     text("stub-number", "");
@@ -89,7 +95,9 @@
   function show(t) {
     var no = integer(t.no);
     byId("pending").hidden = true;
+    byId("number-line").hidden = false;
     text("number", String(no));
+    byId("number-line").style.fontSize = numberSize(String(no).length) + "px";
     text("stub-number", "No. " + no);
     barcode(no);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FakeHttpServer.h"
 #include "ViewSupport.h"
 #include "ticket/TicketPageBridge.h"
 #include "updates/Ticket.h"
@@ -10,15 +11,27 @@
 
 #include <memory>
 
-// The ticket's views loaded from QML over a Ticket of the test's own, with the real ticket page
-// in their web views.
+// The ticket's views loaded from QML over a Ticket of the test's own, whose service is a fake on
+// loopback, with the real ticket page in their web views.
 class TicketViewTest : public ViewTest {
 protected:
+    std::unique_ptr<FakeHttpServer> service;
     std::unique_ptr<Ticket> ticket;
 
     void SetUp() override {
         ViewTest::SetUp();
-        ticket = std::make_unique<Ticket>();
+        service = std::make_unique<FakeHttpServer>();
+        // Unless a test says otherwise the service answers with the ticket as it stands.
+        service->setFallback([this](const FakeHttpServer::Request&) {
+            return FakeHttpServer::Reply::json(ticket && ticket->record() ? ticket->record()->toJson()
+                                                                          : QByteArray("{}"));
+        });
+        ticket = makeTicket();
+    }
+    std::unique_ptr<Ticket> makeTicket() {
+        Ticket::Config config;
+        config.serviceAddress = service->baseUrl();
+        return std::make_unique<Ticket>(config);
     }
     void TearDown() override {
         root.reset();
@@ -26,6 +39,7 @@ protected:
         engine.reset();
         spinFor(50);
         ticket.reset();
+        service.reset();
         ViewTest::TearDown();
     }
 

@@ -143,6 +143,27 @@ TEST_F(TicketRowsTest, ReturnAndASwatchSaveAsTypedAndTheFieldLetsGoOfTheFocus) {
     EXPECT_FALSE(name->hasActiveFocus());
 }
 
+TEST_F(TicketRowsTest, WithATicketTheRingMovesAtTheTapAndTheFocusGoesWhenTheSaveHasEnded) {
+    Ticket::Record r = record();
+    r.name = QStringLiteral("Ann");
+    ticket->store(r);
+    service->route("POST", QStringLiteral("/api/ticket/name"), [this](const FakeHttpServer::Request&) {
+        return FakeHttpServer::Reply::json(ticket->record()->toJson()).after(800);
+    });
+    ASSERT_TRUE(show("TicketSignRow { width: 520 }"));
+    QQuickItem* name = field("nameField");
+    name->forceActiveFocus();
+    click(find(QStringLiteral("swatch.red")));
+    EXPECT_EQ(ringed(), QStringList{QStringLiteral("red")}) << "at the tap";
+    EXPECT_EQ(ticket->ink(), QStringLiteral("red")) << "the ticket shows it at once";
+    EXPECT_TRUE(name->hasActiveFocus()) << "the save is still under way";
+    EXPECT_TRUE(spinUntil([&] { return !name->hasActiveFocus(); }, 5000));
+    const QList<FakeHttpServer::Request> sent = service->requests(QStringLiteral("/api/ticket/name"));
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_TRUE(sent[0].body.contains("name=Ann")) << sent[0].body.toStdString();
+    EXPECT_TRUE(sent[0].body.contains("ink=red")) << sent[0].body.toStdString();
+}
+
 // ---- inviting
 
 TEST_F(TicketRowsTest, BeforeTheTicketTheCodeIsKeptAndItsFieldCarriesOverToTheTicket) {
@@ -236,18 +257,22 @@ TEST_F(TicketRowsTest, CopiedShowsFor1Point4SecondsAfterTheFirstOfTwoCopies) {
     QQuickItem* copy = find(QStringLiteral("copyButton"));
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
     QElapsedTimer since;
-    click(copy);
     since.start();
+    click(copy);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("K7QF2M"));
     EXPECT_EQ(text(copy), QStringLiteral("Copied"));
-    spinUntil([&] { return since.elapsed() >= 1000; }, 2000);
+    // The second use, a second later.
+    spinUntil([&] { return since.elapsed() >= 1000; }, 3000);
     click(copy);
-    spinUntil([&] { return since.elapsed() >= 1250; }, 2000);
     EXPECT_EQ(text(copy), QStringLiteral("Copied"));
-    // Back to "Copy" at 1.4 s after the first use, not 1.4 s after the second.
-    EXPECT_TRUE(spinUntil([&] { return text(copy) == QLatin1String("Copy"); }, 2000));
-    EXPECT_LT(since.elapsed(), 2200);
-    spinFor(1200);
+    // "Copy" again 1.4 s after the first use, not after the second.
+    ASSERT_TRUE(spinUntil([&] { return text(copy) == QLatin1String("Copy"); }, 3000));
+    const qint64 back = since.elapsed();
+    // Qt's coarse timers may fire up to 5 % early.
+    EXPECT_GE(back, 1330);
+    EXPECT_LT(back, 2400);
+    // The second reset changes nothing.
+    spinUntil([&] { return since.elapsed() >= 2800; }, 3000);
     EXPECT_EQ(text(copy), QStringLiteral("Copy"));
 }
 
@@ -297,10 +322,19 @@ TEST_F(TicketRowsTest, DoneAndReturnFinishAndAFieldKeepsItsReturn) {
     click(find(QStringLiteral("doneButton")));
     EXPECT_EQ(done.count(), 2);
 
+    // Issued before the beta's end: the beta welcome; later, the friend text.
     ticket->store(record(42));
     spinFor(20);
     EXPECT_EQ(find(QStringLiteral("ticketTitle"))->property("text").toString(),
               QStringLiteral("You're No. 42"));
+    EXPECT_EQ(
+        find(QStringLiteral("welcomeText"))->property("text").toString(),
+        QStringLiteral("Welcome to the Vantile beta. Your ticket carries the Beta Tester stamp for good; it "
+                       "stays on this computer."));
+    Ticket::Record later = record(42);
+    later.issued = QStringLiteral("2026-12-01T10:00:00.000Z");
+    ticket->store(later);
+    spinFor(20);
     EXPECT_EQ(find(QStringLiteral("welcomeText"))->property("text").toString(),
               QStringLiteral("Your ticket stays on this computer. Bring a friend and you both get a stamp."));
 }

@@ -20,7 +20,7 @@ protected:
         for (const QSize size : {QSize(1280, 800), QSize(1920, 1080)}) {
             if (!bothSizes && size != QSize(1280, 800)) continue;
             for (const bool dark : {true, false}) {
-                ticket = std::make_unique<Ticket>();
+                ticket = makeTicket();
                 if (state) state();
                 Theme::instance()->setDark(dark);
                 QQuickItem* page = show(scene(), size);
