@@ -27,12 +27,13 @@ Window {
     minimumHeight: contentHeight
     maximumHeight: contentHeight
 
-    // Centred on its screen when it first shows.
-    x: (Screen.width - width) / 2
-    y: (Screen.height - height) / 2
-
     function present() {
-        made = true;
+        if (!made) {
+            made = true;
+            // Centred on its screen when it first shows; where the user puts it afterwards.
+            x = (Screen.width - width) / 2;
+            y = (Screen.height - height) / 2;
+        }
         if (!visible) show();
         raise();
         requestActivate();

@@ -18,7 +18,8 @@ Controls.TextField {
     bottomPadding: 0
     verticalAlignment: TextInput.AlignVCenter
     font.pixelSize: 13
-    font.family: monospaced ? "monospace" : Qt.application.font.family
+    // The placeholder reads in the system font; what is typed in the monospaced one.
+    font.family: monospaced && text.length > 0 ? "monospace" : Qt.application.font.family
     color: Theme.ink
     placeholderTextColor: Theme.inkSecondary
     selectionColor: Theme.accent

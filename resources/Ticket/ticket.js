@@ -14,7 +14,7 @@
   // Tickets issued before this instant, local time, carry the Beta Tester stamp.
   var betaDeadline = new Date(2026, 10, 24, 0, 0, 0, 0).getTime();
   var issuedForm = /^(\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2}):(\d{2})\.(\d+)(Z|[+-]\d{2}:\d{2})$/;
-  var maxFriendStamps = 6;
+  var maxFriendStamps = 3;
 
   function byId(id) { return document.getElementById(id); }
 

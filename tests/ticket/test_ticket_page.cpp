@@ -189,6 +189,43 @@ TEST(TicketPageTest, AMissingPageLoadsNothing) {
     EXPECT_TRUE(bridge.pageUrl().isEmpty());
 }
 
+// The ticket category's messages while it lives.
+class TicketLog {
+public:
+    TicketLog() : m_previous(qInstallMessageHandler(&TicketLog::collect)) { s_current = this; }
+    ~TicketLog() {
+        qInstallMessageHandler(m_previous);
+        s_current = nullptr;
+    }
+    QStringList lines;
+
+private:
+    static void collect(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+        if (s_current && QLatin1String(context.category) == QLatin1String("com.morvane.vantile.ticket"))
+            s_current->lines.append(
+                (type == QtCriticalMsg ? QStringLiteral("error: ") : QStringLiteral("other: ")) + message);
+    }
+    static inline TicketLog* s_current = nullptr;
+    QtMessageHandler m_previous;
+};
+
+TEST(TicketPageTest, AFailedLoadAndAnErrorOfTheFirstFeedAreLoggedLaterConsoleErrorsAreNot) {
+    TicketPageBridge bridge;
+    bridge.componentComplete();
+    TicketLog log;
+    bridge.loadFailed(QStringLiteral("ERR_FILE_NOT_FOUND\nsecond line"));
+    bridge.consoleError(QStringLiteral("before any feed"));
+    bridge.loadFinished();
+    bridge.consoleError(QStringLiteral("Uncaught TypeError: x is not a function"));
+    bridge.feedRan();
+    bridge.consoleError(QStringLiteral("after the feed"));
+    ASSERT_EQ(log.lines.size(), 2) << log.lines.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(log.lines[0].startsWith(QStringLiteral("error: ticket page failed: ERR_FILE_NOT_FOUND")));
+    EXPECT_FALSE(log.lines[0].contains(QLatin1Char('\n'))) << "one line";
+    EXPECT_EQ(log.lines[1],
+              QStringLiteral("error: ticket page feed failed: Uncaught TypeError: x is not a function"));
+}
+
 TEST(TicketPageTest, NavigationsStayInThePagesFolderAndOnlyWebAddressesLeaveForTheBrowser) {
     struct Case {
         const char* url;
