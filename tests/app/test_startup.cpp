@@ -180,7 +180,8 @@ TEST_F(StartupTaskTest, TheTicketsLaunchArgumentsComeFirst) {
     EXPECT_EQ(ticket.record()->no, 42);
     EXPECT_TRUE(ticket.shouldWelcome()) << "-ticket brings the welcome back";
 
-    Ticket fresh;
+    // The reset forgets the device identifier, so a claim goes out: to a closed port here.
+    Ticket fresh(Ticket::Config{QUrl(QStringLiteral("http://127.0.0.1:9")), {}});
     defaults().set(QStringLiteral("ticketWelcomed"), true);
     StartupContext context;
     context.store = store.get();
