@@ -132,6 +132,31 @@ TEST_F(TicketPageViewTest, AThemeChangeSendsOneSetThemeAndCodeOrErrorChangesSend
     EXPECT_TRUE(spinUntil([&] { return pageText("name") == QLatin1String("Ann Lee"); }, 5000));
 }
 
+TEST_F(TicketPageViewTest, ThreeFriendsOrMoreBringThePopularStampThatTurnsTheTicketOver) {
+    Ticket::Record r = record();
+    r.invites = 2;
+    r.guests = QList<Ticket::Guest>{{41, QStringLiteral("Bo")}, {42, QStringLiteral("Cleo")}};
+    ticket->store(r);
+    ASSERT_TRUE(card());
+    ASSERT_TRUE(waitForPage());
+    EXPECT_TRUE(evaluate(QStringLiteral("document.getElementById('stamp-popular').hidden")).toBool());
+    EXPECT_EQ(evaluate(QStringLiteral("document.querySelectorAll('#friends .friend').length")).toInt(), 2);
+
+    r.invites = 3;
+    r.guests->append({43, QStringLiteral("Dev")});
+    ticket->store(r);
+    ASSERT_TRUE(spinUntil(
+        [&] { return !evaluate(QStringLiteral("document.getElementById('stamp-popular').hidden")).toBool(); },
+        5000));
+    evaluate(QStringLiteral("document.getElementById('stamp-popular').click()"));
+    EXPECT_TRUE(
+        evaluate(QStringLiteral("document.getElementById('ticket').classList.contains('flipped')")).toBool());
+    EXPECT_EQ(evaluate(QStringLiteral("document.querySelectorAll('#guests li').length")).toInt(), 3);
+    evaluate(QStringLiteral("document.getElementById('flip-back').click()"));
+    EXPECT_FALSE(
+        evaluate(QStringLiteral("document.getElementById('ticket').classList.contains('flipped')")).toBool());
+}
+
 TEST_F(TicketPageViewTest, WebLinksOpenInTheBrowserAndTheRestGoNowhere) {
     OpenedUrls opened;
     ticket->store(record());
