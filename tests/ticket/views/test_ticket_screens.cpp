@@ -78,6 +78,13 @@ TEST_F(TicketScreensTest, WindowWithAMessageAndTheShareMenu) {
             spinFor(100);
         });
     shootState(
+        QStringLiteral("friends-12-back"), [&] { ticket->store(signedRecord("yellow", 12)); },
+        [&](QQuickItem*) {
+            evaluate(QStringLiteral("document.getElementById('stamp-popular').click()"));
+            spinFor(900);
+        },
+        false);
+    shootState(
         QStringLiteral("share-menu"), [&] { ticket->store(signedRecord("green", 2)); },
         [&](QQuickItem*) {
             QMetaObject::invokeMethod(find(QStringLiteral("inviteRow")), "share");
