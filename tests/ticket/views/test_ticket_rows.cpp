@@ -256,24 +256,31 @@ TEST_F(TicketRowsTest, CopiedShowsFor1Point4SecondsAfterTheFirstOfTwoCopies) {
     ASSERT_TRUE(show("TicketInviteRow { width: 520 }"));
     QQuickItem* copy = find(QStringLiteral("copyButton"));
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
-    QElapsedTimer since;
-    since.start();
-    click(copy);
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("K7QF2M"));
-    EXPECT_EQ(text(copy), QStringLiteral("Copied"));
-    // The second use, a second later.
-    spinUntil([&] { return since.elapsed() >= 1000; }, 3000);
-    click(copy);
-    EXPECT_EQ(text(copy), QStringLiteral("Copied"));
-    // "Copy" again 1.4 s after the first use, not after the second.
-    ASSERT_TRUE(spinUntil([&] { return text(copy) == QLatin1String("Copy"); }, 3000));
-    const qint64 back = since.elapsed();
-    // Qt's coarse timers may fire up to 5 % early.
-    EXPECT_GE(back, 1330);
-    EXPECT_LT(back, 2400);
-    // The second reset changes nothing.
-    spinUntil([&] { return since.elapsed() >= 2800; }, 3000);
-    EXPECT_EQ(text(copy), QStringLiteral("Copy"));
+    // Times from the first use; a machine too busy to make the second use a second later, before
+    // the first reset, tries again.
+    bool measured = false;
+    for (int attempt = 0; attempt < 3 && !measured; ++attempt) {
+        ASSERT_TRUE(spinUntil([&] { return text(copy) == QLatin1String("Copy"); }, 5000));
+        QElapsedTimer since;
+        since.start();
+        click(copy);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("K7QF2M"));
+        EXPECT_EQ(text(copy), QStringLiteral("Copied"));
+        spinUntil([&] { return since.elapsed() >= 1000; }, 3000);
+        const qint64 second = since.elapsed();
+        if (text(copy) != QLatin1String("Copied")) continue;
+        click(copy);
+        ASSERT_TRUE(spinUntil([&] { return text(copy) == QLatin1String("Copy"); }, 5000));
+        const qint64 back = since.elapsed();
+        // Qt's coarse timers may fire up to 5 % early.
+        EXPECT_GE(back, 1330);
+        EXPECT_LT(back, second + 1330) << "back 1.4 s after the first use, not after the second";
+        // The second reset changes nothing.
+        spinUntil([&] { return since.elapsed() >= second + 1600; }, 4000);
+        EXPECT_EQ(text(copy), QStringLiteral("Copy"));
+        measured = true;
+    }
+    EXPECT_TRUE(measured);
 }
 
 TEST_F(TicketRowsTest, ShareOpensItsMenuAtTheWindowsCentreOnlyWhileTheWindowIsActive) {
