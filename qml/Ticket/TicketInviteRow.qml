@@ -32,7 +32,7 @@ Column {
         TicketViews.copy(ticket.code);
         copied = true;
         // One reset per use, none cancelled: the label turns back 1.4 s after the first use.
-        copiedReset.createObject(row);
+        TicketViews.setLater(row, "copied", false, 1400);
     }
 
     // The share choices at the centre of the window's content, when the window is the active one.
@@ -49,18 +49,6 @@ Column {
         ticket: row.ticket
         onRedeemDone: (code, taken) => {
             if (taken) row.friendCode = "";
-        }
-    }
-
-    Component {
-        id: copiedReset
-        Timer {
-            interval: 1400
-            running: true
-            onTriggered: {
-                row.copied = false;
-                destroy();
-            }
         }
     }
 

@@ -8,6 +8,7 @@
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QTextBoundaryFinder>
+#include <QTimer>
 
 #include <cmath>
 #include <cstdio>
@@ -123,6 +124,13 @@ QUrl TicketViews::emailUrl(const QString& text) {
 
 bool TicketViews::email(const QString& text) {
     return QDesktopServices::openUrl(emailUrl(text));
+}
+
+void TicketViews::setLater(QObject* target, const QString& property, const QVariant& value, int ms) {
+    if (!target) return;
+    const QByteArray name = property.toUtf8();
+    QTimer::singleShot(ms, Qt::PreciseTimer, target,
+                       [target, name, value] { target->setProperty(name, value); });
 }
 
 void TicketViews::markWelcomed() {

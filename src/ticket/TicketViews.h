@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 #include <QUrl>
+#include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
@@ -49,6 +50,9 @@ public:
     // A new e-mail in the user's mail program with the text as its body.
     Q_INVOKABLE static bool email(const QString& text);
     static QUrl emailUrl(const QString& text);
+    // Sets `property` of `target` to `value` after `ms` milliseconds of wall-clock time (a Qt
+    // Quick Timer keeps the animation clock, which runs by frames); each call is its own.
+    Q_INVOKABLE static void setLater(QObject* target, const QString& property, const QVariant& value, int ms);
     // The ticket has been shown ("ticketWelcomed").
     Q_INVOKABLE static void markWelcomed();
 };

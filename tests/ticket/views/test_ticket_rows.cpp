@@ -272,9 +272,8 @@ TEST_F(TicketRowsTest, CopiedShowsFor1Point4SecondsAfterTheFirstOfTwoCopies) {
         click(copy);
         ASSERT_TRUE(spinUntil([&] { return text(copy) == QLatin1String("Copy"); }, 5000));
         const qint64 back = since.elapsed();
-        // Qt's coarse timers may fire up to 5 % early.
-        EXPECT_GE(back, 1330);
-        EXPECT_LT(back, second + 1330) << "back 1.4 s after the first use, not after the second";
+        EXPECT_GE(back, 1400);
+        EXPECT_LT(back, second + 1400) << "back 1.4 s after the first use, not after the second";
         // The second reset changes nothing.
         spinUntil([&] { return since.elapsed() >= second + 1600; }, 4000);
         EXPECT_EQ(text(copy), QStringLiteral("Copy"));
