@@ -290,7 +290,7 @@ Item {
 
     Connections {
         target: Shell
-        function onShowTicket() { root.openTicketWindow(); }
+        function onShowTicketWindowRequested() { root.openTicketWindow(); }
     }
     Connections {
         target: Shell.ticket

@@ -11,6 +11,7 @@
 #include "updates/Ticket.h"
 
 #include <QDir>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
@@ -359,6 +360,25 @@ TEST_F(MainWindowTest, TheTicketMenuItemOpensOneTicketWindow) {
     Shell::instance()->showTicketWindow();
     spinFor(50);
     EXPECT_EQ(ticketWindow(*app), ticket) << "the open window comes forward; there is no second one";
+    EXPECT_TRUE(ticket->isVisible());
+    int ticketWindows = 0;
+    for (QWindow* w : QGuiApplication::topLevelWindows())
+        ticketWindows += w->title() == QLatin1String("Your Ticket") ? 1 : 0;
+    EXPECT_EQ(ticketWindows, 1);
+    // 580 wide, as high as its content; showing it welcomed the ticket.
+    EXPECT_EQ(ticket->width(), 580);
+    EXPECT_GT(ticket->height(), 500);
+    EXPECT_TRUE(defaults().boolValue(QStringLiteral("ticketWelcomed")));
+    // Done closes it.
+    auto* done = ticket->findChild<QQuickItem*>(QStringLiteral("doneButton"));
+    ASSERT_TRUE(done);
+    QMetaObject::invokeMethod(done, "clicked");
+    spinFor(50);
+    EXPECT_FALSE(ticket->isVisible());
+    Shell::instance()->showTicketWindow();
+    spinFor(50);
+    EXPECT_TRUE(ticket->isVisible()) << "the same window again";
+    EXPECT_EQ(ticketWindow(*app), ticket);
 }
 
 TEST_F(MainWindowTest, AClaimedTicketIsOfferedOnceWhenTheLibraryIsConfigured) {
