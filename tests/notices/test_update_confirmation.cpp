@@ -6,8 +6,6 @@
 #include "platform/core/UserDefaults.h"
 #include "updates/UpdateConfirmation.h"
 
-#include <QSignalSpy>
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -157,7 +155,7 @@ TEST_F(UpdateNoticeStateTest, ShowInFolderRevealsTheArchiveAndKeepsTheState) {
     state.kind = Updater::Kind::Downloaded;
     state.image = QUrl::fromLocalFile(QStringLiteral("/home/user/Downloads/Vantile-2.1.tar.xz"));
     updater.setStateForTesting(state, true);
-    QSignalSpy changes(&notices, &UpdateNoticeState::contentChanged);
+    SignalCount changes(&notices, &UpdateNoticeState::contentChanged);
     EXPECT_TRUE(notices.showInFolder());
     EXPECT_EQ(revealed, QList<QUrl>{state.image});
     EXPECT_EQ(updater.state(), state);
@@ -166,7 +164,7 @@ TEST_F(UpdateNoticeStateTest, ShowInFolderRevealsTheArchiveAndKeepsTheState) {
 }
 
 TEST_F(UpdateNoticeStateTest, ContentFollowsTheUpdater) {
-    QSignalSpy changes(&notices, &UpdateNoticeState::contentChanged);
+    SignalCount changes(&notices, &UpdateNoticeState::contentChanged);
     Updater::Release release;
     release.version = QStringLiteral("2.1");
     updater.setStateForTesting(Updater::State::available(release), true);

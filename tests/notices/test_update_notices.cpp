@@ -90,8 +90,12 @@ TEST(UpdateNoticesTest, TheBannerFollowsTheState) {
         EXPECT_EQ(content.kind, c.kind);
         EXPECT_EQ(content.title, QString::fromUtf8(c.title));
         EXPECT_EQ(content.detail, QString::fromUtf8(c.detail));
-        if (c.kind == Banner::None) EXPECT_EQ(content, UpdateNotices::BannerContent{});
-        if (c.kind != Banner::Offer) EXPECT_TRUE(content.notes.isEmpty());
+        if (c.kind == Banner::None) {
+            EXPECT_EQ(content, UpdateNotices::BannerContent{});
+        }
+        if (c.kind != Banner::Offer) {
+            EXPECT_TRUE(content.notes.isEmpty());
+        }
     }
 }
 
@@ -164,7 +168,9 @@ TEST(UpdateNoticesTest, ThePillFollowsTheStateAndTheMarkerComesFirst) {
         EXPECT_EQ(content.text, QString::fromUtf8(c.text));
         EXPECT_EQ(content.tooltip, c.tooltip);
         // Every symbol shown has a glyph.
-        if (!content.symbol.isEmpty()) EXPECT_TRUE(Icons::table().contains(content.symbol));
+        if (!content.symbol.isEmpty()) {
+            EXPECT_TRUE(Icons::table().contains(content.symbol));
+        }
     }
 }
 

@@ -136,9 +136,9 @@ TEST_F(NoticesTest, TheBannerShowsProgressInstallingAndTheDownloadedArchive) {
         QQuickItem* card = banner()->property("card").value<QQuickItem*>();
         ASSERT_TRUE(card);
         EXPECT_EQ(card->objectName(), QString::fromLatin1(c.card));
-        QQuickItem* text = find(
-            QStringLiteral(c.card == std::string("bannerProgress") ? "bannerProgressText" : "bannerTitle"),
-            card);
+        const bool progress = std::string(c.card) == "bannerProgress";
+        QQuickItem* text =
+            find(progress ? QStringLiteral("bannerProgressText") : QStringLiteral("bannerTitle"), card);
         ASSERT_TRUE(text);
         EXPECT_EQ(text->property("text").toString(), QString::fromUtf8(c.text));
     }
