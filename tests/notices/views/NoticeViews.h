@@ -6,6 +6,7 @@
 #include "app/TVBetaInvite.h"
 #include "app/UpdateNoticeState.h"
 #include "platform/BootClock.h"
+#include "platform/ShowInFolder.h"
 #include "plex/PlexAccount.h"
 #include "updates/Ticket.h"
 #include "updates/Updater.h"
@@ -39,8 +40,8 @@ public:
 };
 
 // The main window's root view over a library of a few titles, with the application's objects made
-// here: the updater is a RecordingUpdater, the file manager and the link opener record what they
-// are handed, and the confirmation counts on a clock of the test's.
+// here: the updater is a RecordingUpdater, the file manager (behind ShowInFolder) and the link
+// opener record what they are handed, and the confirmation counts on a clock of the test's.
 class NoticeViewTest : public ViewTest {
 protected:
     RecordingUpdater updater;
@@ -65,9 +66,15 @@ protected:
         shell = std::make_unique<Shell>(store.get(), &updater, &ticket, plexAccount.get(), nullptr);
         Shell::setInstance(shell.get());
         UpdateNoticeState::setClockForTesting(&clock);
+        // ShowInFolder itself, with a file manager that records what it is asked to show.
         UpdateNoticeState::setRevealerForTesting([this](const QUrl& url) {
-            revealed.append(url);
-            return true;
+            return ShowInFolder::show(
+                url,
+                [this](const QUrl& file) {
+                    revealed.append(file);
+                    return true;
+                },
+                [](const QString&, const QStringList&) { return false; });
         });
         TVBetaInvite::setOpenerForTesting([this](const QUrl& url) {
             opened.append(url);

@@ -166,6 +166,14 @@ TEST_F(NoticesTest, ShowInFolderKeepsTheBannerAndDoneRemovesIt) {
 
 TEST_F(NoticesTest, ThePillFollowsTheStateAndTheMarkerFirst) {
     open();
+    // It comes in growing from 0.9 as it fades in.
+    setState(Updater::State::available(release(QStringLiteral("2.1"))));
+    spinFor(40);
+    QQuickItem* entering = pill()->property("capsule").value<QQuickItem*>();
+    ASSERT_TRUE(entering);
+    EXPECT_GE(entering->scale(), 0.9);
+    EXPECT_LT(entering->scale(), 1);
+    EXPECT_LT(entering->opacity(), 1);
     const struct {
         Updater::State state;
         const char* text;
