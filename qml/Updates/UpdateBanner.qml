@@ -37,7 +37,7 @@ Item {
     UpdateNoticeState {
         id: notices
         updater: Shell.updater
-        onContentChanged: banner.sync(notices.animated)
+        onContentChanged: if (banner.ready) banner.sync(notices.animated)
     }
 
     function componentFor(kind) {
@@ -62,7 +62,12 @@ Item {
         card.enter(animated);
     }
 
-    Component.onCompleted: sync(false)
+    // What shows when the view is made shows at once.
+    property bool ready: false
+    Component.onCompleted: {
+        sync(false);
+        ready = true;
+    }
 
     // The card of every banner: a row of items 14 apart, padded 18, on a rounded card with a faint
     // inner border. `slides` (the offer): it comes from and goes to the top edge as it fades.

@@ -30,7 +30,7 @@ Item {
     UpdateNoticeState {
         id: notices
         updater: Shell.updater
-        onContentChanged: pill.sync(true)
+        onContentChanged: if (pill.ready) pill.sync(true)
     }
 
     function componentFor(kind) {
@@ -53,7 +53,12 @@ Item {
         capsule.enter(animated);
     }
 
-    Component.onCompleted: sync(false)
+    // What shows when the view is made shows at once.
+    property bool ready: false
+    Component.onCompleted: {
+        sync(false);
+        ready = true;
+    }
 
     // The capsule every content is drawn as: a symbol and a text, 34 high, padded 11 on the
     // sides, on a surface-coloured capsule. It holds its texts while it leaves.

@@ -17,12 +17,15 @@ public:
 
     QString message() const {
         switch (m_kind) {
-        case Kind::mountFailed: return QStringLiteral("Couldn't open the update archive. ") + m_detail;
-        case Kind::noApp: return QStringLiteral("The update archive doesn't contain Vantile.");
+        case Kind::mountFailed:
+            return QStringLiteral("Couldn't open the update archive. ") + m_detail;
+        case Kind::noApp:
+            return QStringLiteral("The update archive doesn't contain Vantile.");
         case Kind::notOurs:
             return QStringLiteral(
                 "The downloaded app isn't signed by Vantile's developer, so it wasn't installed.");
-        case Kind::cannotWrite: return QStringLiteral("Vantile can't replace itself where it's installed.");
+        case Kind::cannotWrite:
+            return QStringLiteral("Vantile can't replace itself where it's installed.");
         }
         return {};
     }

@@ -91,6 +91,18 @@ TEST_F(NoticesTest, TheOfferComesDownFromTheTopAndGoesBackUpWithSkip) {
     EXPECT_FALSE(banner()->isVisible());
 }
 
+TEST_F(NoticesTest, AHomePageMadeDuringAnOfferShowsItAtOnce) {
+    setState(Updater::State::available(release(QStringLiteral("2.1"))));
+    updater.setJustUpdatedFromForTesting(QStringLiteral("1.9"));
+    open();
+    QQuickItem* card = banner()->property("card").value<QQuickItem*>();
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->property("shift").toDouble(), 0);
+    EXPECT_EQ(card->opacity(), 1);
+    EXPECT_EQ(pill()->property("capsule").value<QQuickItem*>()->opacity(), 1);
+    EXPECT_EQ(shownPillText(), "Updated to 2.0.3");
+}
+
 TEST_F(NoticesTest, WithReduceMotionTheOfferOnlyFades) {
     Motion::instance()->setReduceMotion(true);
     open();
