@@ -57,7 +57,7 @@ Item {
             anchors.fill: parent
             shown: root.pageKind === Navigation.Home
             insertX: -18
-            sourceComponent: Component { HomeView {} }
+            sourceComponent: Component { HomeView { topBanner: Component { UpdateBanner { gapBelow: Theme.sectionGap } } } }
         }
         PageSlot {
             id: searchSlot
@@ -211,7 +211,7 @@ Item {
         entryID: FolderViews.requestedEntryID
         onClosed: Shell.clearNewFolderRequest()
     }
-    RootSheet {
+    TVBetaInviteView {
         id: tvBetaSheet
         objectName: "sheet.tvBeta"
         visible: LibraryStore.showingTVBetaInvite

@@ -9,6 +9,10 @@ import Vantile.Library
 Item {
     id: page
 
+    // The item the application puts first in the page's column (its update banner), padded by
+    // the gutter; it takes its own height, 0 while it shows nothing.
+    property Component topBanner: null
+
     // {rail, item} of the keyboard cursor, or null.
     property var cursor: null
     property bool showingHint: false
@@ -65,7 +69,7 @@ Item {
         topMargin: 90
         contentY: -90
         contentWidth: width
-        contentHeight: sections.height + 44
+        contentHeight: topSlot.height + sections.height + 44
         boundsBehavior: Flickable.StopAtBounds
         clip: false
         T.ScrollBar.vertical: PageScrollBar {}
@@ -74,9 +78,19 @@ Item {
         // and kept from then on.
         readonly property real buildAhead: height / 2
 
+        Loader {
+            id: topSlot
+            objectName: "topBannerSlot"
+            x: Theme.gutter
+            y: 22
+            width: scroller.width - 2 * Theme.gutter
+            height: item ? item.implicitHeight : 0
+            sourceComponent: page.topBanner
+        }
+
         Column {
             id: sections
-            y: 22
+            y: 22 + topSlot.height
             width: scroller.width
             spacing: Theme.sectionGap
 

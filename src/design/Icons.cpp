@@ -104,6 +104,10 @@ const QHash<QString, char32_t>& Icons::table() {
         {QStringLiteral("checkmark.seal.fill"), 0xE8E8},                // verified_user
         {QStringLiteral("person.badge.key"), 0xE0DA},                   // vpn_key
         {QStringLiteral("link"), 0xE157},                               // link
+        {QStringLiteral("arrow.down.circle.fill"), 0xF000},             // download_for_offline
+        {QStringLiteral("arrow.down.circle"), 0xF181},                  // arrow_circle_down
+        {QStringLiteral("gearshape.fill"), 0xE8B8},                     // settings
+        {QStringLiteral("appletv.fill"), 0xE333},                       // tv
     };
     return symbols;
 }

@@ -74,4 +74,7 @@ inline const DefaultsKey<QByteArray> ticketRecord{QStringLiteral("ticketRecord")
 inline const DefaultsKey<bool> ticketWelcomed{QStringLiteral("ticketWelcomed"), false};
 inline const DefaultsKey<QDateTime> ticketRefreshedAt{QStringLiteral("ticketRefreshedAt")};
 
+// The main window's offers: the TV beta invitation has been answered.
+inline const DefaultsKey<bool> offeredTVBeta{QStringLiteral("offeredTVBeta"), false};
+
 } // namespace DefaultsKeys
