@@ -6,7 +6,6 @@
 #include "net/MetadataError.h"
 #include "net/Web.h"
 #include "platform/DetachedTask.h"
-#include "platform/Workspace.h"
 #include "platform/core/Logging.h"
 #include "platform/core/UserDefaults.h"
 #include "settings/BugReport.h"
@@ -16,6 +15,7 @@
 #include "updates/Updater.h"
 
 #include <QCoro/QCoroFuture>
+#include <QDesktopServices>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -327,6 +327,10 @@ void SettingsState::setCommandLine(QObject* object) {
     if (m_commandLine == tool) return;
     if (m_commandLine) disconnect(m_commandLine, nullptr, this, nullptr);
     m_commandLine = tool;
+    // What the last install said belongs to the tool it was asked of.
+    m_cliError.reset();
+    m_cliNote.clear();
+    m_cliQuestion.clear();
     if (tool) {
         connect(tool, &CommandLineTool::statusChanged, this, &SettingsState::cliChanged);
         connect(tool, &CommandLineTool::busyChanged, this, &SettingsState::cliChanged);
@@ -692,5 +696,5 @@ QCoro::Task<> SettingsState::runVerify() {
 }
 
 void SettingsState::openKeyPage() const {
-    (void)Workspace::open(tmdbKeyPage());
+    QDesktopServices::openUrl(tmdbKeyPage());
 }

@@ -2,6 +2,7 @@
 #include "SettingsViews.h"
 #include "artwork/ImageCache.h"
 #include "settings/SettingsPanes.h"
+#include "settings/SettingsState.h"
 #include "updates/Updater.h"
 
 #include <QDesktopServices>
@@ -209,6 +210,7 @@ TEST_F(SettingsPanesView, TheRelaunchRowAndTheCropPicker) {
     EXPECT_EQ(picker->property("displayText").toString(), "Automatic (Fit)");
 }
 
+// The two forms are told the source as it is at the click; the key link opens TMDB's key page.
 TEST_F(SettingsPanesView, TheFeedbackFormsAreToldTheSourceAtTheClick) {
     UrlRecorder recorder;
     QDesktopServices::setUrlHandler("https", &recorder, "open");
@@ -220,9 +222,14 @@ TEST_F(SettingsPanesView, TheFeedbackFormsAreToldTheSourceAtTheClick) {
     spinFor(30);
     scrollTo("about");
     click(find("requestFeatureButton"));
+    store->setLibrarySource(LibrarySource::Local);
+    spinFor(30);
+    scrollTo("sources");
+    click(find("keyLink"));
     QDesktopServices::unsetUrlHandler("https");
     QDesktopServices::unsetUrlHandler("http");
-    ASSERT_EQ(recorder.opened.size(), 2);
+    ASSERT_EQ(recorder.opened.size(), 3);
+    EXPECT_EQ(recorder.opened[2], SettingsState::tmdbKeyPage());
     const QUrlQuery bug(recorder.opened[0]);
     const QUrlQuery feature(recorder.opened[1]);
     EXPECT_EQ(bug.queryItemValue("type"), "bug");
