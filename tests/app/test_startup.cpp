@@ -19,7 +19,12 @@ const bool noSecretService = [] {
 class StartupTaskTest : public AppTest {
 protected:
     std::unique_ptr<LibraryStore> store;
-    Updater updater;
+    // The feed goes nowhere: a closed port on this machine.
+    Updater updater{[] {
+        Updater::Config config = Updater::defaultConfig();
+        config.feedAddress = QUrl(QStringLiteral("http://127.0.0.1:9/appcast.json"));
+        return config;
+    }()};
     Ticket ticket;
     RecordingPlayer player;
 

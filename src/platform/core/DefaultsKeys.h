@@ -66,6 +66,8 @@ inline const DefaultsKey<bool> crtInterlaceSafe{QStringLiteral("crtInterlaceSafe
 // Updates and the ticket.
 inline const DefaultsKey<bool> checksForUpdates{QStringLiteral("checksForUpdates"), true};
 inline const DefaultsKey<QString> lastLaunchedVersion{QStringLiteral("lastLaunchedVersion")};
+inline const DefaultsKey<QString> updateFeedURL{QStringLiteral("updateFeedURL")};
+inline const DefaultsKey<QString> skippedUpdateVersion{QStringLiteral("skippedUpdateVersion")};
 inline const DefaultsKey<bool> declinedMoveToApplications{QStringLiteral("declinedMoveToApplications"),
                                                           false};
 inline const DefaultsKey<QByteArray> ticketRecord{QStringLiteral("ticketRecord")};
