@@ -1,3 +1,4 @@
+#include "FakeHttpServer.h"
 #include "SettingsFakes.h"
 #include "SettingsViews.h"
 #include "artwork/ImageCache.h"
@@ -107,6 +108,36 @@ TEST_F(SettingsPanesView, TheSpinnerWhileCheckingAndTheStatusLine) {
     updater.setStateForTesting(stateOf(Updater::Kind::UpToDate));
     spinFor(20);
     EXPECT_EQ(status->property("text").toString(), "Up to date.");
+}
+
+// "Check Now" against a feed on this machine that answers late: the spinner while it waits, then
+// the offer.
+TEST_F(SettingsPanesView, TheSpinnerWhileACheckWaitsForTheFeed) {
+    for (const char* key : {"updateFeedURL", "skippedUpdateVersion"})
+        UserDefaults::standard().remove(QString::fromLatin1(key));
+    FakeHttpServer feed;
+    feed.route(
+        "GET", QStringLiteral("/appcast.json"),
+        FakeHttpServer::Reply::json(
+            R"({"version":"99.1","build":7,"notes":"Fixes","url":"https://updates.example/Vantile-99.1.tar.zst"})")
+            .after(1500));
+    Updater::Config config = Updater::defaultConfig();
+    config.feedAddress = QUrl(feed.baseUrl().toString() + QStringLiteral("/appcast.json"));
+    Updater served(config);
+    ASSERT_NE(loadView(), nullptr);
+    root->setProperty("updater", QVariant::fromValue<QObject*>(&served));
+    scrollTo("updates");
+    QQuickItem* spinner = find("updateSpinner");
+    ASSERT_NE(spinner, nullptr);
+    EXPECT_FALSE(shown(spinner));
+    click(find("checkNowButton"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(spinner); }, 1000));
+    EXPECT_EQ(property(find("updateStatus"), "text").toString(), "");
+    EXPECT_TRUE(find("checkNowButton")->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown(spinner); }, 10000));
+    EXPECT_EQ(property(find("updateStatus"), "text").toString(),
+              "Version 99.1 available. It installs itself and relaunches.");
+    EXPECT_EQ(feed.requests(QStringLiteral("/appcast.json")).size(), 1);
 }
 
 TEST_F(SettingsPanesView, InstallIsOffWhileAnInstallRuns) {
