@@ -70,6 +70,7 @@ Rectangle {
             opacity: removeButton.pressed ? 0.6 : 1
         }
         background: Item {}
+        PressableStyle { pressedScale: 0.96 }
         onClicked: row.removeClicked()
     }
 }

@@ -11,6 +11,8 @@ Dialog {
 
     // The application's updater, handed to the window.
     property var updater: null
+    // The application's installer, for "Relaunch Vantile".
+    property var installer: null
 
     parent: T.Overlay.overlay
     anchors.centerIn: parent
@@ -51,6 +53,7 @@ Dialog {
         sourceComponent: SettingsView {
             color: "transparent"
             updater: sheet.updater
+            installer: sheet.installer
         }
     }
 }

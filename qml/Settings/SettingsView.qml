@@ -13,6 +13,8 @@ Rectangle {
 
     // The application's updater, for the automatic-check switch (the user default otherwise).
     property alias updater: viewState.updater
+    // What "Relaunch Vantile" calls (an object with relaunchRunning()).
+    property alias installer: viewState.installer
     readonly property alias settings: viewState
 
     implicitWidth: 620
@@ -26,6 +28,7 @@ Rectangle {
         id: viewState
         objectName: "settingsState"
         onScreen: view.visible
+        commandLine: CommandLineTool
     }
 
     Shortcut {
@@ -127,6 +130,8 @@ Rectangle {
                             case "sources": return sourcesPane;
                             case "offline": return offlinePane;
                             case "playback": return playbackPane;
+                            case "updates": return updatesPane;
+                            case "commandLine": return commandLinePane;
                             case "storage": return storagePane;
                             case "about": return aboutPane;
                             case "advanced": return advancedGroup;
@@ -146,29 +151,14 @@ Rectangle {
     Component { id: sourcesPane; SourcesPane { settings: viewState } }
     Component { id: offlinePane; OfflinePane { settings: viewState } }
     Component { id: playbackPane; PlaybackPane { settings: viewState } }
-    Component {
-        id: storagePane
-        Text {
-            objectName: "cacheSize"
-            text: Formats.byteCount(viewState.cacheSize)
-            font.pixelSize: 13
-            color: Theme.ink
-        }
-    }
-    Component {
-        id: aboutPane
-        Row {
-            SettingsButton {
-                objectName: "acknowledgementsButton"
-                text: "Acknowledgements…"
-                onClicked: viewState.showingAcknowledgements = true
-            }
-        }
-    }
+    Component { id: updatesPane; UpdatesPane { settings: viewState } }
+    Component { id: commandLinePane; CommandLinePane { settings: viewState } }
+    Component { id: storagePane; StoragePane { settings: viewState } }
+    Component { id: aboutPane; AboutPane { settings: viewState } }
     Component {
         id: advancedGroup
         Column {
-            spacing: 8
+            spacing: 0
             AbstractButton {
                 id: disclosure
                 objectName: "advancedDisclosure"
@@ -196,12 +186,12 @@ Rectangle {
                     description: "CRT mode and other things most people never need."
                 }
             }
-            // The television switches, the default crop and the relaunch join here.
-            Item {
+            Loader {
                 objectName: "advancedContent"
                 visible: viewState.showingAdvanced
+                active: visible
                 width: parent.width
-                height: 0
+                sourceComponent: AdvancedPane { settings: viewState }
             }
         }
     }

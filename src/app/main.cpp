@@ -12,6 +12,8 @@
 #include "platform/QuitSignals.h"
 #include "platform/core/Logging.h"
 #include "platform/core/UserDefaults.h"
+#include "player/CRT.h"
+#include "settings/SettingsPanes.h"
 #include "store/LibraryStore.h"
 #include "store/StoreSecrets.h"
 
@@ -98,6 +100,7 @@ int main(int argc, char** argv) {
     const AppServices services;
     Theme::setCrtLayout(UserDefaults::standard().get(DefaultsKeys::crtLayout));
     Motion::setCrtInterlaceSafe(UserDefaults::standard().get(DefaultsKeys::crtInterlaceSafe));
+    SettingsPanes::setLaunchSwitches({CRT::layout(), CRT::video(), CRT::sdVideo(), CRT::interlaceSafe()});
     // The store reads its secrets synchronously at start-up; the keychain answers first. The main
     // window's views compile while the keychain is asked and the workers decode the library files.
     QFuture<void> secrets = StoreSecrets::prefetch();

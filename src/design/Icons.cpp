@@ -108,6 +108,13 @@ const QHash<QString, char32_t>& Icons::table() {
         {QStringLiteral("arrow.down.circle"), 0xF181},                  // arrow_circle_down
         {QStringLiteral("gearshape.fill"), 0xE8B8},                     // settings
         {QStringLiteral("appletv.fill"), 0xE333},                       // tv
+        {QStringLiteral("ticket.fill"), 0xE638},                        // confirmation_number
+        {QStringLiteral("ant.fill"), 0xE868},                           // bug_report
+        {QStringLiteral("hare.fill"), 0xE9E4},                          // speed
+        {QStringLiteral("terminal.fill"), 0xEB8E},                      // terminal
+        {QStringLiteral("arrow.up.forward.app.fill"), 0xE89E},          // open_in_new
+        {QStringLiteral("forward.end.fill"), 0xE044},                   // skip_next
+        {QStringLiteral("sidebar.left"), 0xE949},                       // vertical_split
     };
     return symbols;
 }

@@ -245,12 +245,7 @@ void CommandLineTool::refresh() {
 
 namespace {
 
-struct InstallResult {
-    CommandLineTool::Outcome outcome = CommandLineTool::Failed;
-    QString message;
-};
-
-InstallResult installOnWorker(const CommandLineTool::Paths& paths, bool replace) {
+CommandLineTool::Result installOnWorker(const CommandLineTool::Paths& paths, bool replace) {
     try {
         if (CommandLineTool::install(paths, replace))
             return {CommandLineTool::Done, CommandLineTool::pathNote(paths, qEnvironmentVariable("PATH"))};
@@ -260,26 +255,26 @@ InstallResult installOnWorker(const CommandLineTool::Paths& paths, bool replace)
     }
 }
 
-QCoro::Task<> runInstall(QPointer<CommandLineTool> tool, CommandLineTool::Paths paths, bool replace,
-                         std::function<void(CommandLineTool*, const InstallResult&)> finish) {
+} // namespace
+
+QCoro::Task<CommandLineTool::Result> CommandLineTool::perform(bool replace) {
+    const Paths paths = m_paths;
     // Named, not a temporary of the co_await: the compiler destroys such temporaries twice.
-    QFuture<InstallResult> job = QtConcurrent::run(
-        QThreadPool::globalInstance(), [paths, replace] { return installOnWorker(paths, replace); });
-    const InstallResult result = co_await whenFinished(std::move(job));
-    if (tool) finish(tool, result);
+    QFuture<Result> job = QtConcurrent::run(QThreadPool::globalInstance(),
+                                            [paths, replace] { return installOnWorker(paths, replace); });
+    co_return co_await whenFinished(std::move(job));
 }
 
-} // namespace
+QCoro::Task<> CommandLineTool::runInstall(QPointer<CommandLineTool> tool, bool replace) {
+    const Result result = co_await tool->perform(replace);
+    if (tool) tool->finishInstall(result.outcome, result.message);
+}
 
 void CommandLineTool::install(bool replace) {
     if (m_busy) return;
     m_busy = true;
     Q_EMIT busyChanged();
-    startDetached(runInstall(QPointer<CommandLineTool>(this), m_paths, replace,
-                             [](CommandLineTool* tool, const InstallResult& result) {
-                                 tool->finishInstall(result.outcome, result.message);
-                             }),
-                  lcCommandLine());
+    startDetached(runInstall(QPointer<CommandLineTool>(this), replace), lcCommandLine());
 }
 
 void CommandLineTool::finishInstall(Outcome outcome, const QString& message) {

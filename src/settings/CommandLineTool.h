@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QCoro/QCoroTask>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
@@ -132,7 +134,19 @@ Q_SIGNALS:
     // NeedsConfirmation, replaceQuestion; with Failed, the error's text.
     void installFinished(CommandLineTool::Outcome outcome, const QString& message);
 
+public:
+    // How an install ended, and its message.
+    struct Result {
+        Outcome outcome = Failed;
+        QString message;
+    };
+
+protected:
+    // The install itself, off the GUI thread (a test's tool may hold it).
+    virtual QCoro::Task<Result> perform(bool replace);
+
 private:
+    static QCoro::Task<> runInstall(QPointer<CommandLineTool> tool, bool replace);
     void setStatus(const Status& status);
     void finishInstall(Outcome outcome, const QString& message);
 

@@ -6,14 +6,17 @@
 #include "net/MetadataError.h"
 #include "net/Web.h"
 #include "platform/DetachedTask.h"
-#include "platform/Workspace.h"
 #include "platform/core/Logging.h"
 #include "platform/core/UserDefaults.h"
+#include "settings/BugReport.h"
+#include "settings/CommandLineTool.h"
 #include "store/LibraryScan.h"
 #include "store/LibraryStore.h"
 #include "updates/Updater.h"
 
 #include <QCoro/QCoroFuture>
+#include <QDesktopServices>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
@@ -50,6 +53,7 @@ SettingsState::SettingsState(LibraryStore* store, QObject* parent)
     m_crtSD = defaults().get(DefaultsKeys::crtSDVideo);
     m_crtInterlace = defaults().get(DefaultsKeys::crtInterlaceSafe);
     m_defaultCrop = defaults().get(DefaultsKeys::defaultCropMode);
+    m_launch = SettingsPanes::launchSwitches();
 
     if (!store) return;
     connect(store, &LibraryStore::appearanceChanged, this, &SettingsState::appearanceChanged);
@@ -107,8 +111,12 @@ void SettingsState::setOnScreen(bool on) {
 
 void SettingsState::setUpdater(QObject* updater) {
     if (m_updater == updater) return;
+    if (m_updater) disconnect(m_updater, nullptr, this, nullptr);
     m_updater = updater;
+    if (auto* u = qobject_cast<Updater*>(updater))
+        connect(u, &Updater::stateChanged, this, &SettingsState::updateStateChanged);
     Q_EMIT updaterChanged();
+    Q_EMIT updateStateChanged();
 }
 
 void SettingsState::appear() {
@@ -130,23 +138,27 @@ void SettingsState::appear() {
     const bool checks = updater ? updater->checksAutomatically() : Updater().checksAutomatically();
     assign(m_autoUpdate, checks, &SettingsState::autoUpdateChanged);
     Q_EMIT canVerifyChanged();
-    startDetached(measureCache(QPointer<SettingsState>(this)), lcSettings());
+    startDetached(measureCache(QPointer<SettingsState>(this), m_cacheGeneration, m_measuringPool),
+                  lcSettings());
 }
 
-QCoro::Task<> SettingsState::measureCache(QPointer<SettingsState> self) {
+QCoro::Task<> SettingsState::measureCache(QPointer<SettingsState> self, quint64 generation,
+                                          QThreadPool* pool) {
     ImageCache* cache = ImageCache::Instance::current();
     if (!cache) co_return;
     const QString folder = cache->directory();
     // Made before the await: a lambda inside the awaited expression is destroyed twice by GCC 12.
-    QFuture<qint64> measuring = QtConcurrent::run([folder] { return ImageCache::diskSize(folder); });
+    QFuture<qint64> measuring = QtConcurrent::run(pool ? pool : QThreadPool::globalInstance(),
+                                                  [folder] { return ImageCache::diskSize(folder); });
     const qint64 bytes = co_await measuring;
     // A measurement that ended before it was awaited resumes inside appear(): the size still
     // arrives from the event loop, after the window has shown 0.
     if (self)
         QMetaObject::invokeMethod(
             self,
-            [self, bytes] {
-                if (self) self->setCacheSize(bytes);
+            [self, bytes, generation] {
+                // A clear that started after this measurement has the last word.
+                if (self && self->m_cacheGeneration == generation) self->setCacheSize(bytes);
             },
             Qt::QueuedConnection);
 }
@@ -163,8 +175,11 @@ void SettingsState::setKeyDraft(const QString& text) {
     if (m_store) m_store->setTmdbKey(text);
 }
 
+// "autoMarkWatched", "playInApp" and "alwaysExternal" are written as they are: the store reads
+// them when it needs them, and no view follows them.
 void SettingsState::setAutoMark(bool on) {
-    if (assign(m_autoMark, on, &SettingsState::autoMarkChanged) && m_store) m_store->setAutoMarkWatched(on);
+    if (assign(m_autoMark, on, &SettingsState::autoMarkChanged))
+        defaults().set(DefaultsKeys::autoMarkWatched, on);
 }
 
 void SettingsState::setAutoplayNext(bool on) {
@@ -178,11 +193,12 @@ void SettingsState::setRewindCaptions(bool on) {
 }
 
 void SettingsState::setInApp(bool on) {
-    if (assign(m_inApp, on, &SettingsState::inAppChanged) && m_store) m_store->setPlayInApp(on);
+    if (assign(m_inApp, on, &SettingsState::inAppChanged)) defaults().set(DefaultsKeys::playInApp, on);
 }
 
 void SettingsState::setExternal(bool on) {
-    if (assign(m_external, on, &SettingsState::externalChanged) && m_store) m_store->setAlwaysExternal(on);
+    if (assign(m_external, on, &SettingsState::externalChanged))
+        defaults().set(DefaultsKeys::alwaysExternal, on);
 }
 
 void SettingsState::setAutoUpdate(bool on) {
@@ -216,20 +232,229 @@ void SettingsState::setShowingAdvanced(bool on) {
     assign(m_showingAdvanced, on, &SettingsState::showingAdvancedChanged);
 }
 
+// Each switch writes its key at once; the running process keeps its launch values.
 void SettingsState::setCrtLayout(bool on) {
-    assign(m_crtLayout, on, &SettingsState::crtChanged);
+    if (assign(m_crtLayout, on, &SettingsState::crtChanged)) defaults().set(DefaultsKeys::crtLayout, on);
 }
 void SettingsState::setCrtVideo(bool on) {
-    assign(m_crtVideo, on, &SettingsState::crtChanged);
+    if (assign(m_crtVideo, on, &SettingsState::crtChanged)) defaults().set(DefaultsKeys::crtVideo, on);
 }
 void SettingsState::setCrtSD(bool on) {
-    assign(m_crtSD, on, &SettingsState::crtChanged);
+    if (assign(m_crtSD, on, &SettingsState::crtChanged)) defaults().set(DefaultsKeys::crtSDVideo, on);
 }
 void SettingsState::setCrtInterlace(bool on) {
-    assign(m_crtInterlace, on, &SettingsState::crtChanged);
+    if (assign(m_crtInterlace, on, &SettingsState::crtChanged))
+        defaults().set(DefaultsKeys::crtInterlaceSafe, on);
 }
 void SettingsState::setDefaultCrop(const QString& raw) {
-    assign(m_defaultCrop, raw, &SettingsState::crtChanged);
+    if (!assign(m_defaultCrop, raw, &SettingsState::crtChanged)) return;
+    if (const std::optional<QString> stored = SettingsPanes::storedCrop(raw))
+        defaults().set(DefaultsKeys::defaultCropMode, *stored);
+    else
+        defaults().remove(DefaultsKeys::defaultCropMode);
+}
+
+void SettingsState::setLaunchSwitches(const SettingsPanes::CrtSwitches& switches) {
+    if (m_launch == switches) return;
+    m_launch = switches;
+    Q_EMIT crtChanged();
+}
+
+QVariantList SettingsState::cropOptions() const {
+    QVariantList options;
+    for (const SettingsPanes::CropOption& option : SettingsPanes::cropOptions(m_crtVideo))
+        options.append(
+            QVariantMap{{QStringLiteral("tag"), option.tag}, {QStringLiteral("text"), option.text}});
+    return options;
+}
+
+int SettingsState::cropIndex() const {
+    const QList<SettingsPanes::CropOption> options = SettingsPanes::cropOptions(m_crtVideo);
+    for (qsizetype i = 0; i < options.size(); ++i)
+        if (options[i].tag == m_defaultCrop) return int(i);
+    return -1; // a stored value the picker does not offer
+}
+
+bool SettingsState::showsRelaunch() const {
+    return SettingsPanes::needsRelaunch({m_crtLayout, m_crtVideo, m_crtSD, m_crtInterlace}, m_launch);
+}
+
+void SettingsState::setInstaller(QObject* installer) {
+    if (m_installer == installer) return;
+    m_installer = installer;
+    Q_EMIT installerChanged();
+}
+
+void SettingsState::relaunch() {
+    if (!m_installer) {
+        qCWarning(lcSettings) << "no installer to relaunch with";
+        return;
+    }
+    // A relaunch that cannot start is the installer's to handle; this pane reports nothing.
+    bool started = false;
+    if (!QMetaObject::invokeMethod(m_installer, "relaunchRunning", Q_RETURN_ARG(bool, started)))
+        qCWarning(lcSettings) << "the installer cannot relaunch";
+}
+
+// ---- updates
+
+QString SettingsState::currentVersion() {
+    return Updater::currentVersion();
+}
+
+QString SettingsState::updateStatus() const {
+    const auto* updater = qobject_cast<const Updater*>(m_updater.data());
+    return updater ? SettingsPanes::updateStatus(updater->state()) : QString();
+}
+
+bool SettingsState::checking() const {
+    const auto* updater = qobject_cast<const Updater*>(m_updater.data());
+    return updater && updater->stateKind() == Updater::Kind::Checking;
+}
+
+void SettingsState::checkNow() {
+    if (auto* updater = qobject_cast<Updater*>(m_updater.data())) updater->checkNow();
+}
+
+// ---- the command-line tool
+
+QObject* SettingsState::commandLine() const {
+    return m_commandLine;
+}
+
+void SettingsState::setCommandLine(QObject* object) {
+    auto* tool = qobject_cast<CommandLineTool*>(object);
+    if (m_commandLine == tool) return;
+    if (m_commandLine) disconnect(m_commandLine, nullptr, this, nullptr);
+    m_commandLine = tool;
+    // What the last install said belongs to the tool it was asked of.
+    m_cliError.reset();
+    m_cliNote.clear();
+    m_cliQuestion.clear();
+    if (tool) {
+        connect(tool, &CommandLineTool::statusChanged, this, &SettingsState::cliChanged);
+        connect(tool, &CommandLineTool::busyChanged, this, &SettingsState::cliChanged);
+        connect(tool, &CommandLineTool::installFinished, this,
+                [this](CommandLineTool::Outcome outcome, const QString& message) {
+                    installFinished(int(outcome), message);
+                });
+        // The status as the window is made.
+        tool->refresh();
+    }
+    Q_EMIT commandLineChanged();
+    Q_EMIT cliChanged();
+}
+
+QVariantMap SettingsState::cliRow() const {
+    const CommandLineTool::State state =
+        m_commandLine ? m_commandLine->state() : CommandLineTool::MissingFromBundle;
+    const SettingsPanes::CommandLineRow row =
+        SettingsPanes::commandLineRow(state, m_commandLine ? m_commandLine->linkPathText() : QString(),
+                                      m_commandLine ? m_commandLine->elsewhere() : QString());
+    return {{QStringLiteral("text"), row.text},
+            {QStringLiteral("checkmark"), row.checkmark},
+            {QStringLiteral("secondary"), row.secondary},
+            {QStringLiteral("caption"), row.caption},
+            {QStringLiteral("installButton"), row.installButton},
+            {QStringLiteral("installLabel"), SettingsPanes::installLabel()},
+            {QStringLiteral("removeButton"), row.removeButton},
+            {QStringLiteral("manualCommand"), row.manualCommand}};
+}
+
+QString SettingsState::manualCommand() const {
+    return m_commandLine ? m_commandLine->manualCommandText() : QString();
+}
+
+QString SettingsState::cliDescription() const {
+    QString folder = m_commandLine ? m_commandLine->linkPathText() : QStringLiteral("~/.local/bin/vantile");
+    folder.truncate(folder.lastIndexOf(QLatin1Char('/')));
+    return SettingsPanes::commandLineDescription(folder);
+}
+
+bool SettingsState::cliBusy() const {
+    return m_commandLine && m_commandLine->busy();
+}
+
+void SettingsState::setCliError(const std::optional<QString>& text) {
+    m_cliError = text;
+}
+
+void SettingsState::installTool() {
+    if (!m_commandLine || m_commandLine->busy()) return;
+    m_cliQuestion.clear();
+    m_commandLine->install(false);
+    Q_EMIT cliChanged();
+}
+
+void SettingsState::replaceTool() {
+    if (!m_commandLine || m_commandLine->busy()) return;
+    m_cliQuestion.clear();
+    m_commandLine->install(true);
+    Q_EMIT cliChanged();
+}
+
+void SettingsState::keepTool() {
+    m_cliQuestion.clear();
+    Q_EMIT cliChanged();
+}
+
+void SettingsState::removeTool() {
+    if (!m_commandLine || m_commandLine->busy()) return;
+    m_cliQuestion.clear();
+    m_cliNote.clear();
+    m_commandLine->uninstall();
+    Q_EMIT cliChanged();
+}
+
+void SettingsState::installFinished(int outcome, const QString& message) {
+    switch (CommandLineTool::Outcome(outcome)) {
+    case CommandLineTool::Done:
+        setCliError(std::nullopt);
+        m_cliNote = message;
+        break;
+    case CommandLineTool::NeedsConfirmation:
+        setCliError(std::nullopt);
+        m_cliQuestion = message;
+        break;
+    case CommandLineTool::Failed:
+        setCliError(message);
+        m_cliNote.clear();
+        break;
+    }
+    Q_EMIT cliChanged();
+}
+
+// ---- the artwork cache
+
+void SettingsState::clearCache() {
+    startDetached(runClearCache(), lcSettings());
+}
+
+QCoro::Task<> SettingsState::runClearCache() {
+    QPointer<SettingsState> self(this);
+    const quint64 generation = ++m_cacheGeneration;
+    // The cache lives as long as the process's services.
+    if (ImageCache* cache = ImageCache::Instance::current()) {
+        // Its memory tier is locked and the folder is only removed and made again: safe off the
+        // GUI thread, which never waits for the files to go.
+        QFuture<void> clearing = QtConcurrent::run([cache] { cache->clear(); });
+        co_await clearing;
+    }
+    if (self && self->m_cacheGeneration == generation) self->setCacheSize(0);
+}
+
+// ---- feedback
+
+QString SettingsState::feedbackSource() const {
+    return SettingsPanes::feedbackSource(m_store && m_store->librarySource() == LibrarySource::Plex);
+}
+
+void SettingsState::reportBug() const {
+    BugReport::open(BugReport::Bug, feedbackSource());
+}
+
+void SettingsState::requestFeature() const {
+    BugReport::open(BugReport::Feature, feedbackSource());
 }
 
 void SettingsState::setExternalChoice(const QString& raw) {
@@ -471,5 +696,5 @@ QCoro::Task<> SettingsState::runVerify() {
 }
 
 void SettingsState::openKeyPage() const {
-    (void)Workspace::open(tmdbKeyPage());
+    QDesktopServices::openUrl(tmdbKeyPage());
 }

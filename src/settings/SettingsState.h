@@ -3,6 +3,7 @@
 #include "browse/ScreenPresence.h"
 #include "models/Cancellation.h"
 #include "settings/SettingsFolders.h"
+#include "settings/SettingsPanes.h"
 #include "settings/SettingsSections.h"
 
 #include <QCoro/QCoroTask>
@@ -12,10 +13,13 @@
 #include <QString>
 #include <QUrl>
 #include <QVariantList>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
+class CommandLineTool;
+class QThreadPool;
 class LibraryStore;
 class Updater;
 
@@ -81,10 +85,42 @@ class SettingsState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString alwaysPlayInLabel READ alwaysPlayInLabel NOTIFY alwaysPlayInLabelChanged)
     Q_PROPERTY(QString markedCaption READ markedCaption CONSTANT)
 
+    // Updates pane: the running version, the status line and whether a check runs.
+    Q_PROPERTY(QString currentVersion READ currentVersion CONSTANT)
+    Q_PROPERTY(QString updateStatus READ updateStatus NOTIFY updateStateChanged)
+    Q_PROPERTY(bool checking READ checking NOTIFY updateStateChanged)
+
+    // Command line pane, over the tool (the application's CommandLineTool singleton, or a test's):
+    // the row by status (SettingsPanes::CommandLineRow's fields), the install's error, the PATH
+    // note after an install, the question before replacing something else, and whether an
+    // install runs (both buttons are off then).
+    Q_PROPERTY(QObject* commandLine READ commandLine WRITE setCommandLine NOTIFY commandLineChanged)
+    Q_PROPERTY(QVariantMap cliRow READ cliRow NOTIFY cliChanged)
+    Q_PROPERTY(QString manualCommand READ manualCommand NOTIFY cliChanged)
+    Q_PROPERTY(QString cliDescription READ cliDescription NOTIFY commandLineChanged)
+    Q_PROPERTY(bool cliBusy READ cliBusy NOTIFY cliChanged)
+    Q_PROPERTY(bool hasCliError READ hasCliError NOTIFY cliChanged)
+    Q_PROPERTY(QString cliError READ cliErrorText NOTIFY cliChanged)
+    Q_PROPERTY(QString cliNote READ cliNote NOTIFY cliChanged)
+    Q_PROPERTY(QString cliQuestion READ cliQuestion NOTIFY cliChanged)
+
+    // Advanced pane: the crop picker's options and current row, and the relaunch row.
+    Q_PROPERTY(QVariantList cropOptions READ cropOptions NOTIFY crtChanged)
+    Q_PROPERTY(int cropIndex READ cropIndex NOTIFY crtChanged)
+    Q_PROPERTY(bool showsRelaunch READ showsRelaunch NOTIFY crtChanged)
+    // What "Relaunch Vantile" calls: an object with relaunchRunning() (the application's
+    // installer, or a test's).
+    Q_PROPERTY(QObject* installer READ installer WRITE setInstaller NOTIFY installerChanged)
+
 public:
     explicit SettingsState(QObject* parent = nullptr);
     explicit SettingsState(LibraryStore* store, QObject* parent = nullptr);
     ~SettingsState() override;
+
+    // Where the artwork size is measured (the global pool when none; a test holds its own).
+    void setMeasuringPool(QThreadPool* pool) { m_measuringPool = pool; }
+    // The values the relaunch row compares with; the process's launch values when not given.
+    void setLaunchSwitches(const SettingsPanes::CrtSwitches& switches);
 
     // The page that hands out TMDB keys.
     static QUrl tmdbKeyPage();
@@ -165,6 +201,47 @@ public:
     QString alwaysPlayInLabel() const;
     static QString markedCaption();
 
+    static QString currentVersion();
+    QString updateStatus() const;
+    bool checking() const;
+    Q_INVOKABLE void checkNow();
+
+    QObject* commandLine() const;
+    void setCommandLine(QObject* tool);
+    QVariantMap cliRow() const;
+    QString manualCommand() const;
+    QString cliDescription() const;
+    bool cliBusy() const;
+    bool hasCliError() const { return m_cliError.has_value(); }
+    QString cliErrorText() const { return m_cliError.value_or(QString()); }
+    QString cliNote() const { return m_cliNote; }
+    QString cliQuestion() const { return m_cliQuestion; }
+    // Install makes the link, or asks first when something else is there (cliQuestion);
+    // replaceTool() answers yes, keepTool() no. Remove takes our link away.
+    Q_INVOKABLE void installTool();
+    Q_INVOKABLE void replaceTool();
+    Q_INVOKABLE void keepTool();
+    Q_INVOKABLE void removeTool();
+
+    // "Clear artwork cache": empties the cache on a worker, then shows 0. A measurement started
+    // before the clear that ends after it is dropped.
+    Q_INVOKABLE void clearCache();
+    // The same, awaited by a test.
+    QCoro::Task<> runClearCache();
+
+    QVariantList cropOptions() const;
+    int cropIndex() const;
+    bool showsRelaunch() const;
+    QObject* installer() const { return m_installer; }
+    void setInstaller(QObject* installer);
+    // "Relaunch Vantile": the installer's relaunchRunning().
+    Q_INVOKABLE void relaunch();
+
+    // The feedback forms, told the library's source as it is at the click.
+    QString feedbackSource() const;
+    Q_INVOKABLE void reportBug() const;
+    Q_INVOKABLE void requestFeature() const;
+
     // Appearance pills, source cards, folder buttons.
     Q_INVOKABLE void chooseAppearance(const QString& raw);
     Q_INVOKABLE void chooseSource(const QString& raw);
@@ -215,10 +292,16 @@ Q_SIGNALS:
     void canVerifyChanged();
     void externalChoicesChanged();
     void alwaysPlayInLabelChanged();
+    void updateStateChanged();
+    void commandLineChanged();
+    void cliChanged();
+    void installerChanged();
 
 private:
     template <class T> bool assign(T& field, const T& value, void (SettingsState::*changed)());
-    static QCoro::Task<> measureCache(QPointer<SettingsState> self);
+    static QCoro::Task<> measureCache(QPointer<SettingsState> self, quint64 generation, QThreadPool* pool);
+    void installFinished(int outcome, const QString& message);
+    void setCliError(const std::optional<QString>& text);
     static QCoro::Task<> chooseCustomPlayer(QPointer<SettingsState> self, QPointer<LibraryStore> store);
     void setVerifying(bool on);
     void setVerifyResult(const std::optional<QString>& text);
@@ -231,6 +314,14 @@ private:
 
     QPointer<LibraryStore> m_store;
     QPointer<QObject> m_updater;
+    QPointer<CommandLineTool> m_commandLine;
+    QPointer<QObject> m_installer;
+    SettingsPanes::CrtSwitches m_launch;
+    // Bumped by every clear: a measurement of an older one is stale.
+    quint64 m_cacheGeneration = 0;
+    QThreadPool* m_measuringPool = nullptr;
+    QString m_cliNote;
+    QString m_cliQuestion;
     SettingsSectionModel* m_sections = nullptr;
     SettingsFolderModel* m_folders = nullptr;
     SettingsFolderModel* m_offline = nullptr;
@@ -266,4 +357,5 @@ private:
     bool m_crtSD = false;
     bool m_crtInterlace = false;
     QString m_defaultCrop;
+    std::optional<QString> m_cliError;
 };
