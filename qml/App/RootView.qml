@@ -221,6 +221,7 @@ Item {
         id: settingsSheet
         objectName: "sheet.settings"
         updater: Shell.updater
+        installer: Shell.installer
         visible: LibraryStore.showingSettings
         onClosed: LibraryStore.showingSettings = false
     }

@@ -32,8 +32,7 @@ std::unique_ptr<LibraryStore> loadedStore() {
 }
 
 // The updater, installing through the installer.
-std::unique_ptr<Updater> updaterFor(Installer* installer) {
-    Updater::Config config = Updater::defaultConfig();
+std::unique_ptr<Updater> updaterFor(Installer* installer, Updater::Config config) {
     config.installLocation = [installer] { return installer->installLocation(); };
     config.install = [installer](const QString& archive, const QByteArray& sha256Hex,
                                  const Updater::Release& release, const QString& target) {
@@ -78,11 +77,15 @@ template <class T> std::unique_ptr<T> VantilePlexApp::made(const char* name, std
 }
 
 VantilePlexApp::VantilePlexApp(QStringList arguments, QObject* parent)
+    : VantilePlexApp(std::move(arguments), Services{}, parent) {}
+
+VantilePlexApp::VantilePlexApp(QStringList arguments, Services services, QObject* parent)
     : QObject(parent), m_arguments(std::move(arguments)),
       m_delegate(made("delegate", std::make_unique<AppDelegate>())), m_store(made("store", loadedStore())),
-      m_installer(std::make_unique<Installer>()), m_updater(made("updater", updaterFor(m_installer.get()))),
+      m_installer(std::make_unique<Installer>(std::move(services.installer))),
+      m_updater(made("updater", updaterFor(m_installer.get(), std::move(services.updater)))),
       m_plexAccount(made("plexAccount", std::make_unique<PlexAccount>())),
-      m_ticket(made("ticket", std::make_unique<Ticket>())) {
+      m_ticket(made("ticket", std::make_unique<Ticket>(std::move(services.ticket)))) {
     LibraryStore::setInstance(m_store.get());
     m_storePlayer = installStorePlayer();
     m_navigation = std::make_unique<Navigation>(m_store.get());

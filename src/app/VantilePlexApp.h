@@ -3,6 +3,9 @@
 #include "app/LaunchArguments.h"
 #include "app/PlayerWindowHooks.h"
 #include "store/PlayRequest.h"
+#include "updates/Installer.h"
+#include "updates/Ticket.h"
+#include "updates/Updater.h"
 
 #include <QObject>
 #include <QPointer>
@@ -30,7 +33,16 @@ class Updater;
 class VantilePlexApp : public QObject {
     Q_OBJECT
 public:
+    // Where the installer, the updater and the ticket reach their services: the deployment's
+    // values unless a test passes its own.
+    struct Services {
+        Installer::Config installer = Installer::Config::standard();
+        Updater::Config updater = Updater::defaultConfig();
+        Ticket::Config ticket;
+    };
+
     explicit VantilePlexApp(QStringList arguments, QObject* parent = nullptr);
+    VantilePlexApp(QStringList arguments, Services services, QObject* parent = nullptr);
     ~VantilePlexApp() override;
 
     AppDelegate* delegate() const { return m_delegate.get(); }

@@ -1,4 +1,5 @@
 #include "AppTestSupport.h"
+#include "OfflineServices.h"
 
 #include "app/Navigation.h"
 #include "app/Shell.h"
@@ -46,7 +47,7 @@ private:
 
 TEST_F(AppObjectTest, TheLongLivedObjectsAreMadeOnceInOrderWithTheStoreLoadedFirst) {
     putLibrary({titled(QStringLiteral("movie:a"), QStringLiteral("Amber Coast"))});
-    VantilePlexApp app({QStringLiteral("vantile-app")});
+    VantilePlexApp app({QStringLiteral("vantile-app")}, offlineServices());
     EXPECT_EQ(app.creationOrder(),
               (QStringList{QStringLiteral("delegate"), QStringLiteral("store"), QStringLiteral("updater"),
                            QStringLiteral("plexAccount"), QStringLiteral("ticket")}));
@@ -64,7 +65,7 @@ TEST_F(AppObjectTest, TheLongLivedObjectsAreMadeOnceInOrderWithTheStoreLoadedFir
 TEST_F(AppObjectTest, EveryOpenedUrlGoesToTheStoreWhichActsOnVantileUrlsOnly) {
     putLibrary({titled(QStringLiteral("movie:a"), QStringLiteral("Amber Coast")),
                 titled(QStringLiteral("movie:b"), QStringLiteral("Brass Meridian"))});
-    VantilePlexApp app({QStringLiteral("vantile-app")});
+    VantilePlexApp app({QStringLiteral("vantile-app")}, offlineServices());
     LibraryStore& store = *app.store();
     store.setShowingWishlist(true);
     store.setBrowseFilter(LibraryFilter(LibraryFilter::Kind::Shows));
@@ -92,7 +93,7 @@ TEST_F(AppObjectTest, EveryOpenedUrlGoesToTheStoreWhichActsOnVantileUrlsOnly) {
 
 TEST_F(AppObjectTest, AUrlIsLoggedAsOneLineWhateverItCarries) {
     putLibrary({titled(QStringLiteral("movie:a"), QStringLiteral("Amber Coast"))});
-    VantilePlexApp app({QStringLiteral("vantile-app")});
+    VantilePlexApp app({QStringLiteral("vantile-app")}, offlineServices());
     CategoryLog log("com.morvane.vantile.url");
     struct Case {
         const char* url;

@@ -72,7 +72,8 @@ inline const DefaultsKey<bool> declinedMoveToApplications{QStringLiteral("declin
                                                           false};
 inline const DefaultsKey<QByteArray> ticketRecord{QStringLiteral("ticketRecord")};
 inline const DefaultsKey<bool> ticketWelcomed{QStringLiteral("ticketWelcomed"), false};
-inline const DefaultsKey<QDateTime> ticketRefreshedAt{QStringLiteral("ticketRefreshedAt")};
+// Seconds since 1970.
+inline const DefaultsKey<double> ticketRefreshedAt{QStringLiteral("ticketRefreshedAt")};
 
 // The main window's offers: the TV beta invitation has been answered.
 inline const DefaultsKey<bool> offeredTVBeta{QStringLiteral("offeredTVBeta"), false};

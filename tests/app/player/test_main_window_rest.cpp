@@ -2,6 +2,7 @@
 // page's breathing icon holds while nothing of the page is seen, so the window asks for no frames
 // of its own, and goes on from where it was once the page is seen again.
 #include "../AppTestSupport.h"
+#include "../OfflineServices.h"
 
 #include "PlaybackHarness.h"
 
@@ -58,7 +59,7 @@ TEST_F(MainWindowRestTest, TheWelcomeIconHoldsItsBreathingWhileThePageIsNotSeen)
              ASSERT_TRUE(spinUntil([&] { return main->isExposed(); }, 10000));
          }},
     };
-    VantilePlexApp app({QStringLiteral("vantile-app")});
+    VantilePlexApp app({QStringLiteral("vantile-app")}, offlineServices());
     ASSERT_TRUE(app.showMainWindow());
     QQuickWindow* main = app.mainWindow();
     ASSERT_TRUE(spinUntil([&] { return main->isExposed(); }, 10000));

@@ -1,6 +1,7 @@
 // The main window with the player window beside it, on the X server the suite runs under: the
 // Playback menu's player items follow the player window the store opens.
 #include "../AppTestSupport.h"
+#include "../OfflineServices.h"
 
 #include "PlaybackHarness.h"
 
@@ -60,7 +61,7 @@ TEST_F(PlaybackMenuTest, KeepBrowsingAndCloseAreEnabledWhileAPlayerWindowIsOpen)
     film.files.first().path = Clips::get().main;
     putLibrary({film});
     defaults().set(QStringLiteral("playFullScreen"), false);
-    VantilePlexApp app({QStringLiteral("vantile-app")});
+    VantilePlexApp app({QStringLiteral("vantile-app")}, offlineServices());
     ASSERT_TRUE(app.showMainWindow());
     QObject* mini = menuAction(app.mainWindow(), QStringLiteral("command.miniPlayer"));
     QObject* close = menuAction(app.mainWindow(), QStringLiteral("command.closePlayer"));

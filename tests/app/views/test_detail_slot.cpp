@@ -1,4 +1,5 @@
 #include "../AppTestSupport.h"
+#include "../OfflineServices.h"
 
 #include "app/VantilePlexApp.h"
 #include "metadata/Catalogues.h"
@@ -27,7 +28,7 @@ protected:
         const QString films = home.path() + QStringLiteral("/Films");
         QDir().mkpath(films);
         Persistence::saveBookmark(QUrl::fromLocalFile(films));
-        app = std::make_unique<VantilePlexApp>(QStringList{QStringLiteral("vantile-app")});
+        app = std::make_unique<VantilePlexApp>(QStringList{QStringLiteral("vantile-app")}, offlineServices());
         ASSERT_TRUE(app->showMainWindow());
         window = app->mainWindow();
         ASSERT_TRUE(window);

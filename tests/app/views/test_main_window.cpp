@@ -1,4 +1,5 @@
 #include "../AppTestSupport.h"
+#include "../OfflineServices.h"
 
 #include "QmlImports.h"
 #include "app/Navigation.h"
@@ -34,7 +35,7 @@ protected:
 
     void open(QStringList arguments = {}, QSize size = {}) {
         arguments.prepend(QStringLiteral("vantile-app"));
-        app = std::make_unique<VantilePlexApp>(arguments);
+        app = std::make_unique<VantilePlexApp>(arguments, offlineServices());
         app->setInitialWindowSize(size);
         ASSERT_TRUE(app->showMainWindow());
         window = app->mainWindow();

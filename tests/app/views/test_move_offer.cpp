@@ -1,4 +1,5 @@
 #include "../AppTestSupport.h"
+#include "../OfflineServices.h"
 
 #include "app/VantilePlexApp.h"
 #include "design/Theme.h"
@@ -21,7 +22,7 @@ protected:
     QQuickWindow* window = nullptr;
 
     void open() {
-        app = std::make_unique<VantilePlexApp>(QStringList{QStringLiteral("vantile-app")});
+        app = std::make_unique<VantilePlexApp>(QStringList{QStringLiteral("vantile-app")}, offlineServices());
         app->setInitialWindowSize(QSize(1280, 800));
         ASSERT_TRUE(app->showMainWindow());
         window = app->mainWindow();
