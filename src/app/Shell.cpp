@@ -8,6 +8,7 @@
 #include "plex/Connectivity.h"
 #include "plex/PlexAccount.h"
 #include "settings/BugReport.h"
+#include "settings/WhatsNew.h"
 #include "store/LibraryStore.h"
 #include "updates/Ticket.h"
 #include "updates/Updater.h"
@@ -184,6 +185,10 @@ void Shell::shrinkPlayerToMini() {
 
 void Shell::closePlayer() {
     if (m_player) m_player->close();
+}
+
+bool Shell::whatsNewDue() const {
+    return WhatsNew::shouldShow(false);
 }
 
 bool Shell::takeTicketOffer(bool showingWhatsNew) {

@@ -104,6 +104,13 @@ const QHash<QString, char32_t>& Icons::table() {
         {QStringLiteral("checkmark.seal.fill"), 0xE8E8},                // verified_user
         {QStringLiteral("person.badge.key"), 0xE0DA},                   // vpn_key
         {QStringLiteral("link"), 0xE157},                               // link
+        {QStringLiteral("ticket.fill"), 0xE638},                        // confirmation_number
+        {QStringLiteral("ant.fill"), 0xE868},                           // bug_report
+        {QStringLiteral("hare.fill"), 0xE9E4},                          // speed
+        {QStringLiteral("terminal.fill"), 0xEB8E},                      // terminal
+        {QStringLiteral("arrow.up.forward.app.fill"), 0xE89E},          // open_in_new
+        {QStringLiteral("forward.end.fill"), 0xE044},                   // skip_next
+        {QStringLiteral("sidebar.left"), 0xE949},                       // vertical_split
     };
     return symbols;
 }
