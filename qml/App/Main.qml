@@ -24,11 +24,7 @@ ApplicationWindow {
     RootView {
         id: root
         anchors.fill: parent
-        onOpenTicketWindow: {
-            ticketWindow.show();
-            ticketWindow.raise();
-            ticketWindow.requestActivate();
-        }
+        onOpenTicketWindow: ticketWindow.present()
     }
 
     // The hidden title bar: drag to move, double-click to maximise.

@@ -285,7 +285,7 @@ Item {
 
     Connections {
         target: Shell
-        function onShowTicket() { root.openTicketWindow(); }
+        function onShowTicketWindowRequested() { root.openTicketWindow(); }
     }
     Connections {
         target: Shell.ticket

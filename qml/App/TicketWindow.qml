@@ -1,25 +1,60 @@
 import QtQuick
 import QtQuick.Window
 import Vantile.Design
+import Vantile.App
+import Vantile.Ticket
 
-// The window "Your Ticket": one instance, opened on request and brought forward when it is
-// open already. Its card joins with the ticket's views.
+// The window "Your Ticket": one instance, made with the main window and filled the first time
+// it is asked for; asked again, it comes forward. Every showing marks the ticket welcomed and
+// fetches it from the service; closing the window stops that fetch.
 Window {
+    id: window
     objectName: "ticket"
     title: "Your Ticket"
-    flags: Qt.Window | Qt.FramelessWindowHint
-    width: 520
-    height: 340
     color: Theme.background
     visible: false
+
+    // The content is made on the first request, which starts the web engine.
+    property bool made: false
+    property int refresh: -1
+    readonly property Item view: content.item
+
+    readonly property int contentHeight: content.item ? Math.ceil(content.item.implicitHeight) : 600
+    width: 580
+    height: contentHeight
+    minimumWidth: 580
+    maximumWidth: 580
+    minimumHeight: contentHeight
+    maximumHeight: contentHeight
+
     // Centred on its screen when it first shows.
     x: (Screen.width - width) / 2
     y: (Screen.height - height) / 2
 
-    WindowControls {
-        window: parent.Window.window
-        anchors.right: parent.right
-        anchors.rightMargin: 10
-        y: 6
+    function present() {
+        made = true;
+        if (!visible) show();
+        raise();
+        requestActivate();
+    }
+
+    onVisibleChanged: {
+        if (visible) {
+            TicketViews.markWelcomed();
+            if (Shell.ticket) refresh = Shell.ticket.startRefresh();
+        } else if (refresh >= 0) {
+            if (Shell.ticket) Shell.ticket.cancelRefresh(refresh);
+            refresh = -1;
+        }
+    }
+
+    Loader {
+        id: content
+        active: window.made
+        width: 580
+        sourceComponent: TicketWindowView {
+            ticket: Shell.ticket
+            onDone: window.close()
+        }
     }
 }

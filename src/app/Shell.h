@@ -74,8 +74,8 @@ public:
 
     // ---- menu commands
     Q_INVOKABLE void checkForUpdates();
-    // Asks the root view for the ticket window.
-    Q_INVOKABLE void showTicketWindow() { Q_EMIT showTicket(); }
+    // Asks the root view for the ticket window (the menu command "Your Ticket…").
+    Q_INVOKABLE void showTicketWindow() { Q_EMIT showTicketWindowRequested(); }
     // The feedback form in the browser (BugReport); kind "bug" or "feature".
     Q_INVOKABLE void openFeedback(const QString& kind, const QString& source);
     Q_INVOKABLE void openChangelog();
@@ -115,7 +115,7 @@ public:
     QString panelProblem() const { return m_panelProblem; }
 
 Q_SIGNALS:
-    void showTicket();
+    void showTicketWindowRequested();
     void raiseWindow();
     void playerWindowChanged();
     void connectivityOfflineChanged();

@@ -66,6 +66,19 @@ std::optional<QString> remember(const QString& account, const SecretStore::Resul
     return read;
 }
 
+// Whether a value set this run is held for the account (none once the service has gone).
+bool heldForAnswer(const QString& account) {
+    Keychain::State* s = stateForAnswer();
+    if (!s) return false;
+    QMutexLocker lock(&s->lock);
+    return s->held.contains(account);
+}
+
+Keychain::Reading readingOf(const std::optional<QString>& value) {
+    using Outcome = Keychain::Reading::Outcome;
+    return value ? Keychain::Reading{Outcome::found, *value} : Keychain::Reading{Outcome::notFound, {}};
+}
+
 std::optional<QString> strictUtf8(const QByteArray& bytes) {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = decoder.decode(bytes);
@@ -168,6 +181,24 @@ QFuture<bool> Keychain::store(const QString& value, const QString& account) {
         SecretStore::removeAsync(service(), account, std::move(done));
     else
         SecretStore::writeAsync(service(), account, value, std::move(done));
+    return future;
+}
+
+QFuture<Keychain::Reading> Keychain::fetchReading(const QString& account) {
+    auto answer = std::make_shared<Answer<Reading>>(Reading{});
+    QFuture<Reading> future = answer->future();
+    if (auto held = heldInMemory(account)) {
+        answer->give(readingOf(*held));
+        return future;
+    }
+    SecretStore::readAsync(service(), account, [answer, account](const SecretStore::Result& result) {
+        const std::optional<QString> value = remember(account, result);
+        // A value set while the read was on its way is newer than what was read.
+        if (heldForAnswer(account)) return answer->give(readingOf(value));
+        if (result.ok() && value) return answer->give(readingOf(value));
+        if (result.status == SecretStore::Status::notFound) return answer->give(readingOf(std::nullopt));
+        answer->give(Reading{});
+    });
     return future;
 }
 

@@ -59,4 +59,16 @@ public:
     // The value last read or set this run, without asking the store; nothing when neither has
     // happened yet (the inner optional is empty when there is no item).
     static std::optional<std::optional<QString>> cached(const QString& account);
+
+    // What a read found, for callers that must not take "could not read" for "nothing there":
+    // the value (found), no item (notFound: the store said so, or the value set this run is a
+    // deletion), or nothing known (unreadable: no secret store, a locked collection, a refusal,
+    // no answer in time, stored bytes that are not UTF-8).
+    struct Reading {
+        enum class Outcome { found, notFound, unreadable };
+        Outcome outcome = Outcome::unreadable;
+        QString value; // when found
+    };
+    // fetch() with that answer; never waits.
+    static QFuture<Reading> fetchReading(const QString& account);
 };

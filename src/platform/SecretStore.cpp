@@ -129,6 +129,15 @@ Result outcome(Kind kind, QKeychain::Job* job) {
             result.message = QStringLiteral("the item is still there (its collection is locked)");
             return result;
         }
+        // libsecret does not see into a locked collection: an item there is not "not found".
+        if (kind == Kind::read && job->error() == QKeychain::EntryNotFound &&
+            itemRemains(job->service(), job->key())) {
+            result.status = Status::otherError;
+            result.code = int(QKeychain::AccessDenied);
+            result.message =
+                QStringLiteral("the item is there but cannot be read (its collection is locked)");
+            return result;
+        }
         if (job->error() == QKeychain::NoError) {
             result.status = Status::ok;
             if (kind == Kind::read)

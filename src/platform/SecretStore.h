@@ -58,7 +58,8 @@ public:
     // until it ends, further calls fail at once rather than queue behind it.
     static constexpr std::chrono::milliseconds timeout{10'000};
 
-    // An item in a locked collection that cannot be unlocked reads as notFound.
+    // An item in a locked collection that cannot be unlocked reads as otherError (AccessDenied),
+    // never as notFound.
     static Result read(const QString& service, const QString& key);
     // Stores `text` as the item's UTF-8 secret, replacing an item of the same service and key in
     // place; when the store refuses, the old item stays as it was. A text the store's text form
