@@ -8,6 +8,7 @@
 #include "plex/Connectivity.h"
 #include "plex/PlexAccount.h"
 #include "settings/BugReport.h"
+#include "settings/TicketPaneState.h"
 #include "settings/WhatsNew.h"
 #include "store/LibraryStore.h"
 #include "updates/Ticket.h"
@@ -39,6 +40,8 @@ Shell::Shell(LibraryStore* store, Updater* updater, Ticket* ticket, PlexAccount*
              PlayerHooks* player, QObject* parent)
     : QObject(parent), m_store(store), m_updater(updater), m_ticket(ticket), m_plexAccount(plexAccount),
       m_player(player) {
+    // The settings window's ticket pane shows the application's ticket.
+    TicketPaneState::setApplicationTicket(ticket);
     if (store) {
         connect(store, &LibraryStore::foldersChanged, this, &Shell::foldersChanged);
         connect(store, &LibraryStore::sourceChanged, this, &Shell::metadataSourceNameChanged);
