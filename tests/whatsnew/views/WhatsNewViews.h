@@ -21,14 +21,17 @@ protected:
     std::unique_ptr<Ticket> ticket;
     std::unique_ptr<Navigation> navigation;
     std::unique_ptr<Shell> shell;
+    // The ticket's service and clock (by default the deployment's address, never reached).
+    Ticket::Config ticketConfig;
 
     void SetUp() override {
         ViewTest::SetUp();
-        for (const char* key : {"seenWhatsNewVersion", "ticketRecord", "ticketWelcomed", "ticketRefreshedAt"})
+        for (const char* key : {"seenWhatsNewVersion", "ticketRecord", "ticketWelcomed", "ticketRefreshedAt",
+                                "ticketNameSynced", "ticketPendingCode"})
             UserDefaults::standard().remove(QString::fromLatin1(key));
         QCoreApplication::setApplicationVersion(QStringLiteral("3.1"));
         updater = std::make_unique<Updater>();
-        ticket = std::make_unique<Ticket>();
+        ticket = std::make_unique<Ticket>(ticketConfig);
         navigation = std::make_unique<Navigation>(store.get());
         Navigation::setInstance(navigation.get());
         shell = std::make_unique<Shell>(store.get(), updater.get(), ticket.get(), nullptr, nullptr);
@@ -42,6 +45,7 @@ protected:
         shell.reset();
         Navigation::setInstance(nullptr);
         navigation.reset();
+        spinFor(50);
         ticket.reset();
         updater.reset();
         QCoreApplication::setApplicationVersion(QString());
