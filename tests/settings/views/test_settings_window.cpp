@@ -8,10 +8,10 @@
 
 namespace {
 
-const QStringList localSections{"appearance", "librarySource", "folders", "sources", "playback",
-                                "updates",    "commandLine",   "storage", "about",   "advanced"};
-const QStringList plexSections{"appearance",  "librarySource", "offline", "playback", "updates",
-                               "commandLine", "storage",       "about",   "advanced"};
+const QStringList localSections{"ticket",  "appearance",  "librarySource", "folders", "sources", "playback",
+                                "updates", "commandLine", "storage",       "about",   "advanced"};
+const QStringList plexSections{"ticket",  "appearance",  "librarySource", "offline", "playback",
+                               "updates", "commandLine", "storage",       "about",   "advanced"};
 
 } // namespace
 
