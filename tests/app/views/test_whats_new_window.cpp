@@ -49,7 +49,8 @@ TEST_F(WhatsNewWindowTest, DueItOpensWithTheWindowAndReturnClosesItForThisVersio
     spinFor(600);
     QTest::keyClick(window, Qt::Key_Return);
     EXPECT_TRUE(spinUntil([&] { return !sheet(window)->property("visible").toBool(); }, 5000));
-    EXPECT_EQ(UserDefaults::standard().string(QStringLiteral("seenWhatsNewVersion")), Updater::currentVersion());
+    EXPECT_EQ(UserDefaults::standard().string(QStringLiteral("seenWhatsNewVersion")),
+              Updater::currentVersion());
 
     // The next launch of the same version opens on the page.
     app.reset();
