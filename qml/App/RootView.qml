@@ -195,7 +195,7 @@ Item {
 
     // ---- sheets (their views join as they become part of the program)
 
-    RootSheet {
+    WhatsNewView {
         id: whatsNewSheet
         objectName: "sheet.whatsNew"
         visible: root.showingWhatsNew

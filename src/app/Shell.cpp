@@ -8,6 +8,8 @@
 #include "plex/Connectivity.h"
 #include "plex/PlexAccount.h"
 #include "settings/BugReport.h"
+#include "settings/TicketPaneState.h"
+#include "settings/WhatsNew.h"
 #include "store/LibraryStore.h"
 #include "updates/Ticket.h"
 #include "updates/Updater.h"
@@ -38,6 +40,8 @@ Shell::Shell(LibraryStore* store, Updater* updater, Ticket* ticket, PlexAccount*
              PlayerHooks* player, QObject* parent)
     : QObject(parent), m_store(store), m_updater(updater), m_ticket(ticket), m_plexAccount(plexAccount),
       m_player(player) {
+    // The settings window's ticket pane shows the application's ticket.
+    TicketPaneState::setApplicationTicket(ticket);
     if (store) {
         connect(store, &LibraryStore::foldersChanged, this, &Shell::foldersChanged);
         connect(store, &LibraryStore::sourceChanged, this, &Shell::metadataSourceNameChanged);
@@ -188,6 +192,10 @@ void Shell::shrinkPlayerToMini() {
 
 void Shell::closePlayer() {
     if (m_player) m_player->close();
+}
+
+bool Shell::whatsNewDue() const {
+    return WhatsNew::shouldShow(false);
 }
 
 bool Shell::takeTicketOffer(bool showingWhatsNew) {

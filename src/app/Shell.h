@@ -102,9 +102,8 @@ public:
     Q_INVOKABLE void chooseLibraryFolder();
 
     // ---- launch offers
-    // The what's-new sheet is due. It comes with the settings window's beta notes; until then
-    // it is never due.
-    Q_INVOKABLE bool whatsNewDue() const { return false; }
+    // The what's-new sheet is due for the running version (WhatsNew::shouldShow).
+    Q_INVOKABLE bool whatsNewDue() const;
     // The ticket offer: true (and "ticketWelcomed" set) when the library is configured, the
     // ticket is to be welcomed and neither the what's-new nor the settings sheet is up.
     Q_INVOKABLE bool takeTicketOffer(bool showingWhatsNew);

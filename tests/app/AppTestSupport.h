@@ -3,6 +3,7 @@
 #include "../store/StoreTestSupport.h"
 #include "app/AppServices.h"
 #include "app/PlayerHooks.h"
+#include "updates/Updater.h"
 
 #include <QStringList>
 
@@ -17,6 +18,8 @@ protected:
     void SetUp() override {
         StoreTest::SetUp();
         services = std::make_unique<AppServices>();
+        // The beta notes are seen: the main window opens without its what's-new sheet.
+        UserDefaults::standard().set(DefaultsKeys::seenWhatsNewVersion, Updater::currentVersion());
     }
     void TearDown() override {
         // Keychain answers still on their way land while the keychain is there.

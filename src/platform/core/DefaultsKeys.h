@@ -29,6 +29,7 @@ inline const DefaultsKey<QStringList> offlineFolders{QStringLiteral("offlineFold
 inline const DefaultsKey<bool> preferLocalCopies{QStringLiteral("preferLocalCopies"), false};
 inline const DefaultsKey<bool> usesTitleLogos{QStringLiteral("usesTitleLogos"), false};
 inline const DefaultsKey<bool> seenArrowHint{QStringLiteral("seenArrowHint"), false};
+inline const DefaultsKey<QString> seenWhatsNewVersion{QStringLiteral("seenWhatsNewVersion")};
 
 // Playing.
 inline const DefaultsKey<bool> autoplayNext{QStringLiteral("autoplayNext"), true};

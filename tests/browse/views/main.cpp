@@ -1,5 +1,7 @@
 #include "TestSupport.h"
+#include "browse/ArrivalWebEngine.h"
 
+#include <QByteArray>
 #include <QGuiApplication>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -20,6 +22,12 @@ Q_IMPORT_QML_PLUGIN(Vantile_LibraryPlugin)
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
+    // A web view (the ticket's card) starts the web engine as the application does, drawing in
+    // software.
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (!flags.contains("--disable-gpu")) flags += flags.isEmpty() ? "--disable-gpu" : " --disable-gpu";
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+    ArrivalWebEngine::prepareBeforeApplication();
     QQuickWindow::setSceneGraphBackend(QStringLiteral("rhi"));
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
     QQuickStyle::setStyle(QStringLiteral("Basic"));

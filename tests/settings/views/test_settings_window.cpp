@@ -77,6 +77,7 @@ TEST_F(SettingsViewTest, RescanIsOffWithoutFoldersAndWhileScanning) {
 
     QTemporaryDir root;
     panel.answer = {QUrl::fromLocalFile(root.path())};
+    scrollTo(QStringLiteral("folders")); // under the ticket pane
     click(find("addFolderButton"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return all("folderRow").size() == 1; }));
     EXPECT_TRUE(rescan->isEnabled());
