@@ -33,7 +33,13 @@ Item {
         onRejected: answer(false)
         onOpened: dontAsk.checked = false
 
-        background: GlassPanel { cornerRadius: 14 }
+        // Opaque: the welcome page behind must not show through the question.
+        background: Rectangle {
+            radius: 14
+            color: Theme.surface
+            border.width: 1
+            border.color: Qt.rgba(Theme.stroke.r, Theme.stroke.g, Theme.stroke.b, 0.18)
+        }
 
         header: Text {
             text: offer.title
