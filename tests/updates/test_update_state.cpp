@@ -10,29 +10,6 @@
 
 namespace {
 
-TEST(UpdaterTest, VersionsCompareComponentByComponent) {
-    struct Case {
-        const char* a;
-        const char* b;
-        bool newer;
-    };
-    const Case cases[] = {
-        {"1.10", "1.9", true},
-        {"1.2", "1.2.0", false},
-        {"1.2.1", "1.2", true},
-        {"2.0", "2.0", false},
-        {"1.2b3", "1.2", true},
-        {"v2", "1.9", true},
-        {"1..2", "1.1", true},
-        {"1.9", "1.10", false},
-        {"1.٣", "1.2", false},                // a digit of another script counts 0
-        {"99999999999999999999", "1", false}, // too large: 0
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(Updater::isNewer(QString::fromUtf8(c.a), QString::fromUtf8(c.b)), c.newer)
-            << c.a << " vs " << c.b;
-}
-
 class UpdateStateTest : public ::testing::Test {
 protected:
     ScopedXdgHome home;

@@ -47,6 +47,7 @@ TEST(UpdaterVersionsTest, ComponentsCompareByTheirNumericCharacters) {
     };
     const Case cases[] = {
         {"1.10", "1.9", true},
+        {"1.9", "1.10", false},
         {"1.2", "1.2.0", false},
         {"1.2.1", "1.2", true},
         {"2.0", "2.0", false},
