@@ -1,5 +1,4 @@
-#include "../AppTestSupport.h"
-#include "../OfflineServices.h"
+#include "MainWindowFixture.h"
 
 #include "app/VantilePlexApp.h"
 #include "metadata/Catalogues.h"
@@ -13,11 +12,8 @@
 // search field hidden while it is on screen.
 namespace {
 
-class DetailSlotTest : public AppTest {
+class DetailSlotTest : public MainWindowFixture {
 protected:
-    std::unique_ptr<VantilePlexApp> app;
-    QQuickWindow* window = nullptr;
-
     void SetUp() override {
         AppTest::SetUp();
         MediaEntry show =
@@ -28,15 +24,7 @@ protected:
         const QString films = home.path() + QStringLiteral("/Films");
         QDir().mkpath(films);
         Persistence::saveBookmark(QUrl::fromLocalFile(films));
-        app = std::make_unique<VantilePlexApp>(QStringList{QStringLiteral("vantile-app")}, offlineServices());
-        ASSERT_TRUE(app->showMainWindow());
-        window = app->mainWindow();
-        ASSERT_TRUE(window);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    }
-    void TearDown() override {
-        app.reset();
-        AppTest::TearDown();
+        open();
     }
 
     LibraryStore& store() { return *app->store(); }

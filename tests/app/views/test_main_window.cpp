@@ -1,5 +1,4 @@
-#include "../AppTestSupport.h"
-#include "../OfflineServices.h"
+#include "MainWindowFixture.h"
 
 #include "QmlImports.h"
 #include "app/Navigation.h"
@@ -28,28 +27,8 @@
 
 namespace {
 
-class MainWindowTest : public AppTest {
+class MainWindowTest : public MainWindowFixture {
 protected:
-    std::unique_ptr<VantilePlexApp> app;
-    QQuickWindow* window = nullptr;
-
-    void open(QStringList arguments = {}, QSize size = {}) {
-        arguments.prepend(QStringLiteral("vantile-app"));
-        app = std::make_unique<VantilePlexApp>(arguments, offlineServices());
-        app->setInitialWindowSize(size);
-        ASSERT_TRUE(app->showMainWindow());
-        window = app->mainWindow();
-        ASSERT_TRUE(window);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-        window->requestActivate();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-    }
-
-    void TearDown() override {
-        app.reset();
-        AppTest::TearDown();
-    }
-
     LibraryStore& store() { return *app->store(); }
 
     // The page slot that shows now.

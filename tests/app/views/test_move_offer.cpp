@@ -1,5 +1,4 @@
-#include "../AppTestSupport.h"
-#include "../OfflineServices.h"
+#include "MainWindowFixture.h"
 
 #include "app/VantilePlexApp.h"
 #include "design/Theme.h"
@@ -16,25 +15,9 @@
 namespace {
 
 // The offer to install the running copy for this user and its failure dialog, in the main window.
-class MoveOfferViewTest : public AppTest {
+class MoveOfferViewTest : public MainWindowFixture {
 protected:
-    std::unique_ptr<VantilePlexApp> app;
-    QQuickWindow* window = nullptr;
-
-    void open() {
-        app = std::make_unique<VantilePlexApp>(QStringList{QStringLiteral("vantile-app")}, offlineServices());
-        app->setInitialWindowSize(QSize(1280, 800));
-        ASSERT_TRUE(app->showMainWindow());
-        window = app->mainWindow();
-        ASSERT_TRUE(window);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-        window->requestActivate();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-    }
-    void TearDown() override {
-        app.reset();
-        AppTest::TearDown();
-    }
+    void open() { MainWindowFixture::open({}, QSize(1280, 800)); }
 
     // The visible item of that name (the window's other alerts have buttons of the same names).
     QQuickItem* item(const QString& name) const {

@@ -1,4 +1,4 @@
-#include "../AppTestSupport.h"
+#include "MainWindowFixture.h"
 
 #include "app/VantilePlexApp.h"
 #include "platform/core/UserDefaults.h"
@@ -12,24 +12,8 @@
 // it opens with the window and "Get started" (Return) closes it for this version.
 namespace {
 
-class WhatsNewWindowTest : public AppTest {
+class WhatsNewWindowTest : public MainWindowFixture {
 protected:
-    std::unique_ptr<VantilePlexApp> app;
-
-    void TearDown() override {
-        app.reset();
-        AppTest::TearDown();
-    }
-
-    QQuickWindow* open() {
-        app = std::make_unique<VantilePlexApp>(QStringList{QStringLiteral("vantile-app")});
-        if (!app->showMainWindow()) return nullptr;
-        QQuickWindow* window = app->mainWindow();
-        if (!window || !QTest::qWaitForWindowExposed(window)) return nullptr;
-        window->requestActivate();
-        (void)QTest::qWaitForWindowActive(window);
-        return window;
-    }
     static QObject* sheet(QQuickWindow* window) {
         return window->findChild<QObject*>(QStringLiteral("sheet.whatsNew"));
     }
@@ -42,8 +26,7 @@ TEST_F(WhatsNewWindowTest, DueItOpensWithTheWindowAndReturnClosesItForThisVersio
     Persistence::saveBookmark(QUrl::fromLocalFile(films));
     UserDefaults::standard().set(QStringLiteral("seenWhatsNewVersion"), QStringLiteral("0.0.1"));
 
-    QQuickWindow* window = open();
-    ASSERT_TRUE(window);
+    open();
     ASSERT_TRUE(sheet(window));
     ASSERT_TRUE(spinUntil([&] { return sheet(window)->property("visible").toBool(); }, 5000));
     spinFor(600);
@@ -54,8 +37,7 @@ TEST_F(WhatsNewWindowTest, DueItOpensWithTheWindowAndReturnClosesItForThisVersio
 
     // The next launch of the same version opens on the page.
     app.reset();
-    window = open();
-    ASSERT_TRUE(window);
+    open();
     spinFor(300);
     EXPECT_FALSE(sheet(window)->property("visible").toBool());
 }
