@@ -310,7 +310,10 @@ QCoro::Task<> Updater::download(Release release) {
     } catch (...) {
         installFailure = std::current_exception();
     }
-    if (!self) co_return;
+    if (!self) {
+        removeFolder(folder);
+        co_return;
+    }
 
     if (!installFailure) {
         removeFolder(folder);
